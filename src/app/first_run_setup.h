@@ -1,0 +1,5 @@
+#pragma once
+
+// The NOTICE screen of an unconfigured run; returns true when the program ends.
+bool noticePass();
+void runSetUp();

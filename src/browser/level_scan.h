@@ -1,0 +1,37 @@
+// Listing the maps under the filter and deciding, row by row, what the browser draws.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "platform/keyboard.h"
+#include "platform/text_screen.h"
+
+enum class LevelStatus { UpToDate, Outdated, NeverCompiled, Updating, Compiling };
+
+struct LevelStatusInfo {
+  const char* text;
+  Color color;
+  const char* selectionMessage;
+  bool mayCompile;
+};
+
+const LevelStatusInfo& statusInfo(LevelStatus status);
+
+struct LevelRow {
+  uint32_t index = 0;
+  std::string mapFileName;
+  std::string baseName;
+  std::string compiledName;
+  std::string cacheName;
+  double mapDate = 0;
+  double compiledDate = 0;
+  uint32_t attributeCount = 0;
+  bool compiledExists = false;
+  LevelStatus status = LevelStatus::NeverCompiled;
+};
+
+std::string filterDirOf(const std::string& filter);
+bool rowInWindow(uint32_t index, uint32_t selectedIndex, uint32_t previousCount);
+LevelStatus levelStatusOf(bool compiledExists, double mapDate, double compiledDate,
+                          const Key& lastKey);
+void scanLevels();

@@ -1,0 +1,6 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+// Lines of the map that begin with the attribute in double quotes; 0 for a missing map.
+uint32_t countAttribute(const std::string& mapPath, const std::string& attribute);

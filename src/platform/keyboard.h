@@ -1,0 +1,34 @@
+// Keys as byte strings, the key queue the window fills, and line input on the work page.
+#pragma once
+#include <string>
+
+// Empty: no key; one byte: a character or control key; two bytes: 255 and an extended code.
+using Key = std::string;
+
+inline Key extendedKey(unsigned char code) { return Key{char(255), char(code)}; }
+inline const Key keyUp = extendedKey(72);
+inline const Key keyDown = extendedKey(80);
+inline const Key keyLeft = extendedKey(75);
+inline const Key keyRight = extendedKey(77);
+inline const Key keyHome = extendedKey(71);
+inline const Key keyEnd = extendedKey(79);
+inline const Key keyPageUp = extendedKey(73);
+inline const Key keyPageDown = extendedKey(81);
+inline const Key keyInsert = extendedKey(82);
+inline const Key keyDelete = extendedKey(83);
+inline const Key keyF2 = extendedKey(60);
+inline const Key keyF3 = extendedKey(61);
+inline const Key keyF4 = extendedKey(62);
+inline const Key keyF12 = extendedKey(134);
+inline const Key keyClose = extendedKey(107);  // the window's close button
+inline const Key keyEnter = "\r";
+inline const Key keyEscape = "\x1b";
+inline const Key keyBackspace = "\b";
+
+// Window side: adds a key, dropping the oldest when 15 are pending.
+void queueKey(const Key& key);
+void clearKeyQueue();
+
+Key readKey();
+void sleepMs(int milliseconds);
+std::string inputLine(const std::string& prompt, bool addQuestion, bool addNewline);

@@ -1,0 +1,8 @@
+// The four path helpers used from start-up on; failures are results, never messages.
+#pragma once
+#include <string>
+
+bool fileExists(const std::string& path);  // opens for reading, not a directory, never blocks
+void deleteFile(const std::string& path);
+bool renameFile(const std::string& from, const std::string& to);  // never replaces a file
+bool changeDir(const std::string& path);

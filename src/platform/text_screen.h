@@ -1,0 +1,60 @@
+// The text screen: two 800 x 600 pages of 32-bit pixels holding a 100 x 37 grid of 8 x 16
+// cells, a cursor shared by both pages, and the window that shows the visible page.
+#pragma once
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+using Color = uint32_t;  // 0xAARRGGBB; the alpha byte is stored but never blended
+
+constexpr int screenWidth = 800;
+constexpr int screenHeight = 600;
+constexpr int textColumns = 100;
+constexpr int textRows = 37;
+constexpr int cellWidth = 8;
+constexpr int cellHeight = 16;
+
+constexpr Color colorWhite = 0xFFFFFFFF;
+constexpr Color colorBlack = 0xFF000000;
+constexpr Color colorNavy = 0xFF000080;
+constexpr Color colorCyan = 0xFF00FFFF;
+constexpr Color colorYellow = 0xFFFFFF00;
+constexpr Color colorGreen = 0xFF00FF00;
+constexpr Color colorLightRed = 0xFFFF6060;
+constexpr Color colorMagenta = 0xFFFF00FF;
+
+// setColor's keep argument.
+constexpr int keepNone = 0;        // set both colours
+constexpr int keepForeground = 1;  // set the background only
+constexpr int keepBackground = 2;  // set the foreground only
+
+struct TextScreen {
+  std::string title;
+  bool fullscreen = false;
+  bool open = false;
+  std::vector<uint32_t> pages[2];  // screenWidth * screenHeight pixels each, row by row
+  int workPage = 0;
+  int visiblePage = 0;
+  int cursorRow = 1;
+  int cursorColumn = 1;
+  bool pendingLineFeed = false;
+  Color foreground = colorWhite;
+  Color background = colorBlack;
+};
+
+extern TextScreen screen;
+
+// Serialises drawing, repainting and the key queue between the logic and window threads.
+std::mutex& screenLock();
+
+void setTitle(const std::string& title);
+bool openScreen(int mode, int depth, int pageCount, bool fullscreen, int refresh);
+void closeScreen();  // ends the window (tests and process exit)
+void setColor(Color foreground, Color background, int keep);
+void locate(int row, int column);
+void printText(const std::string& text, bool lineEnd);
+void clearScreen();
+void setPages(int work, int visible);
+void copyPage();
+void beep();

@@ -1,0 +1,20 @@
+// The seam between the text screen and a real window: SDL for the program, headless for tests.
+#pragma once
+#include <string>
+
+struct WindowBackend {
+  virtual ~WindowBackend() = default;
+  // Creates the window with the screen's title; false when this kind cannot be opened.
+  virtual bool open(const std::string& title, bool fullscreen) = 0;
+  virtual void close() = 0;
+  virtual void setCaption(const std::string& title) = 0;
+  // The visible page changed; called with the screen lock held, must not block on it.
+  virtual void present() = 0;
+  virtual void beep() = 0;
+  // Called by readKey before it looks at the queue; lets a test backend feed keys.
+  virtual void pump() {}
+};
+
+// The backend the text screen drives; the program installs the SDL one, tests the headless one.
+void useWindowBackend(WindowBackend* backend);
+WindowBackend* windowBackend();
