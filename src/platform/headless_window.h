@@ -27,7 +27,9 @@ struct HeadlessWindow : WindowBackend {
   void pump() override;
 };
 
-// The text of one row (1 to 37) of a page, read back by glyph match; '?' where none matches.
+// The text of one row (1 to 37) of a page, read back by exact glyph match; a blank cell reads
+// as a space, and a cell that matches no glyph as unmatchedCell.
+constexpr char unmatchedCell = char(0xB0);  // the light shade glyph, never printed by bakeUI
 std::string pageRowText(const std::vector<uint32_t>& page, int row);
 // The foreground and background colour of a cell (the first two colours found in it).
 void cellColors(const std::vector<uint32_t>& page, int row, int column, uint32_t& foreground,
