@@ -32,7 +32,7 @@ static uint32_t absoluteDifference(uint32_t a, uint32_t b) {
 }
 
 // Fills in the names every listed map gets, drawn or not.
-static LevelRow namedRow(const std::string& mapFileName) {
+LevelRow namedLevelRow(const std::string& mapFileName) {
   LevelRow row;
   row.mapFileName = mapFileName;
   row.baseName = mapFileName.size() >= 4 ? mapFileName.substr(0, mapFileName.size() - 4) : "";
@@ -113,7 +113,7 @@ void scanLevels() {
   const uint32_t spanStart = drawnSpanStart(app.selectedIndex, app.previousCount);
   std::string name = listFiles(app.filter + "*.map", mapListingMask);
   while (!name.empty()) {
-    LevelRow row = namedRow(name);
+    LevelRow row = namedLevelRow(name);
     app.listedCount += 1;
     row.index = app.listedCount;
     if (rowDrawn(row.index, app.selectedIndex, app.previousCount, spanStart)) drawRow(row);

@@ -30,6 +30,8 @@ struct LevelRow {
   LevelStatus status = LevelStatus::NeverCompiled;
 };
 
+// The names every listed map gets: baseName, compiledName and, with an attribute, cacheName.
+LevelRow namedLevelRow(const std::string& mapFileName);
 std::string filterDirOf(const std::string& filter);
 bool rowInWindow(uint32_t index, uint32_t selectedIndex, uint32_t previousCount);
 // The first of the at most 25 rows that fit the list area, chosen before the listing starts so
