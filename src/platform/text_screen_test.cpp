@@ -1,0 +1,421 @@
+#include "platform/text_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/headless_window.h"
+
+struct TextScreenTest : ::testing::Test {
+  HeadlessWindow window;
+
+  void SetUp() override {
+    closeScreen();
+    clearKeyQueue();
+    useWindowBackend(&window);
+    setTitle("bakeUI");
+    ASSERT_TRUE(openScreen(19, 24, 2, false, 0));
+  }
+
+  void TearDown() override {
+    closeScreen();
+    useWindowBackend(nullptr);
+  }
+
+  static const std::vector<uint32_t>& work() { return screen.pages[screen.workPage]; }
+  static uint32_t pixel(int x, int y) { return work()[y * screenWidth + x]; }
+  static std::string row(int r) { return pageRowText(work(), r); }
+  // The row's text without the blanks that end it.
+  static std::string trimmed(int r) {
+    std::string text = row(r);
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+  }
+  static void expectCursor(int r, int c, bool pending) {
+    EXPECT_EQ(screen.cursorRow, r);
+    EXPECT_EQ(screen.cursorColumn, c);
+    EXPECT_EQ(screen.pendingLineFeed, pending);
+  }
+  // Rows 1 to 37 labelled with their own numbers, so a scroll shows which row went where.
+  static void numberRows() {
+    for (int r = 1; r <= textRows; ++r) {
+      locate(r, 1);
+      printText("row " + std::to_string(r), false);
+    }
+  }
+  static void fillBand(Color color) {
+    for (int y = textRows * cellHeight; y < screenHeight; ++y)
+      for (int x = 0; x < screenWidth; ++x)
+        screen.pages[screen.workPage][y * screenWidth + x] = color;
+  }
+  static bool bandIs(Color color) {
+    for (int y = textRows * cellHeight; y < screenHeight; ++y)
+      for (int x = 0; x < screenWidth; ++x)
+        if (pixel(x, y) != color) return false;
+    return true;
+  }
+};
+
+TEST_F(TextScreenTest, OpenGivesBlackPagesWhiteInkAndHomeCursor) {
+  for (const auto& page : screen.pages) {
+    ASSERT_EQ(page.size(), size_t(screenWidth) * screenHeight);
+    EXPECT_EQ(page, std::vector<uint32_t>(page.size(), colorBlack));
+  }
+  EXPECT_EQ(screen.workPage, 0);
+  EXPECT_EQ(screen.visiblePage, 0);
+  expectCursor(1, 1, false);
+  EXPECT_EQ(screen.foreground, colorWhite);
+  EXPECT_EQ(screen.background, colorBlack);
+  EXPECT_TRUE(window.isOpen);
+  EXPECT_EQ(window.caption, "bakeUI");
+  ASSERT_EQ(window.presented.size(), 1u);
+}
+
+TEST_F(TextScreenTest, OpenTriesTheOtherKindAndFailsCleanly) {
+  struct Case {
+    bool failWindowed, failFullscreen, requestFullscreen, opens, fullscreen;
+  };
+  const Case cases[] = {
+      {false, false, true, true, true},  {false, false, false, true, false},
+      {false, true, true, true, false},  {true, false, false, true, true},
+      {true, true, false, false, false}, {true, true, true, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.failWindowed << c.failFullscreen << c.requestFullscreen);
+    closeScreen();
+    window.failWindowed = c.failWindowed;
+    window.failFullscreen = c.failFullscreen;
+    EXPECT_EQ(openScreen(19, 24, 2, c.requestFullscreen, 0), c.opens);
+    EXPECT_EQ(screen.open, c.opens);
+    EXPECT_EQ(window.isOpen, c.opens);
+    if (c.opens) {
+      EXPECT_EQ(screen.fullscreen, c.fullscreen);
+      EXPECT_EQ(window.openedFullscreen, c.fullscreen);
+    } else {
+      printText("x", true);  // nothing open: drawing is a harmless no-op
+      copyPage();
+    }
+  }
+}
+
+TEST_F(TextScreenTest, OpenRefusesOtherModesAndMissingBackend) {
+  closeScreen();
+  EXPECT_FALSE(openScreen(18, 24, 2, false, 0));
+  EXPECT_FALSE(openScreen(19, 8, 2, false, 0));
+  EXPECT_FALSE(openScreen(19, 24, 3, false, 0));
+  EXPECT_FALSE(window.isOpen);
+  useWindowBackend(nullptr);
+  EXPECT_FALSE(openScreen(19, 24, 2, false, 0));
+  EXPECT_FALSE(screen.open);
+}
+
+TEST_F(TextScreenTest, TitleIsCutAt127BytesAndChangesTheOpenCaption) {
+  const std::string longTitle = std::string(127, 't') + std::string(73, 'x');
+  setTitle(longTitle);
+  EXPECT_EQ(screen.title, std::string(127, 't'));
+  EXPECT_EQ(window.caption, std::string(127, 't'));
+  setTitle("short");
+  EXPECT_EQ(window.caption, "short");
+  closeScreen();
+  setTitle("before open");
+  EXPECT_EQ(window.caption, "short");  // a closed screen has no caption to change
+  ASSERT_TRUE(openScreen(19, 24, 2, false, 0));
+  EXPECT_EQ(window.caption, "before open");
+}
+
+TEST_F(TextScreenTest, SetColorKeepsTheNamedColour) {
+  struct Case {
+    int keep;
+    Color foreground, background;
+  };
+  const Case cases[] = {
+      {keepNone, colorCyan, colorNavy},
+      {keepForeground, colorWhite, colorNavy},
+      {keepBackground, colorCyan, colorBlack},
+  };
+  for (const Case& c : cases) {
+    setColor(colorWhite, colorBlack, keepNone);
+    setColor(colorCyan, colorNavy, c.keep);
+    EXPECT_EQ(screen.foreground, c.foreground) << c.keep;
+    EXPECT_EQ(screen.background, c.background) << c.keep;
+  }
+}
+
+TEST_F(TextScreenTest, PrintedCellsAreFullyPaintedInTheCurrentColours) {
+  setColor(colorYellow, colorNavy, keepNone);
+  printText("Hi", false);
+  setColor(colorWhite, colorBlack, keepNone);  // already printed cells keep their colours
+  uint32_t foreground = 0, background = 0;
+  cellColors(work(), 1, 2, foreground, background);
+  EXPECT_EQ(foreground, colorYellow);
+  EXPECT_EQ(background, colorNavy);
+  EXPECT_EQ(trimmed(1), "Hi");
+  EXPECT_EQ(pixel(16, 0), colorBlack);  // the cell after them is untouched
+}
+
+TEST_F(TextScreenTest, LocateOutOfRangeOnlyCancelsThePendingLineFeed) {
+  const int bad[][2] = {{38, 1}, {1, 101}, {0, 5}, {5, 0}};
+  for (const auto& at : bad) {
+    locate(37, 1);
+    printText(std::string(100, ' '), false);
+    expectCursor(37, 100, true);
+    locate(at[0], at[1]);
+    expectCursor(37, 100, false);
+  }
+  locate(20, 30);
+  expectCursor(20, 30, false);
+}
+
+TEST_F(TextScreenTest, HundredBlanksOnTheLastRowSetThePendingLineFeedWithoutScrolling) {
+  numberRows();
+  locate(37, 1);
+  printText(std::string(100, ' '), false);
+  expectCursor(37, 100, true);
+  EXPECT_EQ(trimmed(36), "row 36");
+  EXPECT_EQ(trimmed(37), "");
+  locate(37, 1);
+  expectCursor(37, 1, false);
+  printText("x", false);
+  EXPECT_EQ(trimmed(1), "row 1");
+  EXPECT_EQ(trimmed(37), "x");
+}
+
+TEST_F(TextScreenTest, PrintAfterPendingLineFeedScrollsFirst) {
+  numberRows();
+  locate(37, 100);
+  printText("z", false);
+  expectCursor(37, 100, true);
+  printText("x", false);
+  EXPECT_EQ(trimmed(1), "row 2");
+  EXPECT_EQ(trimmed(36), "row 37" + std::string(93, ' ') + "z");
+  EXPECT_EQ(trimmed(37), "x");
+  expectCursor(37, 2, false);
+}
+
+TEST_F(TextScreenTest, EmptyTextWithoutLineEndChangesNothing) {
+  locate(37, 100);
+  printText("z", false);
+  const size_t presents = window.presented.size();
+  printText("", false);
+  expectCursor(37, 100, true);
+  EXPECT_EQ(window.presented.size(), presents);
+  printText("", true);  // the line end alone carries out the line feed, then its own
+  expectCursor(37, 1, false);
+  EXPECT_EQ(trimmed(35), std::string(99, ' ') + "z");
+}
+
+TEST_F(TextScreenTest, LineEndMovesOneRowOrTwoAfterAFullLine) {
+  const std::pair<int, int> cases[] = {{100, 12}, {99, 11}, {1, 11}, {0, 11}};
+  for (auto [length, endRow] : cases) {
+    locate(10, 1);
+    printText(std::string(size_t(length), 'a'), true);
+    expectCursor(endRow, 1, false);
+  }
+}
+
+TEST_F(TextScreenTest, LineEndOnTheLastRowScrollsTheTextAreaButNotTheBand) {
+  setColor(colorWhite, colorNavy, keepNone);
+  clearScreen();
+  numberRows();
+  setColor(colorWhite, colorBlack, keepNone);
+  fillBand(colorMagenta);
+  locate(37, 3);
+  printText("", true);
+  for (int r = 1; r <= 36; ++r) ASSERT_EQ(trimmed(r), "row " + std::to_string(r + 1));
+  expectCursor(37, 1, false);
+  for (int x = 0; x < screenWidth; ++x) ASSERT_EQ(pixel(x, 591), colorBlack);  // opened row
+  EXPECT_EQ(pixel(0, 575), colorNavy);
+  EXPECT_TRUE(bandIs(colorMagenta));
+}
+
+TEST_F(TextScreenTest, SeveralLineFeedsBelowTheLastRowScrollByTheExcess) {
+  numberRows();
+  locate(36, 1);
+  printText("\n\n\n\n", false);
+  expectCursor(37, 1, false);
+  EXPECT_EQ(trimmed(1), "row 4");
+  EXPECT_EQ(trimmed(34), "row 37");
+  locate(37, 1);
+  printText("a\n\nb", false);  // the glyph after two line feeds scrolls by two first
+  EXPECT_EQ(trimmed(35), "a");
+  EXPECT_EQ(trimmed(36), "");
+  EXPECT_EQ(trimmed(37), "b");
+}
+
+TEST_F(TextScreenTest, LongTextWrapsAfterColumn100AndScrollsAtTheBottom) {
+  numberRows();
+  locate(36, 1);
+  printText(std::string(100, 'a') + std::string(100, 'b') + "cd", false);
+  EXPECT_EQ(trimmed(35), std::string(100, 'a'));
+  EXPECT_EQ(trimmed(36), std::string(100, 'b'));
+  EXPECT_EQ(trimmed(37), "cd");
+  EXPECT_EQ(trimmed(34), "row 35");
+  expectCursor(37, 3, false);
+}
+
+TEST_F(TextScreenTest, ControlBytesMoveTheCursorAndOthersPrintGlyphs) {
+  struct Case {
+    int column;
+    std::string text, shown;
+    int endColumn;
+  };
+  const Case cases[] = {
+      {1, "ab\bX", "aX", 3},
+      {1, "\b\bq", "q", 2},
+      {1, "abc\rX", "Xbc", 2},
+      {1, "a\tb", "a       b", 10},
+      {9, "\tb", "                b", 18},
+      {5, "\t", "", 9},
+      {1, "a\x07z", "az", 3},
+      {1, std::string("\x01\x1b\x7f\x00", 4), "\x01\x1b\x7f", 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    clearScreen();
+    locate(5, c.column);
+    printText(c.text, false);
+    EXPECT_EQ(trimmed(5), c.shown);
+    expectCursor(5, c.endColumn, false);
+  }
+  EXPECT_EQ(window.beeps, 1);
+}
+
+TEST_F(TextScreenTest, BackspaceNeverReachesTheRowAboveAndLineFeedReturnsToColumnOne) {
+  locate(5, 1);
+  printText("\b", false);
+  expectCursor(5, 1, false);
+  locate(5, 7);
+  printText("ab\ncd", false);
+  EXPECT_EQ(trimmed(5), "      ab");
+  EXPECT_EQ(trimmed(6), "cd");
+}
+
+TEST_F(TextScreenTest, TabBlanksPaintTheBackgroundAndContinueOnTheNextRow) {
+  setColor(colorWhite, colorNavy, keepNone);
+  locate(3, 97);
+  printText("\tx", false);
+  EXPECT_EQ(pixel(99 * 8, 2 * 16), colorNavy);  // column 100 of row 3
+  EXPECT_EQ(pixel(3 * 8, 3 * 16), colorNavy);   // column 4 of row 4
+  EXPECT_EQ(trimmed(4), "    x");
+  expectCursor(4, 6, false);
+}
+
+TEST_F(TextScreenTest, TabPastTheBottomRightCellScrollsForItsLastBlanks) {
+  numberRows();
+  locate(37, 97);
+  printText("\t", false);
+  expectCursor(37, 5, false);
+  EXPECT_EQ(trimmed(36), "row 37");
+}
+
+TEST_F(TextScreenTest, BeepAfterTheLastCursorMoveDoesNotLeaveTheCursorOffScreen) {
+  locate(37, 1);
+  printText("a\n\x07", false);
+  expectCursor(37, 1, false);
+  EXPECT_EQ(trimmed(36), "a");
+  locate(37, 100);
+  printText("z\x07", false);  // a beep moves nothing, so the full cell still defers the scroll
+  expectCursor(37, 100, true);
+  EXPECT_EQ(window.beeps, 2);
+}
+
+TEST_F(TextScreenTest, LoneByte255DrawsTheCursorMarkOnTheCellsBottomRow) {
+  setColor(colorCyan, colorNavy, keepNone);
+  locate(2, 3);
+  printText("A", false);
+  locate(2, 3);
+  setColor(colorYellow, colorBlack, keepNone);
+  const std::vector<uint32_t> before = work();
+  printText("\xff", false);
+  expectCursor(2, 4, false);
+  for (int y = 16; y < 32; ++y)
+    for (int x = 16; x < 24; ++x)
+      ASSERT_EQ(pixel(x, y), y == 31 ? colorYellow : before[y * screenWidth + x]) << x << "," << y;
+  EXPECT_EQ(pixel(24, 31), colorBlack);
+
+  locate(3, 1);
+  printText("\xff\xff", false);  // inside a longer text it is the blank glyph
+  EXPECT_EQ(pixel(0, 47), colorBlack);
+  expectCursor(3, 3, false);
+}
+
+TEST_F(TextScreenTest, CursorMarkInTheBottomRightCellDefersTheScroll) {
+  locate(37, 100);
+  printText("\xff", false);
+  expectCursor(37, 100, true);
+  EXPECT_EQ(pixel(799, 591), colorWhite);
+}
+
+TEST_F(TextScreenTest, ClearScreenFillsTheWholePageAndHomesTheCursor) {
+  fillBand(colorMagenta);
+  locate(37, 100);
+  printText("z", false);
+  setColor(colorWhite, colorNavy, keepNone);
+  clearScreen();
+  EXPECT_EQ(work(), std::vector<uint32_t>(work().size(), colorNavy));
+  expectCursor(1, 1, false);
+  setColor(colorWhite, colorBlack, keepNone);
+  clearScreen();
+  EXPECT_EQ(work(), std::vector<uint32_t>(work().size(), colorBlack));
+}
+
+TEST_F(TextScreenTest, SetPagesPresentsOnlyWhenTheVisiblePageChanges) {
+  size_t presents = window.presented.size();
+  setPages(1, 0);
+  EXPECT_EQ(window.presented.size(), presents);
+  printText("hidden", true);
+  clearScreen();
+  printText("hidden", true);
+  EXPECT_EQ(window.presented.size(), presents);  // drawing on the hidden page shows nothing
+  EXPECT_EQ(trimmed(1), "hidden");
+  expectCursor(2, 1, false);
+  setPages(1, 1);
+  ASSERT_EQ(window.presented.size(), presents + 1);
+  EXPECT_EQ(pageRowText(window.presented.back(), 1).substr(0, 6), "hidden");
+  setPages(0, 0);
+  EXPECT_EQ(window.presented.size(), presents + 2);
+  expectCursor(2, 1, false);  // the cursor belongs to both pages
+  setPages(2, 0);             // not a page: ignored
+  EXPECT_EQ(screen.workPage, 0);
+}
+
+TEST_F(TextScreenTest, CopyPageMakesTheVisiblePageAnExactCopy) {
+  setPages(1, 0);
+  setColor(colorGreen, colorNavy, keepNone);
+  clearScreen();
+  printText("copied", true);
+  screen.pages[1][599 * screenWidth + 799] = colorLightRed;
+  const size_t presents = window.presented.size();
+  copyPage();
+  EXPECT_EQ(screen.pages[0], screen.pages[1]);
+  ASSERT_EQ(window.presented.size(), presents + 1);
+  EXPECT_EQ(window.presented.back(), screen.pages[1]);
+
+  setPages(0, 0);
+  const size_t shown = window.presented.size();
+  screen.pages[1][0] = colorWhite;
+  copyPage();  // work page is the visible page: nothing happens
+  EXPECT_EQ(window.presented.size(), shown);
+  EXPECT_NE(screen.pages[0], screen.pages[1]);
+}
+
+TEST_F(TextScreenTest, PrintingOnTheVisiblePagePresentsOncePerCall) {
+  const size_t presents = window.presented.size();
+  printText("one line", true);
+  ASSERT_EQ(window.presented.size(), presents + 1);
+  EXPECT_EQ(pageRowText(window.presented.back(), 1).substr(0, 8), "one line");
+}
+
+TEST_F(TextScreenTest, ReplacingTheBackendClosesTheScreen) {
+  {
+    HeadlessWindow other;
+    useWindowBackend(&other);
+    EXPECT_FALSE(screen.open);
+    ASSERT_TRUE(openScreen(19, 24, 2, false, 0));
+    EXPECT_TRUE(other.isOpen);
+  }
+  EXPECT_EQ(windowBackend(), nullptr);  // the destroyed backend uninstalled itself
+  EXPECT_FALSE(screen.open);
+  printText("after", true);  // reaches no backend
+}
