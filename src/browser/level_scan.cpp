@@ -86,10 +86,10 @@ bool rowInWindow(uint32_t index, uint32_t selectedIndex, uint32_t previousCount)
 
 uint32_t drawnSpanStart(uint32_t selectedIndex, uint32_t previousCount) {
   const uint32_t s = selectedIndex, p = previousCount;
-  uint32_t lowest = s > 13 ? s - 12 : 1;
+  // The lowest admitted row: an unchanged count stays exact, even with the selection past the end.
+  uint32_t lowest = s < 13 ? 1 : s - 12;
   if (s > uint32_t(p - 13u)) lowest = std::min(lowest, p > 25 ? p - 24 : 1u);
-  if (s < lowest) return lowest;
-  return std::max(lowest, s > maxDrawnRows - 1 ? s - (maxDrawnRows - 1) : 0u);
+  return lowest;
 }
 
 bool rowDrawn(uint32_t index, uint32_t selectedIndex, uint32_t previousCount, uint32_t spanStart) {

@@ -34,8 +34,8 @@ struct LevelRow {
 LevelRow namedLevelRow(const std::string& mapFileName);
 std::string filterDirOf(const std::string& filter);
 bool rowInWindow(uint32_t index, uint32_t selectedIndex, uint32_t previousCount);
-// The first of the at most 25 rows that fit the list area, chosen before the listing starts so
-// that a pass whose count changed still keeps to the screen and to the selected row.
+// The first of the at most 25 rows that fit the list area: the lowest row the window admits,
+// chosen before the listing starts, so a pass whose count changed still keeps to the screen.
 uint32_t drawnSpanStart(uint32_t selectedIndex, uint32_t previousCount);
 // rowInWindow, limited to the 25 rows from spanStart on.
 bool rowDrawn(uint32_t index, uint32_t selectedIndex, uint32_t previousCount, uint32_t spanStart);
