@@ -1,0 +1,94 @@
+// Shared set-up of the browser tests: a headless screen, fresh state and a scratch directory.
+#pragma once
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdint>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/app_state.h"
+#include "platform/headless_window.h"
+#include "platform/text_screen.h"
+
+// Seconds since the epoch of a local calendar time, as file dates are shown in local time.
+inline time_t localTime(int year, int month, int day, int hours = 12, int minutes = 0,
+                        int seconds = 0) {
+  struct tm t = {};
+  t.tm_year = year - 1900;
+  t.tm_mon = month - 1;
+  t.tm_mday = day;
+  t.tm_hour = hours;
+  t.tm_min = minutes;
+  t.tm_sec = seconds;
+  t.tm_isdst = -1;
+  return mktime(&t);
+}
+
+inline void setModified(const std::string& path, time_t seconds, long nanoseconds = 0) {
+  struct timespec times[2] = {{seconds, nanoseconds}, {seconds, nanoseconds}};
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+}
+
+inline void writeFile(const std::string& path, const std::string& content, time_t seconds,
+                      long nanoseconds = 0) {
+  std::ofstream(path, std::ios::binary) << content;
+  setModified(path, seconds, nanoseconds);
+}
+
+// Row text without the blanks that end it.
+inline std::string rowText(const std::vector<uint32_t>& page, int row) {
+  std::string text = pageRowText(page, row);
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+// Every colour that occurs among a cell's pixels.
+inline std::set<uint32_t> cellColorSet(const std::vector<uint32_t>& page, int row, int column) {
+  std::set<uint32_t> colors;
+  for (int y = 0; y < cellHeight; ++y) {
+    for (int x = 0; x < cellWidth; ++x) {
+      colors.insert(
+          page[((row - 1) * cellHeight + y) * screenWidth + (column - 1) * cellWidth + x]);
+    }
+  }
+  return colors;
+}
+
+struct BrowserTest : ::testing::Test {
+  HeadlessWindow window;
+  std::string dir;
+  std::string startDir;
+
+  void SetUp() override {
+    resetAppState();
+    app.compilerFound = true;
+    useWindowBackend(&window);
+    ASSERT_TRUE(openScreen(19, 24, 2, false, 0));
+    setPages(1, 0);
+    char cwd[PATH_MAX];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    startDir = cwd;
+    char pattern[] = "/tmp/bakeui-browser-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir = pattern;
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+  }
+
+  void TearDown() override {
+    EXPECT_EQ(chdir(startDir.c_str()), 0);
+    std::filesystem::remove_all(dir);
+    closeScreen();
+    useWindowBackend(nullptr);
+  }
+
+  // The page the pass drew on, before or after it was shown.
+  const std::vector<uint32_t>& workPage() const { return screen.pages[screen.workPage]; }
+};

@@ -1,0 +1,397 @@
+#include "browser/level_scan.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/app_state.h"
+#include "browser/browser_test_fixture.h"
+#include "platform/path_helpers.h"
+
+static const char* const noMapsMessage =
+    "No map files exist. Adjust your filter, or make a new level/hole.";
+
+TEST(LevelStatusTable, TextsColoursMessagesAndCompilePermission) {
+  struct Case {
+    LevelStatus status;
+    std::string text;
+    Color color;
+    std::string message;
+    bool mayCompile;
+  };
+  const Case cases[] = {
+      {LevelStatus::UpToDate, "Level up-to-date", 0xFF00FF00,
+       "Selected level is already up-to-date. You may recompile by pressing the ENTER key.", true},
+      {LevelStatus::Outdated, "Level outdated", 0xFFFF6060,
+       "Selected level is presently outdated. You should recompile by pressing the ENTER key.",
+       true},
+      {LevelStatus::NeverCompiled, "Needs to be compiled", 0xFFFF6060,
+       "Level has never been compiled yet. You should compile by pressing the ENTER key.", true},
+      {LevelStatus::Updating, "Updating level...", 0xFFFFFF00, "Selected level is being updated.",
+       false},
+      {LevelStatus::Compiling, "Compiling level...", 0xFFFFFF00,
+       "Selected level is being compiled.", false},
+  };
+  for (const Case& c : cases) {
+    const LevelStatusInfo& info = statusInfo(c.status);
+    EXPECT_EQ(info.text, c.text);
+    EXPECT_EQ(info.color, c.color) << c.text;
+    EXPECT_EQ(info.selectionMessage, c.message);
+    EXPECT_EQ(info.mayCompile, c.mayCompile) << c.text;
+  }
+}
+
+TEST(FilterDirOf, UpToTheLastSeparatorOfEitherKind) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"", ""},
+      {"hole", ""},
+      {"./", "./"},
+      {"/", "/"},
+      {"levels/", "levels/"},
+      {"levels\\sub/ab", "levels\\sub/"},
+      {"levels/sub\\ab", "levels/sub\\"},
+      {"a/b/c", "a/b/"},
+  };
+  for (const auto& [filter, dir] : cases) EXPECT_EQ(filterDirOf(filter), dir) << filter;
+}
+
+TEST(NamedLevelRow, NamesDerivedFromTheListedName) {
+  resetAppState();
+  LevelRow row = namedLevelRow("hole01.map");
+  EXPECT_EQ(row.baseName, "hole01");
+  EXPECT_EQ(row.compiledName, "hole01.sol");
+  EXPECT_EQ(row.cacheName, "");  // no attribute: no cache file is named
+
+  app.attribute = "radius";
+  row = namedLevelRow("hole01.map");
+  EXPECT_EQ(row.cacheName, ".hole01-radius.dat");
+
+  row = namedLevelRow(".map");
+  EXPECT_EQ(row.baseName, "");
+  EXPECT_EQ(row.compiledName, ".sol");
+  EXPECT_EQ(row.cacheName, ".-radius.dat");
+  resetAppState();
+}
+
+// The rows 1..count that a pass draws, as [first, last]; {0, 0} when none.
+static std::pair<uint32_t, uint32_t> drawnRange(uint32_t count, uint32_t selected,
+                                                uint32_t previous, bool capped) {
+  const uint32_t start = drawnSpanStart(selected, previous);
+  std::vector<uint32_t> drawn;
+  for (uint32_t i = 1; i <= count; ++i) {
+    if (capped ? rowDrawn(i, selected, previous, start) : rowInWindow(i, selected, previous)) {
+      drawn.push_back(i);
+    }
+  }
+  if (drawn.empty()) return {0, 0};
+  for (size_t k = 1; k < drawn.size(); ++k) EXPECT_EQ(drawn[k], drawn[k - 1] + 1) << "a gap";
+  return {drawn.front(), drawn.back()};
+}
+
+TEST(WindowRule, UnchangedCountDrawsTheTableRowsWithAndWithoutTheCap) {
+  struct Case {
+    uint32_t count, selected, first, last;
+  };
+  const Case cases[] = {
+      {100, 1, 1, 25},
+      {100, 13, 1, 25},
+      {100, 14, 2, 26},
+      {100, 50, 38, 62},
+      {100, 87, 75, 99},
+      {100, 88, 76, 100},
+      {100, 100, 76, 100},
+      {40, 1, 1, 25},
+      {40, 40, 16, 40},
+      {40, 28, 16, 40},
+      {40, 27, 15, 39},
+      {10, 1, 1, 10},
+      {10, 10, 1, 10},
+      {25, 25, 1, 25},
+      {25, 1, 1, 25},
+      {26, 26, 2, 26},
+      {1, 1, 1, 1},
+      // The selection left beyond the end after maps vanished: the last rows stay drawn.
+      {50, 100, 26, 50},
+      {13, 26, 1, 13},
+  };
+  for (const Case& c : cases) {
+    const std::pair<uint32_t, uint32_t> expected{c.first, c.last};
+    EXPECT_EQ(drawnRange(c.count, c.selected, c.count, false), expected)
+        << c.count << " maps, selection " << c.selected;
+    EXPECT_EQ(drawnRange(c.count, c.selected, c.count, true), expected)
+        << c.count << " maps, selection " << c.selected << ", capped";
+  }
+}
+
+TEST(WindowRule, ChangedCountIsCappedToTwentyFiveRowsAroundTheSelection) {
+  struct Case {
+    uint32_t count, selected, previous, admittedFirst, admittedLast, drawnFirst, drawnLast;
+  };
+  const Case cases[] = {
+      {100, 1, 0, 1, 25, 1, 25},          // the very first pass
+      {100, 1, 13, 1, 37, 1, 25},         // from exactly 13 maps to a longer list
+      {110, 100, 100, 76, 110, 76, 100},  // maps added while the last row is selected
+      {110, 95, 100, 76, 110, 76, 100},
+      {50, 95, 100, 0, 0, 0, 0},  // maps removed: the selection is gone
+  };
+  for (const Case& c : cases) {
+    const std::pair<uint32_t, uint32_t> admitted{c.admittedFirst, c.admittedLast};
+    const std::pair<uint32_t, uint32_t> drawn{c.drawnFirst, c.drawnLast};
+    EXPECT_EQ(drawnRange(c.count, c.selected, c.previous, false), admitted)
+        << c.count << " maps, selection " << c.selected << ", previous " << c.previous;
+    EXPECT_EQ(drawnRange(c.count, c.selected, c.previous, true), drawn)
+        << c.count << " maps, selection " << c.selected << ", previous " << c.previous;
+  }
+}
+
+TEST(WindowRule, ClauseThreeNeverHoldsBelowThirteenPreviousMaps) {
+  // Signed arithmetic would admit row 30 here; the unsigned p - 13 wraps and refuses it.
+  EXPECT_FALSE(rowInWindow(30, 14, 10));
+  EXPECT_TRUE(rowInWindow(30, 14, 13));
+  EXPECT_FALSE(rowInWindow(38, 14, 13));
+  // Selection 0 (after Down in an empty list) still opens the first 25 rows.
+  EXPECT_TRUE(rowInWindow(25, 0, 0));
+  EXPECT_FALSE(rowInWindow(26, 0, 0));
+  EXPECT_EQ(drawnRange(30, 0, 0, true), (std::pair<uint32_t, uint32_t>{1, 25}));
+}
+
+TEST(WindowRule, ExtremeIndicesDoNotWrap) {
+  const uint32_t top = 0xFFFFFFFFu;
+  EXPECT_TRUE(rowInWindow(top, top, top));
+  EXPECT_FALSE(rowInWindow(1, top, top));
+  const uint32_t start = drawnSpanStart(top, top);
+  EXPECT_TRUE(rowDrawn(top, top, top, start));
+  EXPECT_FALSE(rowDrawn(top - 25, top, top, start));
+}
+
+TEST(LevelStatusOf, StatusTable) {
+  struct Case {
+    bool exists;
+    double mapDate, compiledDate;
+    Key lastKey;
+    LevelStatus expected;
+  };
+  const double day = 41094.75, earlier = 41094.5;
+  const Case cases[] = {
+      {false, day, 0, keyF2, LevelStatus::Compiling},
+      {false, day, 0, keyF3, LevelStatus::Compiling},
+      {false, day, 0, keyEnter, LevelStatus::NeverCompiled},
+      {false, day, day, "", LevelStatus::NeverCompiled},
+      {false, day, 0, Key(1, char(255)), LevelStatus::NeverCompiled},
+      {true, day, day, keyF2, LevelStatus::Updating},
+      {true, earlier, day, keyF2, LevelStatus::Updating},
+      {true, day, day, keyF3, LevelStatus::UpToDate},
+      {true, earlier, day, keyF3, LevelStatus::UpToDate},
+      {true, day, earlier, keyF3, LevelStatus::Updating},
+      {true, day, day, "", LevelStatus::UpToDate},
+      {true, earlier, day, keyEnter, LevelStatus::UpToDate},
+      {true, day, earlier, "", LevelStatus::Outdated},
+      {true, day, earlier, keyF4, LevelStatus::Outdated},
+  };
+  for (size_t k = 0; k < std::size(cases); ++k) {
+    const Case& c = cases[k];
+    EXPECT_EQ(levelStatusOf(c.exists, c.mapDate, c.compiledDate, c.lastKey), c.expected)
+        << "case " << k;
+  }
+}
+
+struct LevelScanTest : BrowserTest {
+  // Runs the rows part of a pass as the command loop and screen layout would.
+  void scan() {
+    app.previousCount = app.listedCount;
+    app.listedCount = 0;
+    app.filterDir = filterDirOf(app.filter);
+    locate(9, 1);
+    scanLevels();
+  }
+  std::string statusAt(int screenRow) { return rowText(workPage(), screenRow).substr(77); }
+  std::string nameAt(int screenRow) {
+    std::string name = rowText(workPage(), screenRow).substr(0, 24);
+    name.erase(name.find_last_not_of(' ') + 1);
+    return name;
+  }
+};
+
+TEST_F(LevelScanTest, EmptyFilterListsTheWorkingDirectorysVisibleMaps) {
+  const time_t t = localTime(2012, 7, 4);
+  ASSERT_EQ(mkdir("sub", 0755), 0);
+  ASSERT_EQ(mkdir("dir.map", 0755), 0);
+  writeFile("b.map", "", t);
+  writeFile("A.map", "", t);
+  writeFile(".map", "", t);  // hidden by its leading "."
+  writeFile("notes.txt", "", t);
+  writeFile("sub/c.map", "", t);
+  scan();
+  EXPECT_EQ(app.listedCount, 2u);
+  EXPECT_EQ(nameAt(9), "A");
+  EXPECT_EQ(nameAt(10), "b");
+  EXPECT_EQ(rowText(workPage(), 11), "");
+  EXPECT_EQ(app.selectedPath, "A.map");
+  EXPECT_TRUE(app.mayCompile);
+  EXPECT_EQ(app.selectionMessage,
+            "Level has never been compiled yet. You should compile by pressing the ENTER key.");
+}
+
+TEST_F(LevelScanTest, FilterWithDirectoryListsThatDirectorysMapsWithThePrefix) {
+  const time_t t = localTime(2012, 7, 4);
+  ASSERT_EQ(mkdir("sub", 0755), 0);
+  writeFile("sub/abc.map", "", t);
+  writeFile("sub/abc.sol", "", t);
+  writeFile("sub/abd.map", "", t);
+  writeFile("sub/xab.map", "", t);
+  writeFile("abq.map", "", t);
+  app.filter = "sub/ab";
+  app.selectedIndex = 2;
+  scan();
+  EXPECT_EQ(app.filterDir, "sub/");
+  EXPECT_EQ(app.listedCount, 2u);
+  EXPECT_EQ(nameAt(9), "abc");
+  EXPECT_EQ(statusAt(9), "Level up-to-date");  // its compiled file is found in sub/
+  EXPECT_EQ(nameAt(10), "abd");
+  EXPECT_EQ(statusAt(10), "Needs to be compiled");
+  EXPECT_EQ(app.selectedPath, "sub/abd.map");
+}
+
+TEST_F(LevelScanTest, NothingMatchingClearsMayCompileAndDrawsNoRow) {
+  writeFile("a.map", "", localTime(2012, 7, 4));
+  app.mayCompile = true;
+  app.selectedPath = "a.map";
+  app.filter = "zzz";
+  scan();
+  EXPECT_EQ(app.listedCount, 0u);
+  EXPECT_FALSE(app.mayCompile);
+  EXPECT_EQ(app.selectionMessage, noMapsMessage);
+  EXPECT_EQ(rowText(workPage(), 9), "");
+
+  app.filter = "missing/dir/";
+  scan();
+  EXPECT_EQ(app.listedCount, 0u);
+  EXPECT_EQ(app.selectionMessage, noMapsMessage);
+}
+
+TEST_F(LevelScanTest, NoSelectedRowLeavesTheSelectionStateAsItWas) {
+  writeFile("a.map", "", localTime(2012, 7, 4));
+  app.selectedIndex = 5;  // beyond the end, after maps were removed
+  app.selectedPath = "gone.map";
+  app.mayCompile = true;
+  app.selectionMessage = "before";
+  scan();
+  EXPECT_EQ(app.listedCount, 1u);
+  EXPECT_EQ(app.selectedPath, "gone.map");
+  EXPECT_TRUE(app.mayCompile);
+  EXPECT_EQ(app.selectionMessage, "before");
+}
+
+TEST_F(LevelScanTest, CompiledInTheSameSecondIsUpToDate) {
+  const time_t t = localTime(2012, 7, 4, 18, 0, 0);
+  writeFile("same.map", "", t, 900000000);
+  writeFile("same.sol", "", t, 100000000);  // earlier within the second
+  writeFile("late.map", "", t + 1);
+  writeFile("late.sol", "", t);
+  scan();
+  EXPECT_EQ(nameAt(9), "late");
+  EXPECT_EQ(statusAt(9), "Level outdated");
+  EXPECT_EQ(nameAt(10), "same");
+  EXPECT_EQ(statusAt(10), "Level up-to-date");
+}
+
+TEST_F(LevelScanTest, BatchKeysShowTheBatchStatusesWithoutCompiling) {
+  const time_t t = localTime(2012, 7, 4);
+  writeFile("a.map", "", t);  // up to date
+  writeFile("a.sol", "", t);
+  writeFile("b.map", "", t + 60);  // outdated
+  writeFile("b.sol", "", t);
+  writeFile("c.map", "", t);  // never compiled
+  struct Case {
+    Key key;
+    std::string a, b, c;
+    bool mayCompile;
+  };
+  const Case cases[] = {
+      {keyF2, "Updating level...", "Updating level...", "Compiling level...", false},
+      {keyF3, "Level up-to-date", "Updating level...", "Compiling level...", false},
+      {Key(1, char(255)), "Level up-to-date", "Level outdated", "Needs to be compiled", true},
+  };
+  for (const Case& c : cases) {
+    app.lastKey = c.key;
+    app.selectedIndex = 2;
+    scan();
+    EXPECT_EQ(statusAt(9), c.a);
+    EXPECT_EQ(statusAt(10), c.b);
+    EXPECT_EQ(statusAt(11), c.c);
+    EXPECT_EQ(app.mayCompile, c.mayCompile);
+    EXPECT_EQ(
+        app.selectionMessage,
+        statusInfo(c.mayCompile ? LevelStatus::Outdated : LevelStatus::Updating).selectionMessage);
+  }
+  EXPECT_FALSE(fileExists("c.sol"));
+}
+
+// Forty maps map01 .. map40, all written at one time.
+static void writeFortyMaps(const std::string& content) {
+  for (int k = 1; k <= 40; ++k) {
+    char name[16];
+    snprintf(name, sizeof name, "map%02d.map", k);
+    writeFile(name, content, localTime(2012, 7, 4));
+  }
+}
+
+TEST_F(LevelScanTest, FortyMapsWithTheLastSelectedDrawRowsSixteenToForty) {
+  writeFortyMaps("");
+  app.listedCount = 40;  // the previous pass saw the same forty
+  app.selectedIndex = 40;
+  scan();
+  EXPECT_EQ(app.listedCount, 40u);
+  for (int k = 16; k <= 40; ++k) {
+    char name[16];
+    snprintf(name, sizeof name, "map%02d", k);
+    EXPECT_EQ(nameAt(9 + k - 16), name);
+  }
+  EXPECT_EQ(rowText(workPage(), 34), "");
+  EXPECT_EQ(app.selectedPath, "map40.map");
+}
+
+TEST_F(LevelScanTest, RowsOutsideTheWindowAreNeverCounted) {
+  writeFortyMaps("\"radius\" \"5\"\r\n");
+  app.attribute = "radius";
+  app.listedCount = 40;
+  app.selectedIndex = 1;
+  scan();
+  EXPECT_EQ(app.listedCount, 40u);
+  for (int k = 1; k <= 40; ++k) {
+    char cache[32];
+    snprintf(cache, sizeof cache, ".map%02d-radius.dat", k);
+    EXPECT_EQ(fileExists(cache), k <= 25) << cache;
+  }
+  EXPECT_EQ(rowText(workPage(), 9).substr(56, 21), "       1 instance    ");
+}
+
+TEST_F(LevelScanTest, CompilingPassCompilesOnlyDrawnRowsAndShowsTheNewDate) {
+  writeFile("bake.exe", "#!/bin/sh\ntouch \"${1%.map}.sol\"\n", localTime(2012, 7, 4));
+  ASSERT_EQ(chmod("bake.exe", 0755), 0);
+  writeFortyMaps("{\n}\n");
+  app.listedCount = 40;
+  app.selectedIndex = 1;
+  app.lastKey = keyF2;
+  app.compilePass = true;
+  scan();
+  for (int k = 1; k <= 40; ++k) {
+    char compiled[16];
+    snprintf(compiled, sizeof compiled, "map%02d.sol", k);
+    EXPECT_EQ(fileExists(compiled), k <= 25) << compiled;
+  }
+  EXPECT_EQ(statusAt(9), "Updating level...");
+  EXPECT_EQ(app.lastKey, keyF2);
+  // The compile date shown is the new file's, not the zero read before the compile.
+  struct stat info;
+  ASSERT_EQ(stat("map01.sol", &info), 0);
+  struct tm local;
+  localtime_r(&info.st_mtime, &local);
+  char date[40];
+  snprintf(date, sizeof date, "%2d/%2d/%4d", local.tm_mon + 1, local.tm_mday, local.tm_year + 1900);
+  EXPECT_EQ(rowText(workPage(), 9).substr(42, 10), date);
+}
