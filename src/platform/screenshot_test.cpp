@@ -1,0 +1,116 @@
+#include "platform/screenshot.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/headless_window.h"
+#include "platform/text_screen.h"
+
+static std::string readBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+static uint32_t le32(const std::string& bytes, size_t at) {
+  uint32_t value = 0;
+  for (int i = 3; i >= 0; --i) value = value << 8 | uint8_t(bytes[at + size_t(i)]);
+  return value;
+}
+
+struct ScreenshotTest : ::testing::Test {
+  HeadlessWindow window;
+  std::string dir;
+  std::string shot;
+
+  void SetUp() override {
+    closeScreen();
+    useWindowBackend(&window);
+    ASSERT_TRUE(openScreen(19, 24, 2, false, 0));
+    char pattern[] = "/tmp/bakeui-shot-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir = pattern;
+    shot = dir + "/shot.bmp";
+  }
+
+  void TearDown() override {
+    closeScreen();
+    useWindowBackend(nullptr);
+    chmod(dir.c_str(), 0700);
+    std::filesystem::remove_all(dir);
+  }
+
+  static void setPixel(int x, int y, uint32_t color) {
+    screen.pages[screen.workPage][y * screenWidth + x] = color;
+  }
+};
+
+TEST_F(ScreenshotTest, BlackPageGivesTheExactHeaderAndZeroPixels) {
+  saveScreenshot(shot);
+  const std::string file = readBytes(shot);
+  ASSERT_EQ(file.size(), 1440054u);
+  EXPECT_EQ(file.substr(0, 2), "BM");
+  const std::pair<size_t, uint32_t> fields[] = {
+      {2, 1440054}, {6, 0},        {10, 54},   {14, 40},   {18, 800}, {22, 600}, {26, 1 | 24 << 16},
+      {30, 0},      {34, 1440000}, {38, 2834}, {42, 2834}, {46, 0},   {50, 0},
+  };
+  for (auto [offset, value] : fields) EXPECT_EQ(le32(file, offset), value) << "offset " << offset;
+  EXPECT_EQ(file.find_first_not_of('\0', 54), std::string::npos);
+}
+
+TEST_F(ScreenshotTest, RowsAreStoredBottomUpAsBlueGreenRed) {
+  setPixel(0, 0, colorWhite);
+  setPixel(1, 0, colorCyan);
+  setPixel(799, 599, 0x00123456);  // alpha is not written
+  setPixel(2, 300, colorLightRed);
+  saveScreenshot(shot);
+  const std::string file = readBytes(shot);
+  ASSERT_EQ(file.size(), 1440054u);
+  const size_t top = 54 + 599 * 2400;
+  EXPECT_EQ(file.substr(top, 6), std::string("\xFF\xFF\xFF\xFF\xFF\x00", 6));
+  EXPECT_EQ(file.substr(54 + 799 * 3, 3), "\x56\x34\x12");
+  EXPECT_EQ(file.substr(54 + 299 * 2400 + 6, 3), "\x60\x60\xFF");
+}
+
+TEST_F(ScreenshotTest, SavesTheWorkPageAndReplacesAnOldFile) {
+  std::ofstream(shot, std::ios::binary) << std::string(2000000, 'x');
+  setPages(1, 0);
+  setPixel(0, 599, colorWhite);  // page 1 only
+  saveScreenshot(shot);
+  const std::string file = readBytes(shot);
+  ASSERT_EQ(file.size(), 1440054u);
+  EXPECT_EQ(file.substr(54, 3), "\xFF\xFF\xFF");
+  EXPECT_EQ(screen.pages[0][599 * screenWidth], colorBlack);
+}
+
+TEST_F(ScreenshotTest, FailuresStopQuietly) {
+  saveScreenshot(dir + "/missing/shot.bmp");
+  EXPECT_FALSE(std::filesystem::exists(dir + "/missing"));
+  saveScreenshot("/dev/full");  // every write fails
+  saveScreenshot("");
+}
+
+TEST_F(ScreenshotTest, ReadOnlyDirectoryGetsNoFile) {
+  ASSERT_EQ(chmod(dir.c_str(), 0555), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // As root the directory's mode would be ignored, so the child gives up root first.
+    if (geteuid() == 0 && setuid(65534) != 0) _exit(2);
+    saveScreenshot(shot);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_FALSE(std::filesystem::exists(shot));
+}
