@@ -1,0 +1,168 @@
+#include "platform/file_listing.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <string>
+#include <vector>
+
+#include "platform/scratch_dir.h"
+
+TEST(WildcardMatch, Table) {
+  const struct {
+    const char* pattern;
+    const char* name;
+    bool match;
+  } cases[] = {
+      {"*.map", "a.map", true},
+      {"*.map", "A.MAP", true},
+      {"*.MAP", "level one.map", true},
+      {"*.map", ".map", true},
+      {"*.map", "a.map.bak", false},
+      {"*.map", "a.mapx", false},
+      {"*.map", "amap", false},
+      {"*.map", "a.ma", false},
+      {"?.map", "a.map", true},
+      {"?.map", "ab.map", false},
+      {"?.map", ".map", false},
+      {"a*b*c", "aXbYbZc", true},
+      {"a*b*c", "aXbYcZ", false},
+      {"*", "", true},
+      {"*", "anything", true},
+      {"", "", true},
+      {"", "a", false},
+      {"a", "", false},
+      {"**x", "x", true},
+      {"*a?", "bab", true},
+      {"*a?", "ba", false},
+      {"h*_?.map", "Hole_7.Map", true},
+      {"[a].map", "[a].map", true},
+      {"[a].map", "a.map", false},
+      {"\xc4*", "\xe4x", false},  // only ASCII letters fold
+      {"_*", "_x", true},
+      {"*", "\xff", true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(wildcardMatch(c.pattern, c.name), c.match) << c.pattern << " / " << c.name;
+  }
+}
+
+class FileListing : public ::testing::Test {
+ protected:
+  ScratchDir dir;
+  void SetUp() override {
+    ASSERT_FALSE(dir.path.empty());
+    listFiles(dir / "nothing-at-all", 33);  // ends whatever an earlier test left open
+  }
+  void makeDir(const std::string& name) { ASSERT_EQ(mkdir((dir / name).c_str(), 0755), 0); }
+  std::vector<std::string> all(const std::string& pattern, uint32_t mask) {
+    std::vector<std::string> names;
+    for (std::string name = listFiles(pattern, mask); !name.empty(); name = listFiles("", mask)) {
+      names.push_back(name);
+    }
+    return names;
+  }
+  using Names = std::vector<std::string>;
+};
+
+TEST_F(FileListing, MasksKeepOutHiddenFilesAndDirectories) {
+  writeText(dir / "b.map", "");
+  writeText(dir / "a.map", "");
+  writeText(dir / ".c.map", "");
+  makeDir("d.map");
+  writeText(dir / "e.txt", "");
+  EXPECT_EQ(all(dir / "*.map", 33), (Names{"a.map", "b.map"}));
+  EXPECT_EQ(all(dir / "*.map", 35), (Names{".c.map", "a.map", "b.map"}));
+  EXPECT_EQ(all(dir / "*.map", 32 | attrDirectory), (Names{"a.map", "b.map", "d.map"}));
+  EXPECT_EQ(all(dir / "*", 35 | attrDirectory),
+            (Names{".", "..", ".c.map", "a.map", "b.map", "d.map", "e.txt"}));
+  EXPECT_EQ(all(dir / "*", 33 | attrDirectory), (Names{"a.map", "b.map", "d.map", "e.txt"}));
+}
+
+TEST_F(FileListing, ReadOnlyFilesNeedTheReadOnlyBit) {
+  writeText(dir / "a.map", "");
+  writeText(dir / "locked.map", "");
+  ASSERT_EQ(chmod((dir / "locked.map").c_str(), 0444), 0);
+  makeDir("d.map");
+  makeDir("ro.map");
+  ASSERT_EQ(chmod((dir / "ro.map").c_str(), 0555), 0);
+  EXPECT_EQ(all(dir / "*.map", 33), (Names{"a.map", "locked.map"}));
+  EXPECT_EQ(all(dir / "*.map", attrArchive), (Names{"a.map"}));
+  EXPECT_EQ(all(dir / "*.map", 0), (Names{"a.map"}));
+  EXPECT_EQ(all(dir / "*.map", attrArchive | attrDirectory), (Names{"a.map", "d.map"}));
+  EXPECT_EQ(all(dir / "*.map", attrDirectory), (Names{"d.map"}));  // beside it archive counts
+  EXPECT_EQ(all(dir / "*.map", attrReadOnly | attrDirectory), (Names{"d.map", "ro.map"}));
+  EXPECT_EQ(all(dir / "*.map", 33 | attrDirectory),
+            (Names{"a.map", "d.map", "locked.map", "ro.map"}));
+}
+
+TEST_F(FileListing, SystemEntriesAndLinks) {
+  writeText(dir / "a.map", "");
+  makeDir("sub");
+  ASSERT_EQ(mkfifo((dir / "x.map").c_str(), 0644), 0);
+  ASSERT_EQ(symlink("a.map", (dir / "link.map").c_str()), 0);
+  ASSERT_EQ(symlink("sub", (dir / "dirlink.map").c_str()), 0);
+  ASSERT_EQ(symlink("gone.map", (dir / "dangling.map").c_str()), 0);
+  EXPECT_EQ(all(dir / "*.map", 33), (Names{"a.map", "link.map"}));
+  EXPECT_EQ(all(dir / "*.map", 35), (Names{"a.map", "link.map"}));
+  EXPECT_EQ(all(dir / "*.map", 33 | attrSystem),
+            (Names{"a.map", "dangling.map", "link.map", "x.map"}));
+  EXPECT_EQ(all(dir / "*.map", 1 | attrDirectory), (Names{"dirlink.map"}));
+  EXPECT_EQ(all(dir / "*.map", attrArchive | attrSystem),
+            (Names{"a.map", "dangling.map", "link.map", "x.map"}));
+}
+
+TEST_F(FileListing, SortedWithoutRegardToCaseThenBytewise) {
+  for (const char* name :
+       {"b.map", "B.map", "a b,c.map", "_x.map", "A.map", "a.map", "Z.map", "a1.map", "\xe9.map"}) {
+    writeText(dir / name, "");
+  }
+  EXPECT_EQ(all(dir / "*.MAP", 33), (Names{"_x.map", "a b,c.map", "A.map", "a.map", "a1.map",
+                                           "B.map", "b.map", "Z.map", "\xe9.map"}));
+}
+
+TEST_F(FileListing, ASecondListingDiscardsTheFirst) {
+  for (const char* name : {"a.map", "b.map", "c.map", "x.sol", "y.sol"}) writeText(dir / name, "");
+  EXPECT_EQ(listFiles(dir / "*.map", 33), "a.map");
+  EXPECT_EQ(listFiles("", 33), "b.map");
+  EXPECT_EQ(listFiles(dir / "*.sol", 33), "x.sol");
+  EXPECT_EQ(listFiles("", 33), "y.sol");
+  EXPECT_EQ(listFiles("", 33), "");
+  EXPECT_EQ(listFiles("", 33), "");
+  EXPECT_EQ(listFiles(dir / "*.map", 33), "a.map");
+  EXPECT_EQ(listFiles(dir / "none*", 33), "");
+  EXPECT_EQ(listFiles("", 33), "");
+}
+
+TEST_F(FileListing, PatternDirectories) {
+  makeDir("sub");
+  makeDir("back\\");
+  writeText(dir / "sub/in.map", "");
+  writeText(dir / "back\\/odd.map", "");
+  writeText(dir / "top.map", "");
+  EXPECT_EQ(all(dir / "sub/*.map", 33), (Names{"in.map"}));
+  EXPECT_EQ(all(dir / "sub/", 33), (Names{}));
+  EXPECT_EQ(all(dir / "back\\*.map", 33), (Names{"odd.map"}));  // "\" ends a directory too
+  EXPECT_EQ(all(dir / "missing/*.map", 33), (Names{}));
+  EXPECT_EQ(all(dir / "top.map/*", 33), (Names{}));
+  EXPECT_EQ(all(dir / std::string("*.map\0x", 7), 33), (Names{}));
+
+  char before[PATH_MAX];
+  ASSERT_NE(getcwd(before, sizeof before), nullptr);
+  ASSERT_EQ(chdir(dir.path.c_str()), 0);
+  EXPECT_EQ(all("*.map", 33), (Names{"top.map"}));  // no directory part: the working directory
+  EXPECT_EQ(all("sub\\*.map", 33), (Names{}));
+  ASSERT_EQ(chdir(before), 0);
+}
+
+TEST_F(FileListing, AnUnreadableDirectoryListsNothing) {
+  makeDir("closed");
+  writeText(dir / "closed/a.map", "");
+  ASSERT_EQ(chmod(dir.path.c_str(), 0755), 0);
+  ASSERT_EQ(chmod((dir / "closed").c_str(), 0311), 0);
+  const std::string pattern = dir / "closed/*.map";
+  EXPECT_EQ(answerAsNobody([&] { return listFiles(pattern, 33).empty(); }), 1);
+  EXPECT_EQ(listFiles(dir / "*.map", 33), "");
+}
