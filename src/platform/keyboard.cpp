@@ -1,0 +1,188 @@
+// The key queue the window fills, the logic's polls of it, and line input on the work page.
+#include "platform/keyboard.h"
+
+#include <chrono>
+#include <thread>
+
+#include "platform/text_screen.h"
+#include "platform/window_backend.h"
+
+// A ring of 16 slots: one always stays free, so at most 15 keys wait.
+constexpr int queueSlots = 16;
+static Key keyRing[queueSlots];
+static int ringHead = 0;  // the oldest pending key
+static int ringTail = 0;  // the slot the next key goes to
+
+constexpr int inputPollMs = 25;
+constexpr int cellCount = textColumns * textRows;
+
+void queueKey(const Key& key) {
+  if (key.empty()) return;
+  std::lock_guard<std::mutex> lock(screenLock());
+  int next = (ringTail + 1) % queueSlots;
+  if (next == ringHead) ringHead = (ringHead + 1) % queueSlots;  // full: lose the oldest
+  keyRing[ringTail] = key;
+  ringTail = next;
+}
+
+void clearKeyQueue() {
+  std::lock_guard<std::mutex> lock(screenLock());
+  ringHead = ringTail = 0;
+}
+
+Key readKey() {
+  // A test backend feeds keys here; it takes the lock itself through queueKey.
+  if (WindowBackend* backend = windowBackend()) backend->pump();
+  std::lock_guard<std::mutex> lock(screenLock());
+  if (ringHead == ringTail) return Key();
+  Key key = std::move(keyRing[ringHead]);
+  ringHead = (ringHead + 1) % queueSlots;
+  return key;
+}
+
+void sleepMs(int milliseconds) {
+  if (milliseconds > 0) std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+// The line being edited and where its first byte stands on screen. The start is a cell index
+// counted from row 1, column 1; it goes negative once scrolling has moved it off the top.
+struct LineEdit {
+  std::string line;
+  size_t point = 0;  // the insertion point, 0 to line.size()
+  long start = 0;
+};
+
+static long cellOf(const LineEdit& edit, size_t position) {
+  return edit.start + long(position);
+}
+
+static void locateCell(long cell) {
+  locate(int(cell / textColumns) + 1, int(cell % textColumns) + 1);
+}
+
+// Scrolls the text area until the cell is on the bottom row or above it.
+static void bringIntoView(LineEdit& edit, long cell) {
+  if (cell < cellCount) return;
+  long rows = cell / textColumns - (textRows - 1);
+  locate(textRows, 1);
+  printText(std::string(size_t(rows), '\n'), false);  // line feeds on the last row scroll
+  edit.start -= rows * textColumns;
+}
+
+// Prints bytes over the line's cells from a position on; cells above the top are skipped.
+static void drawAt(LineEdit& edit, size_t position, std::string bytes) {
+  long first = cellOf(edit, position);
+  if (first < 0) {
+    size_t hidden = size_t(-first);
+    if (hidden >= bytes.size()) return;
+    bytes.erase(0, hidden);
+    position += hidden;
+  }
+  bringIntoView(edit, cellOf(edit, position));
+  first = cellOf(edit, position);
+  // A lone 255 would be taken for the cursor mark; its glyph is blank anyway.
+  if (bytes == "\xff") bytes = " ";
+  locateCell(first);
+  printText(bytes, false);
+  long last = first + long(bytes.size()) - 1;
+  if (last >= cellCount) edit.start -= (last / textColumns - (textRows - 1)) * textColumns;
+}
+
+static void drawMark(LineEdit& edit) {
+  bringIntoView(edit, cellOf(edit, edit.point));
+  long cell = cellOf(edit, edit.point);
+  if (cell < 0) return;
+  locateCell(cell);
+  printText("\xff", false);
+  locateCell(cell);
+}
+
+static void insertBytes(LineEdit& edit, const std::string& bytes) {
+  edit.line.insert(edit.point, bytes);
+  drawAt(edit, edit.point, edit.line.substr(edit.point));
+  edit.point += bytes.size();
+}
+
+// Redraws the line from the insertion point after one byte went, blanking the freed cell.
+static void closeGap(LineEdit& edit) {
+  drawAt(edit, edit.point, edit.line.substr(edit.point) + " ");
+}
+
+static Key awaitKey() {
+  for (;;) {
+    Key key = readKey();
+    if (!key.empty()) return key;
+    sleepMs(inputPollMs);
+  }
+}
+
+// Acts on one key; true when it ends the input.
+static bool editLine(LineEdit& edit, const Key& key) {
+  std::string& line = edit.line;
+  if (key == "\r" || key == "\n") return true;
+  if (key.size() == 1 && static_cast<unsigned char>(key[0]) >= 32) {
+    insertBytes(edit, key);
+  } else if (key == "\t") {
+    insertBytes(edit, std::string(8 - edit.point % 8, ' '));
+  } else if (key == keyBackspace) {
+    if (edit.point == 0) return false;
+    line.erase(--edit.point, 1);
+    closeGap(edit);
+  } else if (key == keyDelete) {
+    if (edit.point == line.size()) {
+      beep();
+      return false;
+    }
+    line.erase(edit.point, 1);
+    closeGap(edit);
+  } else if (key == keyEscape) {
+    drawAt(edit, 0, std::string(line.size(), ' '));
+    line.clear();
+    edit.point = 0;
+  } else if (key == keyLeft) {
+    if (edit.point > 0) --edit.point;
+  } else if (key == keyRight) {
+    if (edit.point < line.size()) ++edit.point;
+  } else if (key == keyHome) {
+    edit.point = 0;
+  } else if (key == keyEnd) {
+    edit.point = line.size();
+  } else if (key == keyUp) {
+    if (edit.point >= size_t(textColumns)) edit.point -= textColumns;
+  } else if (key == keyDown) {
+    if (edit.point + textColumns <= line.size()) edit.point += textColumns;
+  }
+  return false;
+}
+
+// Leaves the cursor after the line's last byte; past the bottom right cell that is the
+// pending line feed that reprinting the last byte sets.
+static void placeCursorAfter(LineEdit& edit) {
+  long end = cellOf(edit, edit.line.size());
+  if (end < cellCount) {
+    if (end >= 0) locateCell(end);
+    return;
+  }
+  char lastByte = edit.line.back();
+  drawAt(edit, edit.line.size() - 1, std::string(1, lastByte == '\xff' ? ' ' : lastByte));
+}
+
+std::string inputLine(const std::string& prompt, bool addQuestion, bool addNewline) {
+  // Carriage return alone makes the printer carry out a pending line feed and nothing more.
+  if (screen.pendingLineFeed) printText("\r", false);
+  printText(prompt, false);
+  if (addQuestion) printText("? ", false);
+  if (screen.pendingLineFeed) printText("\r", false);  // the line starts on the row below
+  LineEdit edit;
+  edit.start = long(screen.cursorRow - 1) * textColumns + (screen.cursorColumn - 1);
+  for (;;) {
+    drawMark(edit);
+    Key key = awaitKey();
+    size_t at = edit.point;
+    drawAt(edit, at, std::string(1, at < edit.line.size() ? edit.line[at] : ' '));
+    if (editLine(edit, key)) break;
+  }
+  placeCursorAfter(edit);
+  if (addNewline) printText("\r\n", false);  // a line end, as printText would add it
+  return edit.line;
+}

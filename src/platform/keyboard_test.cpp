@@ -1,0 +1,229 @@
+#include "platform/keyboard.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/headless_window.h"
+#include "platform/text_screen.h"
+
+class KeyboardTest : public ::testing::Test {
+ protected:
+  HeadlessWindow window;
+
+  void SetUp() override {
+    useWindowBackend(&window);
+    ASSERT_TRUE(openScreen(19, 24, 2, false, 0));
+    clearKeyQueue();
+  }
+  void TearDown() override {
+    closeScreen();
+    useWindowBackend(nullptr);
+  }
+
+  std::string row(int r) { return pageRowText(screen.pages[0], r); }
+  void script(std::initializer_list<Key> keys) { window.script.insert(window.script.end(), keys); }
+  void typeText(const std::string& text) {
+    for (char c : text) window.script.push_back(Key(1, c));
+  }
+};
+
+// The row as it should read: the text, then blanks to column 100.
+static std::string rowOf(const std::string& text, int startColumn = 1) {
+  std::string full = std::string(startColumn - 1, ' ') + text;
+  return full + std::string(100 - full.size(), ' ');
+}
+
+TEST_F(KeyboardTest, ReadKeyWithNothingPendingIsEmpty) {
+  EXPECT_EQ(readKey(), Key());
+}
+
+TEST_F(KeyboardTest, FullQueueLosesTheOldestKey) {
+  for (int i = 0; i < 16; ++i) queueKey(Key(1, char('a' + i)));
+  for (int i = 1; i < 16; ++i) EXPECT_EQ(readKey(), Key(1, char('a' + i)));
+  EXPECT_EQ(readKey(), Key());
+  // The ring keeps working once it has wrapped round.
+  queueKey(keyF2);
+  queueKey("x");
+  EXPECT_EQ(readKey(), keyF2);
+  EXPECT_EQ(readKey(), "x");
+  EXPECT_EQ(readKey(), Key());
+}
+
+TEST_F(KeyboardTest, ClearKeyQueueDropsPendingKeys) {
+  queueKey("a");
+  queueKey(keyUp);
+  clearKeyQueue();
+  EXPECT_EQ(readKey(), Key());
+}
+
+struct LineCase {
+  const char* name;
+  std::vector<Key> keys;  // Enter follows
+  std::string line;
+  int beeps;
+};
+
+TEST_F(KeyboardTest, EditingKeys) {
+  const std::string x120(120, 'x');
+  const std::vector<Key> type120(120, "x");
+  auto with = [](std::vector<Key> a, std::vector<Key> b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  const LineCase cases[] = {
+      {"insert in the middle", {"a", "b", "c", keyLeft, keyLeft, "X"}, "aXbc", 0},
+      {"escape empties", {"a", "b", keyEscape}, "", 0},
+      {"escape then typing", {"a", "b", keyEscape, "c"}, "c", 0},
+      {"close key ignored", {"a", keyClose, "b"}, "ab", 0},
+      {"tab to a multiple of 8", {"a", "b", "\t", "c"}, "ab      c", 0},
+      {"tab at 0", {"\t"}, "        ", 0},
+      {"tab in the middle counts bytes", {"a", "b", "c", keyHome, keyRight, "\t"}, "a       bc", 0},
+      {"backspace at 0", {keyBackspace, "a"}, "a", 0},
+      {"backspace in the middle", {"a", "b", "c", keyLeft, keyBackspace}, "ac", 0},
+      {"delete under the point", {"a", "b", "c", keyHome, keyDelete}, "bc", 0},
+      {"delete at the end beeps", {"a", "b", keyDelete}, "ab", 1},
+      {"delete on an empty line beeps", {keyDelete, keyDelete}, "", 2},
+      {"left stops at 0", {"a", keyLeft, keyLeft, "b"}, "ba", 0},
+      {"right stops at the end", {"a", keyLeft, keyRight, keyRight, "b"}, "ab", 0},
+      {"home and end", {"b", keyHome, "a", keyEnd, "c"}, "abc", 0},
+      {"up needs 100 bytes before the point", {"a", "b", keyUp, "c"}, "abc", 0},
+      {"up by 100", with(type120, {keyUp, "U"}), x120.substr(0, 20) + "U" + x120.substr(20), 0},
+      {"down by 100", with(type120, {keyHome, keyRight, keyDown, "D"}),
+       x120.substr(0, 101) + "D" + x120.substr(101), 0},
+      {"down past the end does nothing",
+       with(type120,
+            {keyHome,  keyRight, keyRight, keyRight, keyRight, keyRight, keyRight, keyRight,
+             keyRight, keyRight, keyRight, keyRight, keyRight, keyRight, keyRight, keyRight,
+             keyRight, keyRight, keyRight, keyRight, keyRight, keyRight, keyDown,  "D"}),
+       x120.substr(0, 21) + "D" + x120.substr(21), 0},
+      {"other keys ignored",
+       {"a", keyF2, keyPageUp, keyInsert, "\x01", "\x1a", extendedKey(85)},
+       "a",
+       0},
+      {"high bytes typed", {"\x80", "\xff", "\xe1"}, "\x80\xff\xe1", 0},
+  };
+  for (const LineCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    window.beeps = 0;
+    locate(5, 1);
+    window.script.assign(c.keys.begin(), c.keys.end());
+    window.script.push_back(keyEnter);
+    EXPECT_EQ(inputLine("", false, false), c.line);
+    EXPECT_EQ(window.beeps, c.beeps);
+    EXPECT_EQ(readKey(), Key()) << "a key outlived the input";
+  }
+}
+
+TEST_F(KeyboardTest, CtrlEnterEndsTheInput) {
+  script({"o", "k", "\n", "z"});
+  EXPECT_EQ(inputLine("", false, false), "ok");
+  EXPECT_EQ(readKey(), "z");
+}
+
+TEST_F(KeyboardTest, EchoAndCursorAfterTheLine) {
+  script({"a", "b", "c", keyLeft, keyLeft, "X", keyEnter});
+  EXPECT_EQ(inputLine("Name", true, false), "aXbc");
+  EXPECT_EQ(row(1), rowOf("Name? aXbc"));  // no cursor mark is left behind
+  EXPECT_EQ(screen.cursorRow, 1);
+  EXPECT_EQ(screen.cursorColumn, 11);
+
+  script({"d", "e", keyBackspace, keyBackspace, keyEnter});
+  EXPECT_EQ(inputLine(" more", false, true), "");
+  EXPECT_EQ(row(1), rowOf("Name? aXbc more"));
+  EXPECT_EQ(screen.cursorRow, 2);
+  EXPECT_EQ(screen.cursorColumn, 1);
+}
+
+TEST_F(KeyboardTest, AttributePromptStartsTypingAtColumn56) {
+  script({"r", keyEnter});
+  inputLine("Which attribute do you wish to check across your maps", true, false);
+  EXPECT_EQ(row(1), rowOf("Which attribute do you wish to check across your maps? r"));
+  EXPECT_EQ(screen.cursorColumn, 57);
+}
+
+TEST_F(KeyboardTest, CursorMarkShowsAtTheInsertionPoint) {
+  script({"a", "b", keyLeft, keyEnter});
+  inputLine(">", false, false);
+  // Among the shown pages is one with the mark under the b: a line on the cell's bottom row.
+  bool markSeen = false;
+  for (const auto& page : window.presented) {
+    uint32_t foreground, background;
+    cellColors(page, 1, 3, foreground, background);
+    const uint32_t* cell = page.data() + 2 * cellWidth;
+    bool bottomLine =
+        cell[15 * screenWidth] == colorWhite && cell[15 * screenWidth + 7] == colorWhite;
+    if (bottomLine && pageRowText(page, 1).substr(0, 2) == ">a") markSeen = true;
+  }
+  EXPECT_TRUE(markSeen);
+  EXPECT_EQ(row(1), rowOf(">ab"));
+}
+
+TEST_F(KeyboardTest, EchoContinuesOnTheNextRow) {
+  locate(3, 95);
+  typeText("0123456789");
+  script({keyHome, "X", keyEnter});
+  EXPECT_EQ(inputLine("ab", false, false), "X0123456789");
+  EXPECT_EQ(row(3), rowOf("abX012", 95));
+  EXPECT_EQ(row(4), rowOf("3456789"));
+  EXPECT_EQ(screen.cursorRow, 4);
+  EXPECT_EQ(screen.cursorColumn, 8);
+}
+
+TEST_F(KeyboardTest, LongLineAtTheBottomScrollsAndStaysEditable) {
+  printText("top", false);
+  locate(37, 1);
+  typeText(std::string(120, 'x'));
+  script({keyHome, "X"});  // the line's start has moved up a row
+  script({keyEnd, keyBackspace, keyEnter});
+  std::string line = inputLine("P", false, false);
+  EXPECT_EQ(line, "X" + std::string(119, 'x'));
+  EXPECT_EQ(row(35), rowOf(""));
+  EXPECT_EQ(row(36), "PX" + std::string(98, 'x'));
+  EXPECT_EQ(row(37), rowOf(std::string(21, 'x')));
+  EXPECT_NE(row(1), rowOf("top"));
+
+  // Escape blanks every cell of the line, on both rows.
+  locate(37, 1);
+  typeText(std::string(120, 'y'));
+  script({keyEscape, keyEnter});
+  EXPECT_EQ(inputLine("", false, false), "");
+  EXPECT_EQ(row(35), "PX" + std::string(98, 'x'));
+  EXPECT_EQ(row(36), rowOf(""));
+  EXPECT_EQ(row(37), rowOf(""));
+  EXPECT_EQ(screen.cursorRow, 36);
+  EXPECT_EQ(screen.cursorColumn, 1);
+}
+
+TEST_F(KeyboardTest, PendingLineFeedIsCarriedOutFirst) {
+  locate(37, 1);
+  printText(std::string(100, '='), false);
+  ASSERT_TRUE(screen.pendingLineFeed);
+  script({"z", keyEnter});
+  EXPECT_EQ(inputLine("Q", false, false), "z");
+  EXPECT_EQ(row(36), std::string(100, '='));
+  EXPECT_EQ(row(37), rowOf("Qz"));
+}
+
+TEST_F(KeyboardTest, LineFillingTheBottomRowThenNewline) {
+  locate(37, 1);
+  typeText(std::string(100, 'x'));
+  script({keyEnter});
+  EXPECT_EQ(inputLine("", false, true), std::string(100, 'x'));
+  // The full row moves the cursor below it, and the line end adds a row.
+  EXPECT_EQ(row(35), std::string(100, 'x'));
+  EXPECT_EQ(row(36), rowOf(""));
+  EXPECT_EQ(row(37), rowOf(""));
+  EXPECT_EQ(screen.cursorRow, 37);
+  EXPECT_EQ(screen.cursorColumn, 1);
+}
+
+TEST_F(KeyboardTest, LineEndingAtTheBottomRightLeavesAPendingLineFeed) {
+  locate(37, 91);
+  typeText("012345678");
+  script({keyHome, "X", keyEnter});  // the last byte reaches column 100, the point stays behind
+  EXPECT_EQ(inputLine("", false, false), "X012345678");
+  EXPECT_EQ(row(37), rowOf("X012345678", 91));
+  // Whatever is printed next goes on a new bottom row.
+  printText("n", false);
+  EXPECT_EQ(row(36), rowOf("X012345678", 91));
+  EXPECT_EQ(row(37), rowOf("n"));
+}

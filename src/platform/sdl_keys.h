@@ -1,0 +1,24 @@
+// Turns SDL keyboard events into Key values: key presses give the control and extended keys,
+// text events the printable characters, so no press arrives twice.
+#pragma once
+#include <SDL.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/keyboard.h"
+
+// What a text event needs to know about the key press that caused it.
+struct SdlKeyState {
+  uint16_t keyDownMod = 0;  // modifiers of the last key press
+};
+
+// The key a press (or auto-repeat) of a key gives; empty for printable keys and ignored ones.
+Key keyFromKeyDown(SDL_Keycode sym, uint16_t mod);
+// The code page 437 bytes of typed text, one key each; none when Ctrl or Alt was held.
+std::vector<Key> keysFromText(const char* utf8, uint16_t keyDownMod);
+// The code page 437 byte (32 to 255) of a character, or -1 when it has none.
+int cp437Byte(uint32_t codePoint);
+// Any SDL event: the keys it adds to the queue, in order.
+std::vector<Key> keysFromEvent(const SDL_Event& event, SdlKeyState& state);

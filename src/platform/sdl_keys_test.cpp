@@ -1,0 +1,164 @@
+#include "platform/sdl_keys.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+static Key ext(int code) {
+  return extendedKey((unsigned char)code);
+}
+
+struct ExtendedCase {
+  SDL_Keycode sym;
+  int plain, shifted, ctrl;
+};
+
+// The two-byte keys, as the PC keyboard reports them.
+static const ExtendedCase extendedCases[] = {
+    {SDLK_UP, 72, 72, 141},     {SDLK_DOWN, 80, 80, 145},     {SDLK_LEFT, 75, 75, 115},
+    {SDLK_RIGHT, 77, 77, 116},  {SDLK_HOME, 71, 71, 119},     {SDLK_END, 79, 79, 117},
+    {SDLK_PAGEUP, 73, 73, 132}, {SDLK_PAGEDOWN, 81, 81, 118}, {SDLK_INSERT, 82, 82, 146},
+    {SDLK_DELETE, 83, 83, 147}, {SDLK_F1, 59, 84, 94},        {SDLK_F2, 60, 85, 95},
+    {SDLK_F3, 61, 86, 96},      {SDLK_F4, 62, 87, 97},        {SDLK_F5, 63, 88, 98},
+    {SDLK_F6, 64, 89, 99},      {SDLK_F7, 65, 90, 100},       {SDLK_F8, 66, 91, 101},
+    {SDLK_F9, 67, 92, 102},     {SDLK_F11, 133, 135, 137},    {SDLK_F12, 134, 136, 138},
+};
+
+TEST(SdlKeys, ExtendedKeysWithShiftAndCtrl) {
+  for (const ExtendedCase& c : extendedCases) {
+    SCOPED_TRACE(SDL_GetKeyName(c.sym));
+    EXPECT_EQ(keyFromKeyDown(c.sym, KMOD_NONE), ext(c.plain));
+    EXPECT_EQ(keyFromKeyDown(c.sym, KMOD_LSHIFT), ext(c.shifted));
+    EXPECT_EQ(keyFromKeyDown(c.sym, KMOD_RSHIFT), ext(c.shifted));
+    EXPECT_EQ(keyFromKeyDown(c.sym, KMOD_LCTRL), ext(c.ctrl));
+    EXPECT_EQ(keyFromKeyDown(c.sym, KMOD_RCTRL | KMOD_SHIFT), ext(c.ctrl));
+    // Lock keys change nothing.
+    EXPECT_EQ(keyFromKeyDown(c.sym, KMOD_CAPS | KMOD_NUM), ext(c.plain));
+  }
+  EXPECT_EQ(keyFromKeyDown(SDLK_F2, KMOD_LSHIFT), Key("\xff\x55"));
+  EXPECT_EQ(keyFromKeyDown(SDLK_UP, KMOD_LSHIFT), keyUp);
+}
+
+TEST(SdlKeys, AltAndF10GiveNothing) {
+  for (const ExtendedCase& c : extendedCases) {
+    EXPECT_EQ(keyFromKeyDown(c.sym, KMOD_LALT), Key());
+    EXPECT_EQ(keyFromKeyDown(c.sym, KMOD_RALT | KMOD_CTRL), Key());
+  }
+  for (uint16_t mod : {KMOD_NONE, KMOD_LSHIFT, KMOD_LCTRL, KMOD_LALT})
+    EXPECT_EQ(keyFromKeyDown(SDLK_F10, mod), Key());
+  for (SDL_Keycode sym : {SDLK_a, SDLK_z, SDLK_RETURN, SDLK_ESCAPE, SDLK_BACKSPACE, SDLK_TAB})
+    EXPECT_EQ(keyFromKeyDown(sym, KMOD_LALT), Key());
+}
+
+TEST(SdlKeys, ControlKeys) {
+  struct {
+    SDL_Keycode sym;
+    uint16_t mod;
+    Key key;
+  } cases[] = {
+      {SDLK_BACKSPACE, KMOD_NONE, "\b"},
+      {SDLK_BACKSPACE, KMOD_LSHIFT, "\b"},
+      {SDLK_TAB, KMOD_NONE, "\t"},
+      {SDLK_RETURN, KMOD_NONE, "\r"},
+      {SDLK_RETURN, KMOD_LSHIFT, "\r"},
+      {SDLK_RETURN, KMOD_LCTRL, "\n"},
+      {SDLK_KP_ENTER, KMOD_NONE, "\r"},
+      {SDLK_KP_ENTER, KMOD_RCTRL, "\n"},
+      {SDLK_ESCAPE, KMOD_NONE, "\x1b"},
+      {SDLK_ESCAPE, KMOD_LSHIFT, "\x1b"},
+      {SDLK_a, KMOD_LCTRL, "\x01"},
+      {SDLK_z, KMOD_RCTRL, "\x1a"},
+      {SDLK_c, KMOD_LCTRL | KMOD_LSHIFT, "\x03"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(SDL_GetKeyName(c.sym));
+    EXPECT_EQ(keyFromKeyDown(c.sym, c.mod), c.key);
+  }
+  for (SDL_Keycode sym = SDLK_a; sym <= SDLK_z; ++sym)
+    EXPECT_EQ(keyFromKeyDown(sym, KMOD_LCTRL), Key(1, char(sym - SDLK_a + 1)));
+}
+
+TEST(SdlKeys, PrintableKeysComeOnlyAsText) {
+  // The press of a printable key gives nothing; its text event gives the byte.
+  for (SDL_Keycode sym : {SDLK_a, SDLK_1, SDLK_SPACE, SDLK_MINUS, SDLK_KP_5, SDLK_LSHIFT})
+    for (uint16_t mod : {KMOD_NONE, KMOD_LSHIFT}) EXPECT_EQ(keyFromKeyDown(sym, mod), Key());
+  EXPECT_EQ(keysFromText("a", KMOD_NONE), std::vector<Key>{"a"});
+  EXPECT_EQ(keysFromText("A", KMOD_LSHIFT), std::vector<Key>{"A"});
+  EXPECT_EQ(keysFromText("@", KMOD_MODE), std::vector<Key>{"@"});  // AltGr types
+  EXPECT_EQ(keysFromText("a", KMOD_LALT), std::vector<Key>{});
+  EXPECT_EQ(keysFromText("1", KMOD_LCTRL), std::vector<Key>{});
+  EXPECT_EQ(keysFromText("ab", KMOD_NONE), (std::vector<Key>{"a", "b"}));
+}
+
+TEST(SdlKeys, KeypadFollowsNumLockAndShift) {
+  EXPECT_EQ(keyFromKeyDown(SDLK_KP_8, KMOD_NONE), keyUp);
+  EXPECT_EQ(keyFromKeyDown(SDLK_KP_PERIOD, KMOD_NONE), keyDelete);
+  EXPECT_EQ(keyFromKeyDown(SDLK_KP_3, KMOD_LCTRL), ext(118));
+  EXPECT_EQ(keyFromKeyDown(SDLK_KP_8, KMOD_NUM | KMOD_LSHIFT), keyUp);
+  // Here X types the digit, which arrives as text.
+  EXPECT_EQ(keyFromKeyDown(SDLK_KP_8, KMOD_NUM), Key());
+  EXPECT_EQ(keyFromKeyDown(SDLK_KP_8, KMOD_LSHIFT), Key());
+}
+
+TEST(SdlKeys, TextToCodePage437) {
+  // Bytes 128 to 255 in code page 437 order, as UTF-8.
+  const char* high =
+      "ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜ¢£¥₧ƒáíóúñÑªº¿⌐¬½¼¡«»░▒▓│┤╡╢╖╕╣║╗╝╜╛┐└┴┬├─┼╞╟╚╔╩╦╠═╬╧╨╤╥╙╘╒╓╫"
+      "╪┘┌█▄▌▐▀αßΓπΣσµτΦΘΩδ∞φε∩≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00a0";
+  std::vector<Key> keys = keysFromText(high, KMOD_NONE);
+  ASSERT_EQ(keys.size(), 128u);
+  for (int i = 0; i < 128; ++i) EXPECT_EQ(keys[i], Key(1, char(128 + i))) << i;
+  std::string ascii;
+  for (int b = 32; b < 127; ++b) ascii += char(b);
+  keys = keysFromText(ascii.c_str(), KMOD_NONE);
+  ASSERT_EQ(keys.size(), 95u);
+  for (int i = 0; i < 95; ++i) EXPECT_EQ(keys[i], Key(1, char(32 + i)));
+}
+
+TEST(SdlKeys, CharactersOutsideCodePage437GiveNothing) {
+  // Euro, a CJK character, an emoji, the graphic forms of control bytes, DEL, broken UTF-8.
+  EXPECT_EQ(keysFromText("\u20ac", KMOD_NONE), std::vector<Key>{});
+  EXPECT_EQ(keysFromText("\u65e5x", KMOD_NONE), std::vector<Key>{"x"});
+  EXPECT_EQ(keysFromText("\U0001F600", KMOD_NONE), std::vector<Key>{});
+  EXPECT_EQ(keysFromText("\u263a\u2302\x7f\t", KMOD_NONE), std::vector<Key>{});
+  EXPECT_EQ(keysFromText("\xc3", KMOD_NONE), std::vector<Key>{});
+  EXPECT_EQ(keysFromText("\xff"
+                         "b\x80",
+                         KMOD_NONE),
+            std::vector<Key>{"b"});
+}
+
+TEST(SdlKeys, EventsNeverGiveAKeyTwice) {
+  SdlKeyState state;
+  SDL_Event down{};
+  down.type = SDL_KEYDOWN;
+  SDL_Event text{};
+  text.type = SDL_TEXTINPUT;
+  std::strcpy(text.text.text, "a");
+
+  // Plain a: nothing from the press, the byte from its text.
+  down.key.keysym.sym = SDLK_a;
+  down.key.keysym.mod = KMOD_NONE;
+  EXPECT_EQ(keysFromEvent(down, state), std::vector<Key>{});
+  EXPECT_EQ(keysFromEvent(text, state), std::vector<Key>{"a"});
+  // An auto-repeat sends both again and adds one more key.
+  down.key.repeat = 1;
+  EXPECT_EQ(keysFromEvent(down, state), std::vector<Key>{});
+  EXPECT_EQ(keysFromEvent(text, state), std::vector<Key>{"a"});
+  // Alt+a: some systems still send the text; it is dropped.
+  down.key.keysym.mod = KMOD_LALT;
+  EXPECT_EQ(keysFromEvent(down, state), std::vector<Key>{});
+  EXPECT_EQ(keysFromEvent(text, state), std::vector<Key>{});
+  // Ctrl+a: the press gives 1, any text after it nothing.
+  down.key.keysym.mod = KMOD_LCTRL;
+  EXPECT_EQ(keysFromEvent(down, state), std::vector<Key>{"\x01"});
+  EXPECT_EQ(keysFromEvent(text, state), std::vector<Key>{});
+  // Up: the press gives the key.
+  down.key.keysym.sym = SDLK_UP;
+  down.key.keysym.mod = KMOD_NONE;
+  EXPECT_EQ(keysFromEvent(down, state), std::vector<Key>{keyUp});
+  SDL_Event up{};
+  up.type = SDL_KEYUP;
+  up.key.keysym.sym = SDLK_UP;
+  EXPECT_EQ(keysFromEvent(up, state), std::vector<Key>{});
+}
