@@ -1,0 +1,28 @@
+#include "app/compiling.h"
+
+#include "app/app_state.h"
+#include "app/map_compiler.h"
+#include "mapfile/goal_radius.h"
+#include "platform/process.h"
+
+void runCompiler(const std::string& mapPath) {
+  // A failed compile shows itself as a missing or outdated compiled file on the next pass.
+  runAndWait(compilerProgram, compilerArguments(mapPath));
+}
+
+void compileSelected() {
+  upgradeGoalRadii(app.selectedPath);
+  runCompiler(app.selectedPath);
+}
+
+void batchStep(const std::string& mapPath, double mapDate, double compiledDate) {
+  if (!app.compilePass) return;
+  bool compileAll = app.lastKey == keyF2;
+  bool compileOutdated = app.lastKey == keyF3 && compiledDate < mapDate;
+  if (!compileAll && !compileOutdated) return;
+  Key batchKey = app.lastKey;
+  upgradeGoalRadii(mapPath);
+  // The upgrade question stores the keys it polls in lastKey; the batch must go on.
+  app.lastKey = batchKey;
+  runCompiler(mapPath);
+}
