@@ -1,0 +1,32 @@
+#include "browser/wrap_text.h"
+
+#include <cmath>
+
+double floorMod(double a, double b) {
+  if (b == 0) return 1e300;  // never 0, so no row end is ever found
+  return a - b * std::floor(a / b);
+}
+
+std::string wrapText(const std::string& text, uint16_t width) {
+  std::string result = text;
+  // The 16-bit position counter cannot walk a longer text.
+  if (text.size() >= 65535) return result;
+  const auto length = static_cast<uint16_t>(text.size());
+  uint16_t added = 0;
+  uint16_t lastSpace = 0;
+  for (uint16_t i = 1; i <= length; ++i) {
+    if (text[i - 1] == ' ') lastSpace = i;
+    if (floorMod(static_cast<double>(added) + i, width) != 0) continue;
+    uint16_t pad = 0;
+    if (lastSpace > 0) {
+      pad = static_cast<uint16_t>(width - floorMod(static_cast<double>(added) + lastSpace, width));
+    }
+    if (pad == width) pad = 0;
+    if (pad > 0) {
+      result.insert(static_cast<size_t>(added) + lastSpace - 1, pad, ' ');
+      added = static_cast<uint16_t>(added + pad);
+    }
+    lastSpace = 0;
+  }
+  return result;
+}
