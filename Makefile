@@ -1,22 +1,43 @@
 # The two set-up commands: `make run` and `make test`. Both install what is missing first.
 PRESET ?= default
 BUILD := build/$(PRESET)
+JOBS ?= $(shell nproc)
+FUZZ_SECONDS ?= 20
 
-.PHONY: all deps configure build test unit run demo clean
+.PHONY: all deps configure build test unit sanitize asan tsan fuzz run clean
 
 all: build
 
 deps:
 	@scripts/install-deps
 
-configure: deps
-	@[ -f $(BUILD)/build.ninja ] || cmake --preset $(PRESET)
+# Configures a preset's build directory once; later builds re-run CMake only when needed.
+configure-%: deps
+	@[ -f build/$*/build.ninja ] || cmake --preset $* >/dev/null
 
-build: configure
+build: configure-$(PRESET)
 	cmake --build $(BUILD)
 
-test: build
-	ctest --test-dir $(BUILD) --output-on-failure -j4
+# Every test: unit and real-window tests, then the sanitizer builds, then short fuzz runs.
+test: unit sanitize fuzz
+
+unit: build
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+sanitize: asan tsan
+
+asan: configure-asan
+	cmake --build build/asan
+	ASAN_OPTIONS=abort_on_error=1:detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+	  ctest --test-dir build/asan --output-on-failure -j $(JOBS) -L unit
+
+tsan: configure-tsan
+	cmake --build build/tsan
+	TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build/tsan --output-on-failure -j $(JOBS) -L unit
+
+fuzz: configure-fuzz
+	cmake --build build/fuzz
+	scripts/run-fuzzers build/fuzz $(FUZZ_SECONDS)
 
 run: build
 	scripts/make-demo $(BUILD) build/demo
