@@ -1,0 +1,52 @@
+#include "app/first_run_setup.h"
+
+#include "app/app_state.h"
+#include "app/map_compiler.h"
+#include "browser/wrap_text.h"
+#include "mapfile/text_file.h"
+#include "platform/keyboard.h"
+#include "platform/path_helpers.h"
+#include "platform/text_screen.h"
+
+static const char* const noticeText =
+    "NOTICE: In order to use bakeUI, you need to locate and map the compiler directory. Press "
+    "ENTER to locate now.";
+static const char* const settingsFileName = "bakeUI.ini";
+static constexpr int noticePollMs = 10;
+
+bool noticePass() {
+  setColor(colorWhite, colorBlack, keepNone);
+  printText(wrapText(noticeText, textColumns), true);
+  copyPage();
+  sleepMs(noticePollMs);
+  const Key key = readKey();
+  if (key == keyEnter) {
+    runSetUp();
+    return false;
+  }
+  return key == keyEscape || key == keyClose;
+}
+
+// The working directory is still the start directory: the compiler has not been found yet.
+static void writeSettings(const Settings& settings) {
+  TextFile file = openOutput(settingsFileName);
+  writeLine(file, settings.compilerDir);
+  writeLine(file, settings.levelDir);
+  closeFile(file);
+}
+
+void runSetUp() {
+  // The prompts go straight onto the page the user sees, below the NOTICE text.
+  setPages(0, 0);
+  app.settings.compilerDir = firstField(inputLine("Enter Tiltworld directory: ", false, true));
+  if (compilerPresent(app.settings.compilerDir)) {
+    printText("If your levels are in a different directory, you may map that directory as well.",
+              true);
+    app.settings.levelDir = firstField(inputLine("Enter base level directory", false, true));
+    app.compilerFound = true;
+    writeSettings(app.settings);
+    changeDir(app.settings.compilerDir);
+    app.filter = app.settings.levelDir;
+  }
+  setPages(1, 0);
+}
