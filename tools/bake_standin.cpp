@@ -1,1 +1,129 @@
-int main() { return 0; }
+// Stand-in for the game's map compiler, for tests: bake.exe <map path> <data dir>.
+// Writes the map's base name + ".sol" beside it when the map's braces balance.
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+static std::string baseNameOf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// One line per run, each argument in [ ] so that blanks inside one stay visible.
+static void logArguments(int argc, char** argv) {
+  const char* logPath = getenv("BAKE_STANDIN_LOG");
+  if (logPath == nullptr || *logPath == '\0') return;
+  std::string line = "[" + baseNameOf(argv[0]) + "]";
+  for (int i = 1; i < argc; ++i) line += std::string(" [") + argv[i] + "]";
+  line += "\n";
+  if (FILE* log = fopen(logPath, "a")) {
+    fwrite(line.data(), 1, line.size(), log);
+    fclose(log);
+  }
+}
+
+static void sleepIfAsked() {
+  const char* ms = getenv("BAKE_STANDIN_SLEEP_MS");
+  if (ms != nullptr && atol(ms) > 0) usleep(static_cast<useconds_t>(atol(ms)) * 1000);
+}
+
+static void spew() {
+  std::string block(1023, 'x');
+  block += '\n';
+  for (int i = 0; i < 5 * 1024; ++i) fwrite(block.data(), 1, block.size(), stdout);
+}
+
+struct MapShape {
+  bool readable = false;
+  bool balanced = false;
+  long entities = 0;  // blocks at depth 1
+  long brushes = 0;   // blocks at depth 2
+};
+
+// Streams the map counting its braces; braces inside a quoted text on one line do not count.
+static MapShape readShape(const char* path) {
+  MapShape shape;
+  FILE* map = fopen(path, "rb");
+  if (map == nullptr) return shape;
+  char buffer[65536];
+  long depth = 0;
+  bool quoted = false, underflow = false;
+  size_t got;
+  while ((got = fread(buffer, 1, sizeof buffer, map)) > 0) {
+    for (size_t i = 0; i < got; ++i) {
+      const char c = buffer[i];
+      if (c == '"') quoted = !quoted;
+      if (c == '\n') quoted = false;
+      if (quoted) continue;
+      if (c == '{') {
+        ++depth;
+        if (depth == 1) ++shape.entities;
+        if (depth == 2) ++shape.brushes;
+      } else if (c == '}' && --depth < 0) {
+        underflow = true;
+      }
+    }
+  }
+  shape.readable = !ferror(map);
+  fclose(map);
+  shape.balanced = !underflow && depth == 0;
+  return shape;
+}
+
+// Written under a temporary name and renamed, so a reader never sees half a file.
+static bool writeCompiled(const std::string& target, const std::string& map,
+                          const MapShape& shape) {
+  const std::string temporary = target + ".tmp" + std::to_string(getpid());
+  FILE* out = fopen(temporary.c_str(), "wb");
+  if (out == nullptr) return false;
+  fprintf(out, "SOL stand-in\nmap %s\nentities %ld\nbrushes %ld\n", map.c_str(), shape.entities,
+          shape.brushes);
+  const bool written = fflush(out) == 0;
+  if (fclose(out) != 0 || !written || rename(temporary.c_str(), target.c_str()) != 0) {
+    remove(temporary.c_str());
+    return false;
+  }
+  return true;
+}
+
+int main(int argc, char** argv) {
+  logArguments(argc, argv);
+  if (argc != 3) {
+    fprintf(stderr, "usage: bake.exe <map path> <data dir>\n");
+    return 2;
+  }
+  sleepIfAsked();
+  const char* mode = getenv("BAKE_STANDIN_MODE");
+  const std::string modeName = mode == nullptr ? "" : mode;
+  if (modeName == "crash") {
+    signal(SIGSEGV, SIG_DFL);  // no sanitizer handler may turn the crash into an exit
+    raise(SIGSEGV);
+  }
+  if (modeName == "fail") return 3;
+  if (modeName == "spew") spew();
+
+  const std::string map = argv[1];
+  printf("bake.exe: compiling %s with data %s\n", map.c_str(), argv[2]);
+  const MapShape shape = readShape(map.c_str());
+  if (!shape.readable) {
+    printf("bake.exe: cannot read %s\n", map.c_str());
+    return 1;
+  }
+  if (!shape.balanced) {
+    printf("bake.exe: braces do not balance in %s\n", map.c_str());
+    return 1;
+  }
+  const bool hasMapEnding = map.size() > 4 && map.compare(map.size() - 4, 4, ".map") == 0;
+  const std::string target = (hasMapEnding ? map.substr(0, map.size() - 4) : map) + ".sol";
+  printf("bake.exe: %ld entities, %ld brushes\n", shape.entities, shape.brushes);
+  if (!writeCompiled(target, map, shape)) {
+    printf("bake.exe: cannot write %s\n", target.c_str());
+    return 1;
+  }
+  printf("bake.exe: wrote %s\n", target.c_str());
+  return 0;
+}
