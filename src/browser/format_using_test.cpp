@@ -1,0 +1,85 @@
+#include "browser/format_using.h"
+
+#include <gtest/gtest.h>
+
+// Writing "." for a space keeps the expected texts readable.
+static std::string dots(std::string text) {
+  for (char& c : text) {
+    if (c == '.') c = ' ';
+  }
+  return text;
+}
+
+static const std::string bothDates = "\\                      \\    ##/##/####    ##/##/####    ";
+static const std::string oneDate = "\\                      \\    ##/##/####    --/--/----    ";
+static const std::string countMask = " ###,### instances   ";
+
+TEST(FormatUsing, DigitFieldsAlignGrowAndTurnToExponents) {
+  const struct {
+    std::string field;
+    int64_t value;
+    std::string printed;
+  } cases[] = {
+      {"##", 5, ".5"},
+      {"##", 12, "12"},
+      {"##", 0, ".0"},
+      {"##", 100, "%100"},
+      {"####", 2012, "2012"},
+      {"####", 10000, "%10000"},
+      {"###,###", 0, "......0"},
+      {"###,###", 1234, "..1,234"},
+      {"###,###", 999999, "999,999"},
+      {"###,###", 1000000, "%1,000,000"},
+      {"###,###", 99999999, "%99,999,999"},
+      {"###,###", 100000000, "%.100000E+3"},
+      {"###,###", 123456789, "%.123457E+3"},
+      {"###,###", 999999999, "%.100000E+4"},
+      {"###,###", 4294967295, "%.429497E+4"},
+      {"##", 999999, "%.1E+6"},
+      {"##", 949999, "%.9E+5"},
+      {"##", -5, "-5"},
+      {"##", -123456, "%-1E+5"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(formatUsing(c.field, {c.value}), dots(c.printed)) << c.field << " " << c.value;
+  }
+}
+
+TEST(FormatUsing, TextFieldsAreCutOrFilledToTheirWidth) {
+  EXPECT_EQ(formatUsing("\\\\", {std::string("abc")}), "ab");
+  EXPECT_EQ(formatUsing("\\  \\|", {std::string("ab")}), "ab  |");
+  EXPECT_EQ(formatUsing(bothDates, {std::string(30, 'n'), int64_t{1}, int64_t{2}, int64_t{2000}})
+                .substr(0, 24),
+            std::string(24, 'n'));
+  EXPECT_EQ(formatUsing("\\ \\", {std::string()}), "   ");
+}
+
+TEST(FormatUsing, TheBrowserMasksPrintWholeRows) {
+  const std::string row =
+      formatUsing(bothDates, {std::string("hole01"), int64_t{7}, int64_t{4}, int64_t{2012},
+                              int64_t{12}, int64_t{25}, int64_t{2011}});
+  EXPECT_EQ(row, "hole01" + std::string(23, ' ') + "7/ 4/2012    12/25/2011    ");
+  EXPECT_EQ(row.size(), 56u);
+
+  const std::string neverCompiled =
+      formatUsing(oneDate, {std::string(), int64_t{12}, int64_t{30}, int64_t{1899}});
+  EXPECT_EQ(neverCompiled, std::string(28, ' ') + "12/30/1899    --/--/----    ");
+  EXPECT_EQ(neverCompiled.size(), 56u);
+
+  EXPECT_EQ(formatUsing(countMask, {int64_t{1234}}), dots("...1,234.instances..."));
+  EXPECT_EQ(formatUsing(countMask, {int64_t{1000000}}), dots(".%1,000,000.instances..."));
+  EXPECT_EQ(formatUsing(countMask, {int64_t{0}}), dots(".......0.instances..."));
+}
+
+TEST(FormatUsing, MaskRestartsAndValuesRunningOut) {
+  EXPECT_EQ(formatUsing("##/", {int64_t{1}, int64_t{2}, int64_t{3}}), dots(".1/.2/.3/"));
+  EXPECT_EQ(formatUsing("a##b", {int64_t{1}, int64_t{2}}), dots("a.1ba.2b"));
+  EXPECT_EQ(formatUsing("##/##x", {int64_t{1}}), dots(".1/"));
+  EXPECT_EQ(formatUsing("ab##cd", {}), "ab");
+  EXPECT_EQ(formatUsing("no fields", {int64_t{1}}), "no fields");
+}
+
+TEST(FormatUsing, LiteralTextIsNeverAField) {
+  // A lone backslash, a comma outside a run of "#" and dashes stay as they are.
+  EXPECT_EQ(formatUsing("\\ x,## -- ##,", {int64_t{1}, int64_t{2}}), dots("\\.x,.1.--..2,"));
+}
