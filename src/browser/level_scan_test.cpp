@@ -205,6 +205,8 @@ struct LevelScanTest : BrowserTest {
     app.previousCount = app.listedCount;
     app.listedCount = 0;
     app.filterDir = filterDirOf(app.filter);
+    setColor(colorWhite, colorBlack, keepNone);
+    clearScreen();
     locate(9, 1);
     scanLevels();
   }

@@ -1,0 +1,158 @@
+#include "browser/screen_layout.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "app/app_state.h"
+#include "browser/browser_test_fixture.h"
+
+static std::string spaces(size_t count) {
+  return std::string(count, ' ');
+}
+
+static const std::string commandLine =
+    "<ESC> Leave bakeUI, <F2> Compile all, <F3> Compile outdated, <F4> Scan attribute, <DEL> "
+    "Reset cache";
+
+struct ScreenLayoutTest : BrowserTest {
+  // One whole pass as the command loop runs it, read back from the visible page.
+  const std::vector<uint32_t>& drawPass() {
+    app.previousCount = app.listedCount;
+    app.listedCount = 0;
+    app.filterDir = filterDirOf(app.filter);
+    drawHeader();
+    browserPass();
+    return screen.pages[screen.visiblePage];
+  }
+  std::set<uint32_t> colors(int row, int column) {
+    return cellColorSet(screen.pages[screen.visiblePage], row, column);
+  }
+};
+
+TEST_F(ScreenLayoutTest, WholeScreenOfASmallDirectory) {
+  const time_t july = localTime(2012, 7, 4, 18);
+  writeFile("alpha.map", "", july);
+  writeFile("alpha.sol", "", july);
+  writeFile("beta.map", "", july);
+  writeFile("beta.sol", "", localTime(2011, 12, 25));
+  writeFile("gamma.map", "", july);
+  app.filter = "./";
+  app.selectedIndex = 2;
+  const std::vector<uint32_t>& page = drawPass();
+
+  const std::string expected[37] = {
+      "Tiltworld Map Compiler UI (bakeUI) 0.15 - No attributes being scanned",
+      "Instructions: Use this interface to manage and compile levels and holes for Tiltworld and",
+      "Tiltgreen. Filter may be adjusted to list only certain maps, and/or change directories. "
+      "Additional",
+      "commands below.",
+      "",
+      "",
+      "Available levels (./*.map)",
+      "File                        Map date     Compile date   Attributes scanned   Status",
+      "alpha" + spaces(23) + " 7/ 4/2012    " + " 7/ 4/2012    " + "  Not applicable     " +
+          "Level up-to-date",
+      "beta" + spaces(24) + " 7/ 4/2012    " + "12/25/2011    " + "  Not applicable     " +
+          "Level outdated",
+      "gamma" + spaces(23) + " 7/ 4/2012    " + "--/--/----    " + "  Not applicable     " +
+          "Needs to be compiled",
+  };
+  for (int row = 1; row <= 33; ++row) EXPECT_EQ(rowText(page, row), expected[row - 1]) << row;
+  EXPECT_EQ(rowText(page, 34), "3 map files found");
+  EXPECT_EQ(rowText(page, 35),
+            "Selected level is presently outdated. You should recompile by pressing the ENTER "
+            "key.");
+  EXPECT_EQ(rowText(page, 36), commandLine);
+  EXPECT_EQ(rowText(page, 37), "");
+
+  const std::set<uint32_t> cyan{colorCyan, colorBlack}, white{colorWhite, colorBlack};
+  EXPECT_EQ(colors(1, 1), cyan);
+  EXPECT_EQ(colors(1, 43), cyan);  // the attribute note
+  EXPECT_EQ(colors(2, 1), white);
+  EXPECT_EQ(colors(7, 1), cyan);
+  EXPECT_EQ(colors(8, 78), cyan);
+  EXPECT_EQ(colors(9, 1), white);
+  EXPECT_EQ(colors(9, 30), white);
+  EXPECT_EQ(colors(9, 59), (std::set<uint32_t>{colorYellow, colorBlack}));
+  EXPECT_EQ(colors(9, 78), (std::set<uint32_t>{colorGreen, colorBlack}));
+  EXPECT_EQ(colors(10, 1), (std::set<uint32_t>{colorWhite, colorNavy}));
+  EXPECT_EQ(colors(10, 43), (std::set<uint32_t>{colorWhite, colorNavy}));
+  EXPECT_EQ(colors(10, 59), (std::set<uint32_t>{colorYellow, colorNavy}));
+  EXPECT_EQ(colors(10, 78), (std::set<uint32_t>{colorLightRed, colorNavy}));
+  EXPECT_EQ(colors(11, 78), (std::set<uint32_t>{colorLightRed, colorBlack}));
+  EXPECT_EQ(colors(34, 1), cyan);
+  EXPECT_EQ(colors(35, 1), (std::set<uint32_t>{colorMagenta, colorBlack}));
+  EXPECT_EQ(colors(36, 1), white);
+
+  // The highlight lies under exactly the 91 printed characters of the selected row.
+  const int printed = 77 + int(std::string("Level outdated").size());
+  for (int column = 1; column <= 100; ++column) {
+    const std::set<uint32_t> cell = colors(10, column);
+    EXPECT_EQ(cell.count(colorNavy) == 1, column <= printed) << column;
+    if (column <= printed) {
+      EXPECT_EQ(cell.count(colorBlack), 0u) << column;
+    }
+  }
+  EXPECT_EQ(app.selectedPath, "./beta.map");
+  EXPECT_TRUE(app.mayCompile);
+  EXPECT_EQ(screen.pages[0], screen.pages[1]);  // the finished page was shown
+}
+
+TEST_F(ScreenLayoutTest, AttributeHeaderAndCountColumn) {
+  const time_t t = localTime(2012, 7, 4);
+  std::string many;
+  for (int k = 0; k < 1234; ++k) many += "\"radius\" \"12\"\r\n";
+  writeFile("many.map", many, t);
+  writeFile("one.map", "{\r\n\"radius\" \"1\"\r\n}\r\n", t);
+  writeFile("zero.map", "{\r\n}\r\n", t);
+  app.attribute = "radius";
+  const std::vector<uint32_t>& page = drawPass();
+  EXPECT_EQ(rowText(page, 1),
+            "Tiltworld Map Compiler UI (bakeUI) 0.15 - Scanned for attribute \"radius\"");
+  EXPECT_EQ(rowText(page, 9).substr(56), "   1,234 instances   Needs to be compiled");
+  EXPECT_EQ(rowText(page, 10).substr(56), "       1 instance    Needs to be compiled");
+  EXPECT_EQ(rowText(page, 11).substr(56), "       0 instances   Needs to be compiled");
+  EXPECT_EQ(colors(9, 60), (std::set<uint32_t>{colorYellow, colorNavy}));
+  EXPECT_EQ(colors(11, 64), (std::set<uint32_t>{colorYellow, colorBlack}));
+}
+
+TEST_F(ScreenLayoutTest, EmptyListLeavesTheListAreaAndCountRowEmpty) {
+  writeFile("a.map", "", localTime(2012, 7, 4));
+  setColor(colorWhite, colorBlack, keepNone);
+  locate(20, 1);
+  printText("stale text from an earlier pass", false);
+  app.filter = "nothing";
+  const std::vector<uint32_t>& page = drawPass();
+  EXPECT_EQ(rowText(page, 7), "Available levels (nothing*.map)");
+  for (int row = 9; row <= 34; ++row) EXPECT_EQ(rowText(page, row), "") << row;
+  EXPECT_EQ(rowText(page, 35), "No map files exist. Adjust your filter, or make a new level/hole.");
+  EXPECT_EQ(rowText(page, 36), commandLine);
+  EXPECT_FALSE(app.mayCompile);
+}
+
+TEST_F(ScreenLayoutTest, LongBaseNameIsCutToTwentyFourCharacters) {
+  writeFile("abcdefghijklmnopqrstuvwxyz0123.map", "", localTime(2011, 12, 25));
+  const std::vector<uint32_t>& page = drawPass();
+  EXPECT_EQ(rowText(page, 9).substr(0, 42), "abcdefghijklmnopqrstuvwx    12/25/2011    ");
+}
+
+TEST_F(ScreenLayoutTest, DateSerialZeroPrintsAsTheCalendarsDayZero) {
+  app.filter = "";
+  app.listedCount = 0;
+  app.filterDir = "";
+  drawHeader();
+  LevelRow row;
+  row.baseName = "ghost";
+  row.compiledExists = true;
+  row.status = LevelStatus::UpToDate;
+  locate(9, 1);
+  startLevelRow(row, false);
+  printLevelRow(row);
+  EXPECT_EQ(rowText(workPage(), 9), "ghost" + spaces(23) +
+                                        "12/30/1899    12/30/1899      Not applicable     " +
+                                        "Level up-to-date");
+  EXPECT_EQ(screen.cursorRow, 10);
+  EXPECT_EQ(screen.cursorColumn, 1);
+}
