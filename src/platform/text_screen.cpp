@@ -141,18 +141,31 @@ static void advanceCursor() {
   }
 }
 
-static void drawGlyph(unsigned char byte) {
+// inkMasks[bits][x]: all ones where pixel x of a glyph row with these bits is ink.
+struct InkMasks {
+  uint32_t rows[256][cellWidth];
+  InkMasks() {
+    for (int bits = 0; bits < 256; ++bits)
+      for (int x = 0; x < cellWidth; ++x) rows[bits][x] = (bits & (0x80 >> x)) ? ~0u : 0u;
+  }
+};
+static const InkMasks inkMasks;
+
+// Draws glyphs on the cursor's row, pixel row by pixel row, then moves the cursor past them.
+static void drawGlyphs(const unsigned char* bytes, int count) {
   uint32_t* row = cursorCell();
-  const Color foreground = screen.foreground;
-  const Color difference = foreground ^ screen.background;
-  const uint8_t* glyph = fontGlyphs[byte];
+  const Color background = screen.background;
+  const Color difference = screen.foreground ^ background;
   for (int y = 0; y < cellHeight; ++y, row += screenWidth) {
-    const unsigned bits = glyph[y];
-    for (int x = 0; x < cellWidth; ++x) {
-      const uint32_t ink = 0u - ((bits >> (7 - x)) & 1u);  // all ones where the glyph has a pixel
-      row[x] = foreground ^ (difference & ~ink);
+    uint32_t* pixel = row;
+    for (int i = 0; i < count; ++i, pixel += cellWidth) {
+      const uint32_t* ink = inkMasks.rows[fontGlyphs[bytes[i]][y]];
+      uint32_t cellRow[cellWidth];  // built apart from the page, so the compiler vectorises it
+      for (int x = 0; x < cellWidth; ++x) cellRow[x] = background ^ (difference & ink[x]);
+      std::memcpy(pixel, cellRow, sizeof cellRow);
     }
   }
+  screen.cursorColumn += count - 1;
   advanceCursor();
 }
 
@@ -160,6 +173,66 @@ static void drawCursorMark() {
   uint32_t* cell = cursorCell();
   std::fill_n(cell + (cellHeight - 1) * screenWidth, cellWidth, screen.foreground);
   advanceCursor();
+}
+
+static bool movesWithoutDrawing(unsigned char byte) {
+  return byte == 7 || byte == 8 || byte == 9 || byte == 10 || byte == 13;
+}
+
+static int columnsLeft() {
+  return textColumns - screen.cursorColumn + 1;
+}
+
+// Whether the cells just drawn ended in row 37, column 100 (the cursor went below the text).
+static bool filledLastCell() {
+  return screen.cursorRow == textRows + 1 && screen.cursorColumn == 1;
+}
+
+// Prints the bytes by the printing rules; true when the last cursor move filled the last cell.
+static bool printBytes(const unsigned char* bytes, size_t size) {
+  bool filled = false;
+  for (size_t i = 0; i < size; ++i) {
+    const unsigned char byte = bytes[i];
+    if (!movesWithoutDrawing(byte)) {
+      // A run of glyphs up to the end of the row is drawn in one sweep.
+      size_t end = i + 1;
+      const size_t limit = i + size_t(columnsLeft());
+      while (end < size && end < limit && !movesWithoutDrawing(bytes[end])) ++end;
+      drawGlyphs(bytes + i, int(end - i));
+      filled = filledLastCell();
+      i = end - 1;
+      continue;
+    }
+    switch (byte) {
+      case 7:
+        beep();  // moves nothing, so it does not count as the last byte
+        break;
+      case 8:
+        if (screen.cursorColumn > 1) --screen.cursorColumn;
+        filled = false;
+        break;
+      case 9: {
+        static const unsigned char blanks[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+        for (int n = 8 - (screen.cursorColumn - 1) % 8; n > 0;) {
+          const int count = std::min(n, columnsLeft());
+          drawGlyphs(blanks, count);
+          filled = filledLastCell();
+          n -= count;
+        }
+        break;
+      }
+      case 10:
+        ++screen.cursorRow;
+        screen.cursorColumn = 1;
+        filled = false;
+        break;
+      case 13:
+        screen.cursorColumn = 1;
+        filled = false;
+        break;
+    }
+  }
+  return filled;
 }
 
 // One call of the printer: the text of printText, or its line end.
@@ -171,45 +244,15 @@ static void printCall(const std::string& text) {
     screen.cursorRow = textRows;
     screen.cursorColumn = 1;
   }
-  // Whether the last byte that moved the cursor was a cell drawn at row 37, column 100.
-  bool filledLastCell = false;
-  auto drawCell = [&](auto draw) {
-    draw();
-    filledLastCell = screen.cursorRow == textRows + 1 && screen.cursorColumn == 1;
-  };
+  bool filled;
   if (text.size() == 1 && static_cast<unsigned char>(text[0]) == cursorMarkByte) {
-    drawCell(drawCursorMark);
+    drawCursorMark();
+    filled = filledLastCell();
   } else {
-    for (const char c : text) {
-      const unsigned char byte = static_cast<unsigned char>(c);
-      switch (byte) {
-        case 7:
-          beep();  // moves nothing, so it does not count as the last byte
-          break;
-        case 8:
-          if (screen.cursorColumn > 1) --screen.cursorColumn;
-          filledLastCell = false;
-          break;
-        case 9:
-          for (int n = 8 - (screen.cursorColumn - 1) % 8; n > 0; --n)
-            drawCell([] { drawGlyph(' '); });
-          break;
-        case 10:
-          ++screen.cursorRow;
-          screen.cursorColumn = 1;
-          filledLastCell = false;
-          break;
-        case 13:
-          screen.cursorColumn = 1;
-          filledLastCell = false;
-          break;
-        default:
-          drawCell([byte] { drawGlyph(byte); });
-      }
-    }
+    filled = printBytes(reinterpret_cast<const unsigned char*>(text.data()), text.size());
   }
   if (screen.cursorRow <= textRows) return;
-  if (filledLastCell) {
+  if (filled) {
     screen.cursorRow = textRows;
     screen.cursorColumn = textColumns;
     screen.pendingLineFeed = true;

@@ -1,0 +1,102 @@
+// Text screen costs: clearing, printing a full screen, scrolling, copying and reading back.
+// Unless a name says Presented, the window does nothing on present(), so its cost is excluded.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "platform/headless_window.h"
+#include "platform/text_screen.h"
+
+struct NullWindow : WindowBackend {
+  bool open(const std::string&, bool) override { return true; }
+  void close() override {}
+  void setCaption(const std::string&) override {}
+  void present() override {}
+  void beep() override {}
+};
+
+static NullWindow nullWindow;
+
+static void openOn(WindowBackend& backend) {
+  closeScreen();
+  useWindowBackend(&backend);
+  openScreen(19, 24, 2, false, 0);
+  setPages(1, 0);
+}
+
+static void printFullScreen() {
+  static const std::string line = [] {
+    std::string text;
+    for (int i = 0; i < textColumns; ++i) text += char('!' + i % 90);
+    return text;
+  }();
+  for (int row = 1; row <= textRows; ++row) {
+    locate(row, 1);
+    printText(line, false);
+  }
+}
+
+static void BM_ClearPage(benchmark::State& state) {
+  openOn(nullWindow);
+  setColor(colorWhite, colorNavy, keepNone);
+  for (auto _ : state) clearScreen();
+  benchmark::DoNotOptimize(screen.pages[1].data());
+}
+BENCHMARK(BM_ClearPage);
+
+static void BM_PrintFullScreen(benchmark::State& state) {
+  openOn(nullWindow);
+  for (auto _ : state) printFullScreen();
+  state.SetItemsProcessed(state.iterations() * textColumns * textRows);
+}
+BENCHMARK(BM_PrintFullScreen);
+
+static void BM_LineEndScroll(benchmark::State& state) {
+  openOn(nullWindow);
+  printFullScreen();
+  for (auto _ : state) {
+    locate(textRows, 1);
+    printText("", true);
+  }
+}
+BENCHMARK(BM_LineEndScroll);
+
+static void BM_CopyPage(benchmark::State& state) {
+  openOn(nullWindow);
+  for (auto _ : state) copyPage();
+}
+BENCHMARK(BM_CopyPage);
+
+// A whole browser pass as the command loop does it: clear, print every cell, show.
+static void BM_ClearPrintCopy(benchmark::State& state) {
+  openOn(nullWindow);
+  for (auto _ : state) {
+    clearScreen();
+    printFullScreen();
+    copyPage();
+  }
+}
+BENCHMARK(BM_ClearPrintCopy);
+
+// The headless backend's present() copies the visible page; tests pay this per present.
+static void BM_CopyPagePresentedHeadless(benchmark::State& state) {
+  HeadlessWindow window;
+  openOn(window);
+  for (auto _ : state) {
+    copyPage();
+    state.PauseTiming();
+    window.presented.clear();
+    state.ResumeTiming();
+  }
+  closeScreen();
+}
+BENCHMARK(BM_CopyPagePresentedHeadless);
+
+static void BM_ReadBackAllRows(benchmark::State& state) {
+  openOn(nullWindow);
+  printFullScreen();
+  for (auto _ : state)
+    for (int row = 1; row <= textRows; ++row)
+      benchmark::DoNotOptimize(pageRowText(screen.pages[1], row));
+}
+BENCHMARK(BM_ReadBackAllRows);
