@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/headless_window.h"
@@ -418,4 +420,30 @@ TEST_F(TextScreenTest, ReplacingTheBackendClosesTheScreen) {
   EXPECT_EQ(windowBackend(), nullptr);  // the destroyed backend uninstalled itself
   EXPECT_FALSE(screen.open);
   printText("after", true);  // reaches no backend
+}
+
+TEST_F(TextScreenTest, RepaintUnderTheLockNeverSeesAPartlyCopiedPage) {
+  setPages(1, 0);
+  std::atomic<bool> done{false};
+  std::atomic<int> torn{0};
+  std::thread repaint([&] {
+    while (!done) {
+      {
+        std::lock_guard<std::mutex> hold(screenLock());
+        const std::vector<uint32_t>& shown = screen.pages[screen.visiblePage];
+        if (shown.front() != shown.back()) ++torn;  // a copy in progress would differ
+      }
+      std::this_thread::yield();
+    }
+  });
+  for (int pass = 0; pass < 30; ++pass) {
+    setColor(colorWhite, pass % 2 ? colorNavy : colorGreen, keepNone);
+    clearScreen();
+    printText("pass " + std::to_string(pass), true);
+    copyPage();
+  }
+  done = true;
+  repaint.join();
+  EXPECT_EQ(torn, 0);
+  EXPECT_EQ(trimmed(1), "pass 29");
 }
