@@ -31,7 +31,6 @@ static uint32_t absoluteDifference(uint32_t a, uint32_t b) {
   return a > b ? a - b : b - a;
 }
 
-// Fills in the names every listed map gets, drawn or not.
 LevelRow namedLevelRow(const std::string& mapFileName) {
   LevelRow row;
   row.mapFileName = mapFileName;
@@ -39,6 +38,18 @@ LevelRow namedLevelRow(const std::string& mapFileName) {
   row.compiledName = row.baseName + ".sol";
   if (!app.attribute.empty()) row.cacheName = "." + row.baseName + "-" + app.attribute + ".dat";
   return row;
+}
+
+// batchStep, then the cursor and colours back where the row began: a goal radius question
+// prints over the command line, and the row must not follow it there.
+static void batchStepInPlace(const std::string& mapPath, const LevelRow& row) {
+  const int cursorRow = screen.cursorRow, cursorColumn = screen.cursorColumn;
+  const Color foreground = screen.foreground, background = screen.background;
+  batchStep(mapPath, row.mapDate, row.compiledDate);
+  if (screen.cursorRow != cursorRow || screen.cursorColumn != cursorColumn) {
+    locate(cursorRow, cursorColumn);
+  }
+  setColor(foreground, background, keepNone);
 }
 
 // Reads, counts, compiles and prints one row that the window draws.
@@ -54,7 +65,7 @@ static void drawRow(LevelRow& row) {
     row.attributeCount =
         cachedAttributeCount(app.filterDir, row.mapFileName, row.cacheName, row.mapDate);
   }
-  batchStep(mapPath, row.mapDate, row.compiledDate);
+  batchStepInPlace(mapPath, row);
   row.compiledExists = fileExists(compiledPath);
   row.status = levelStatusOf(row.compiledExists, row.mapDate, row.compiledDate, app.lastKey);
   // A compile just now changed the file: show its real date, not the one read before.

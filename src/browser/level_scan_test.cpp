@@ -397,3 +397,23 @@ TEST_F(LevelScanTest, CompilingPassCompilesOnlyDrawnRowsAndShowsTheNewDate) {
   snprintf(date, sizeof date, "%2d/%2d/%4d", local.tm_mon + 1, local.tm_mday, local.tm_year + 1900);
   EXPECT_EQ(rowText(workPage(), 9).substr(42, 10), date);
 }
+
+TEST_F(LevelScanTest, GoalRadiusQuestionInTheCompilingPassLeavesTheRowsInPlace) {
+  const time_t t = localTime(2012, 7, 4);
+  writeFile("bake.exe", "#!/bin/sh\ntouch \"${1%.map}.sol\"\n", t);
+  ASSERT_EQ(chmod("bake.exe", 0755), 0);
+  writeFile("a.map", "{\r\n\"radius\" \"0.125\"\r\n}\r\n", t);
+  writeFile("b.map", "{\r\n}\r\n", t);
+  window.script = {"n"};
+  app.selectedIndex = 1;
+  app.lastKey = keyF2;
+  app.compilePass = true;
+  scan();
+  EXPECT_EQ(nameAt(9), "a");
+  EXPECT_EQ(statusAt(9), "Updating level...");
+  EXPECT_EQ(nameAt(10), "b");
+  EXPECT_EQ(rowText(workPage(), 36).substr(0, 38), "Old Tiltgreen goal radii detected for ");
+  EXPECT_EQ(cellColorSet(workPage(), 9, 1), (std::set<uint32_t>{colorWhite, colorNavy}));
+  EXPECT_EQ(app.lastKey, keyF2);
+  EXPECT_TRUE(fileExists("a.sol"));
+}
