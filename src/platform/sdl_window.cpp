@@ -1,0 +1,324 @@
+// The SDL window backend. Every SDL call but SDL_PushEvent and the audio queue happens on the
+// window thread; the logic thread only posts wake-up events to it.
+#include "platform/sdl_window.h"
+
+#include <SDL.h>
+#include <dlfcn.h>
+#include <pthread.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <numbers>
+#include <thread>
+#include <vector>
+
+#include "platform/cp437.h"
+#include "platform/keyboard.h"
+#include "platform/sdl_keys.h"
+#include "platform/text_screen.h"
+
+struct SdlWindow : WindowBackend {
+  bool open(const std::string& title, bool fullscreen) override;
+  void close() override;
+  void setCaption(const std::string& title) override;
+  void present() override;
+  void beep() override;
+};
+
+// What the logic thread asks of the window thread, as the code of a wake-up event.
+enum WakeCode { wakeRepaint, wakeCaption, wakeStop };
+
+static std::thread windowThread;
+static std::atomic<bool> windowRunning{false};
+static std::atomic<bool> stopRequested{false};
+static std::atomic<bool> repaintPosted{false};  // a repaint event is queued and not yet handled
+static Uint32 wakeEventType = 0;
+
+static std::mutex captionLock;
+static std::string pendingCaption;
+
+static std::atomic<SDL_AudioDeviceID> audioDevice{0};
+static std::vector<int16_t> beepSamples;
+
+// The outcome of opening, handed from the window thread to open().
+static std::mutex startLock;
+static std::condition_variable startSignal;
+enum StartState { starting, started, failed };
+static StartState startState = starting;
+
+constexpr int beepHz = 1000;
+constexpr int beepMs = 250;
+constexpr int audioRate = 44100;
+
+// Window captions are UTF-8; the screen's bytes are code page 437.
+static std::string utf8Caption(const std::string& title) {
+  std::string text;
+  for (unsigned char byte : title) {
+    char32_t c = cp437Unicode[byte];
+    if (c == 0) c = ' ';
+    if (c < 0x80) {
+      text += char(c);
+    } else if (c < 0x800) {
+      text += char(0xC0 | (c >> 6));
+      text += char(0x80 | (c & 0x3F));
+    } else {
+      text += char(0xE0 | (c >> 12));
+      text += char(0x80 | ((c >> 6) & 0x3F));
+      text += char(0x80 | (c & 0x3F));
+    }
+  }
+  return text;
+}
+
+static void reportStart(StartState state) {
+  std::lock_guard<std::mutex> lock(startLock);
+  startState = state;
+  startSignal.notify_all();
+}
+
+static bool postWake(WakeCode code) {
+  SDL_Event event{};
+  event.type = wakeEventType;
+  event.user.code = code;
+  return SDL_PushEvent(&event) == 1;
+}
+
+struct WindowParts {
+  SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  SDL_Texture* texture = nullptr;
+};
+
+static void destroyParts(WindowParts& parts) {
+  if (parts.texture) SDL_DestroyTexture(parts.texture);
+  if (parts.renderer) SDL_DestroyRenderer(parts.renderer);
+  if (parts.window) SDL_DestroyWindow(parts.window);
+  parts = WindowParts();
+}
+
+static bool createParts(WindowParts& parts, const std::string& title, bool fullscreen) {
+  Uint32 flags = SDL_WINDOW_SHOWN | (fullscreen ? SDL_WINDOW_FULLSCREEN : 0);
+  parts.window = SDL_CreateWindow(utf8Caption(title).c_str(), SDL_WINDOWPOS_CENTERED,
+                                  SDL_WINDOWPOS_CENTERED, screenWidth, screenHeight, flags);
+  if (!parts.window) return false;
+  // The software renderer is exact and works on any display, Xvfb included.
+  parts.renderer = SDL_CreateRenderer(parts.window, -1, SDL_RENDERER_SOFTWARE);
+  if (!parts.renderer) parts.renderer = SDL_CreateRenderer(parts.window, -1, 0);
+  if (!parts.renderer) return false;
+  // A fullscreen mode other than 800 x 600 shows the page scaled, with borders.
+  SDL_RenderSetLogicalSize(parts.renderer, screenWidth, screenHeight);
+  parts.texture = SDL_CreateTexture(parts.renderer, SDL_PIXELFORMAT_ARGB8888,
+                                    SDL_TEXTUREACCESS_STREAMING, screenWidth, screenHeight);
+  return parts.texture != nullptr;
+}
+
+extern "C" void ignoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+// alsa-lib reports a missing sound card on stderr, the console the compiler prints to; SDL
+// loads the same library, so its handler can be silenced beforehand.
+static void silenceAlsa() {
+  void* alsa = dlopen("libasound.so.2", RTLD_LAZY);
+  if (!alsa) return;
+  using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+  auto setHandler = reinterpret_cast<int (*)(Handler)>(dlsym(alsa, "snd_lib_error_set_handler"));
+  if (setHandler) setHandler(ignoreAlsaError);
+}
+
+static void openAudio() {
+  silenceAlsa();
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
+  SDL_AudioSpec wanted{};
+  wanted.freq = audioRate;
+  wanted.format = AUDIO_S16SYS;
+  wanted.channels = 1;
+  wanted.samples = 1024;
+  SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
+  if (device == 0) return;
+  const int count = audioRate * beepMs / 1000;
+  const int fade = audioRate / 500;  // 2 ms ramps keep the tone from clicking
+  beepSamples.resize(count);
+  for (int i = 0; i < count; ++i) {
+    double ramp = std::min({1.0, double(i) / fade, double(count - 1 - i) / fade});
+    beepSamples[i] = int16_t(8000 * ramp * std::sin(2 * std::numbers::pi * beepHz * i / audioRate));
+  }
+  SDL_PauseAudioDevice(device, 0);
+  audioDevice.store(device);
+}
+
+static void closeAudio() {
+  SDL_AudioDeviceID device = audioDevice.exchange(0);
+  if (device) SDL_CloseAudioDevice(device);
+}
+
+// Copies the visible page into the texture; the lock is held only for the copy.
+static void copyVisiblePage(SDL_Texture* texture) {
+  repaintPosted.store(false);  // a page change from now on posts a new repaint
+  void* pixels = nullptr;
+  int pitch = 0;
+  if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) != 0) return;
+  const size_t rowBytes = screenWidth * sizeof(uint32_t);
+  {
+    std::lock_guard<std::mutex> lock(screenLock());
+    const std::vector<uint32_t>& page = screen.pages[screen.visiblePage];
+    for (int y = 0; y < screenHeight; ++y) {
+      auto* target = static_cast<unsigned char*>(pixels) + size_t(y) * pitch;
+      if (page.size() == size_t(screenWidth) * screenHeight)
+        std::memcpy(target, page.data() + size_t(y) * screenWidth, rowBytes);
+      else
+        std::memset(target, 0, rowBytes);
+    }
+  }
+  SDL_UnlockTexture(texture);
+}
+
+static void render(const WindowParts& parts) {
+  SDL_SetRenderDrawColor(parts.renderer, 0, 0, 0, 255);
+  SDL_RenderClear(parts.renderer);
+  SDL_RenderCopy(parts.renderer, parts.texture, nullptr, nullptr);
+  SDL_RenderPresent(parts.renderer);
+}
+
+// What the events handled in one wake-up call for.
+struct PendingWork {
+  bool copyPage = false;
+  bool render = false;
+  bool stop = false;
+};
+
+static void handleEvent(const SDL_Event& event, SdlKeyState& keyState, WindowParts& parts,
+                        PendingWork& work) {
+  if (event.type == wakeEventType) {
+    if (event.user.code == wakeRepaint) work.copyPage = true;
+    if (event.user.code == wakeStop) work.stop = true;
+    if (event.user.code == wakeCaption) {
+      std::lock_guard<std::mutex> lock(captionLock);
+      SDL_SetWindowTitle(parts.window, utf8Caption(pendingCaption).c_str());
+    }
+    return;
+  }
+  switch (event.type) {
+    case SDL_WINDOWEVENT:
+      // The close button is a key for the logic to act on; the window stays.
+      if (event.window.event == SDL_WINDOWEVENT_CLOSE) queueKey(keyClose);
+      if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+          event.window.event == SDL_WINDOWEVENT_SHOWN ||
+          event.window.event == SDL_WINDOWEVENT_RESTORED ||
+          event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+        work.render = true;
+      break;
+    case SDL_RENDER_TARGETS_RESET:
+    case SDL_RENDER_DEVICE_RESET:
+      work.copyPage = true;
+      break;
+    case SDL_KEYDOWN:
+    case SDL_TEXTINPUT:
+      for (const Key& key : keysFromEvent(event, keyState)) queueKey(key);
+      break;
+    default:
+      break;  // SDL_QUIT is ignored: only the close key may end the program
+  }
+}
+
+// Blocks in SDL_WaitEvent between events, so an idle window costs no time.
+static void serviceWindow(WindowParts& parts) {
+  SdlKeyState keyState;
+  PendingWork work;
+  work.copyPage = true;
+  while (!work.stop && !stopRequested.load()) {
+    if (work.copyPage) copyVisiblePage(parts.texture);
+    if (work.copyPage || work.render) render(parts);
+    work = PendingWork();
+    SDL_Event event;
+    if (!SDL_WaitEvent(&event)) {
+      SDL_Delay(10);  // an error here must not turn into a busy loop
+      continue;
+    }
+    do handleEvent(event, keyState, parts, work);
+    while (SDL_PollEvent(&event));
+  }
+}
+
+static void runWindow(std::string title, bool fullscreen) {
+  pthread_setname_np(pthread_self(), "window");   // lets tests find it by name
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // Ctrl+C in the console still ends it
+  SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    reportStart(failed);
+    return;
+  }
+  WindowParts parts;
+  wakeEventType = SDL_RegisterEvents(1);
+  if (wakeEventType == Uint32(-1) || !createParts(parts, title, fullscreen)) {
+    destroyParts(parts);
+    SDL_Quit();
+    reportStart(failed);
+    return;
+  }
+  SDL_StartTextInput();
+  windowRunning.store(true);
+  reportStart(started);
+  openAudio();  // after start-up: a slow sound system must not delay the window
+  serviceWindow(parts);
+  windowRunning.store(false);
+  closeAudio();
+  destroyParts(parts);
+  SDL_Quit();
+}
+
+bool SdlWindow::open(const std::string& title, bool fullscreen) {
+  close();
+  stopRequested.store(false);
+  repaintPosted.store(false);
+  {
+    std::lock_guard<std::mutex> lock(captionLock);
+    pendingCaption = title;
+  }
+  startState = starting;
+  windowThread = std::thread(runWindow, title, fullscreen);
+  std::unique_lock<std::mutex> lock(startLock);
+  startSignal.wait(lock, [] { return startState != starting; });
+  bool opened = startState == started;
+  lock.unlock();
+  if (!opened) windowThread.join();
+  return opened;
+}
+
+void SdlWindow::close() {
+  if (!windowThread.joinable()) return;
+  stopRequested.store(true);
+  windowRunning.store(false);
+  postWake(wakeStop);
+  windowThread.join();
+}
+
+void SdlWindow::setCaption(const std::string& title) {
+  {
+    std::lock_guard<std::mutex> lock(captionLock);
+    pendingCaption = title;
+  }
+  if (windowRunning.load()) postWake(wakeCaption);
+}
+
+// Called with the screen lock held: only flags the change and wakes the window thread.
+void SdlWindow::present() {
+  if (!windowRunning.load() || repaintPosted.exchange(true)) return;
+  if (!postWake(wakeRepaint)) repaintPosted.store(false);
+}
+
+void SdlWindow::beep() {
+  SDL_AudioDeviceID device = audioDevice.load();
+  if (device == 0) return;
+  const Uint32 bytes = Uint32(beepSamples.size() * sizeof(int16_t));
+  // Beeps in quick succession do not pile up behind one another.
+  if (SDL_GetQueuedAudioSize(device) > bytes / 4) return;
+  SDL_QueueAudio(device, beepSamples.data(), bytes);
+}
+
+WindowBackend* sdlWindowBackend() {
+  static SdlWindow window;
+  return &window;
+}
