@@ -1,0 +1,128 @@
+// Shared set-up of the application tests: a headless window, fresh state, a start directory
+// and a compiler directory holding the real stand-in compiler under the name bake.exe.
+#pragma once
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/app_state.h"
+#include "platform/glyph_match.h"
+#include "platform/headless_window.h"
+#include "platform/keyboard.h"
+#include "platform/text_screen.h"
+
+// The stand-in is built into standin/ beside the test binary.
+inline std::string standinPath() {
+  char self[PATH_MAX];
+  const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (length <= 0) return "";
+  const std::string exe(self, size_t(length));
+  return exe.substr(0, exe.find_last_of('/')) + "/standin/bake.exe";
+}
+
+inline void writeBytesTo(const std::string& path, const std::string& content) {
+  std::ofstream(path, std::ios::binary) << content;
+}
+
+inline std::string bytesOf(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline bool pathExists(const std::string& path) {
+  return access(path.c_str(), F_OK) == 0;
+}
+
+inline void setModifiedAt(const std::string& path, time_t seconds) {
+  struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+}
+
+// Row text of a page without the blanks that end it.
+inline std::string trimmedRow(const std::vector<uint32_t>& page, int row) {
+  std::string text = pageRowText(page, row);
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+inline std::string currentDir() {
+  char cwd[PATH_MAX];
+  return getcwd(cwd, sizeof cwd) ? cwd : "";
+}
+
+struct AppTest : ::testing::Test {
+  HeadlessWindow window;
+  std::string root;      // scratch directory of this test
+  std::string startDir;  // where the program is started: settings file and FS.ini
+  std::string gameDir;   // the compiler directory
+  std::string logPath;   // the stand-in's record of its argument vectors
+  std::string originalDir;
+
+  void SetUp() override {
+    resetAppState();
+    clearKeyQueue();
+    useWindowBackend(&window);
+    originalDir = currentDir();
+    char pattern[] = "/tmp/bakeui-app-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root = pattern;
+    startDir = root + "/start";
+    gameDir = root + "/game";
+    logPath = root + "/compile.log";
+    std::filesystem::create_directory(startDir);
+    std::filesystem::create_directory(gameDir);
+    ASSERT_EQ(chdir(startDir.c_str()), 0);
+    setenv("BAKE_STANDIN_LOG", logPath.c_str(), 1);
+    unsetenv("BAKE_STANDIN_SLEEP_MS");
+    unsetenv("BAKE_STANDIN_MODE");
+  }
+
+  void TearDown() override {
+    closeScreen();
+    useWindowBackend(nullptr);
+    clearKeyQueue();
+    unsetenv("BAKE_STANDIN_LOG");
+    EXPECT_EQ(chdir(originalDir.c_str()), 0);
+    std::filesystem::remove_all(root);
+  }
+
+  void installCompiler(const std::string& dir) {
+    const std::string standin = standinPath();
+    ASSERT_EQ(access(standin.c_str(), X_OK), 0) << "stand-in compiler missing: " << standin;
+    ASSERT_EQ(symlink(standin.c_str(), (dir + "/bake.exe").c_str()), 0);
+  }
+
+  void writeSettings(const std::string& content) {
+    writeBytesTo(startDir + "/bakeUI.ini", content);
+  }
+
+  // A configured start: compiler in gameDir, the given level directory.
+  void configure(const std::string& levelDir) {
+    installCompiler(gameDir);
+    writeSettings(gameDir + "\r\n" + levelDir + "\r\n");
+  }
+
+  void type(const std::string& text) {
+    for (const char c : text) window.script.push_back(Key(1, c));
+  }
+  void press(const Key& key) { window.script.push_back(key); }
+
+  // The argument vectors the stand-in received, one line per run.
+  std::vector<std::string> compileLog() const {
+    std::vector<std::string> lines;
+    std::ifstream in(logPath);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+
+  const std::vector<uint32_t>& lastShown() const { return window.presented.back(); }
+};

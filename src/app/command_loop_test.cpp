@@ -1,0 +1,228 @@
+#include "app/command_loop.h"
+
+#include "app/app_test_fixture.h"
+#include "app/startup.h"
+
+using CommandTableTest = AppTest;
+
+struct MoveCase {
+  const char* name;
+  Key key;
+  uint32_t selected;
+  uint32_t listed;
+  uint32_t expected;
+};
+
+TEST_F(CommandTableTest, SelectionMovesAndClamps) {
+  const MoveCase cases[] = {
+      {"Up on row 1", keyUp, 1, 10, 1},
+      {"Up", keyUp, 5, 10, 4},
+      {"Up from 0 stays", keyUp, 0, 0, 0},
+      {"Down", keyDown, 3, 10, 4},
+      {"Down on the last row", keyDown, 10, 10, 10},
+      {"Down in an empty list", keyDown, 1, 0, 0},
+      {"Page Up from 24", keyPageUp, 24, 40, 1},
+      {"Page Up from 25", keyPageUp, 25, 40, 1},
+      {"Page Up from 26", keyPageUp, 26, 40, 2},
+      {"Page Up from 0", keyPageUp, 0, 0, 1},
+      {"Page Down", keyPageDown, 1, 40, 25},
+      {"Page Down past the end", keyPageDown, 20, 40, 40},
+      {"Page Down in an empty list", keyPageDown, 1, 0, 0},
+      {"Page Down beyond a shrunk list", keyPageDown, 50, 40, 40},
+  };
+  for (const MoveCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    app.selectedIndex = c.selected;
+    app.listedCount = c.listed;
+    app.lastKey = c.key;
+    EXPECT_FALSE(dispatchKey());
+    EXPECT_EQ(app.selectedIndex, c.expected);
+  }
+}
+
+struct FilterCase {
+  const char* name;
+  const char* before;
+  Key key;
+  const char* after;
+  bool selectsFirst;
+};
+
+TEST_F(CommandTableTest, FilterTakesPrintableBytesOnly) {
+  const FilterCase cases[] = {
+      {"Backspace", "levels/a", keyBackspace, "levels/", true},
+      {"Backspace on empty", "", keyBackspace, "", true},
+      {"letter", "lev", "e", "leve", true},
+      {"slash", "levels", "/", "levels/", true},
+      {"backslash", "levels", "\\", "levels\\", true},
+      {"blank", "a", " ", "a ", true},
+      {"tilde", "a", "~", "a~", true},
+      {"byte 127", "a", "\x7f", "a", false},
+      {"byte 128", "a", "\x80", "a", false},
+      {"single 255", "a", "\xff", "a", false},
+      {"tab", "a", "\t", "a", false},
+      {"Ctrl+A", "a", "\x01", "a", false},
+      {"Left", "a", keyLeft, "a", false},
+      {"F2", "a", keyF2, "a", false},
+      {"Shift+F2", "a", extendedKey(85), "a", false},
+  };
+  for (const FilterCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    app.filter = c.before;
+    app.selectedIndex = 7;
+    app.listedCount = 10;
+    app.lastKey = c.key;
+    EXPECT_FALSE(dispatchKey());
+    EXPECT_EQ(app.filter, c.after);
+    EXPECT_EQ(app.selectedIndex, c.selectsFirst ? 1u : 7u);
+  }
+}
+
+TEST_F(CommandTableTest, EscapeAndCloseEndTheProgram) {
+  for (const Key& key : {keyEscape, keyClose}) {
+    app.lastKey = key;
+    EXPECT_TRUE(dispatchKey());
+  }
+}
+
+TEST_F(CommandTableTest, EnterCompilesOnlyWhenTheRowAllowsIt) {
+  installCompiler(startDir);
+  writeBytesTo("a b.map", "{\n}\n");
+  app.selectedPath = "a b.map";
+  app.lastKey = keyEnter;
+  app.mayCompile = false;
+  EXPECT_FALSE(dispatchKey());
+  EXPECT_FALSE(pathExists("a b.sol"));
+  EXPECT_TRUE(compileLog().empty());
+
+  app.mayCompile = true;
+  EXPECT_FALSE(dispatchKey());
+  EXPECT_TRUE(pathExists("a b.sol"));
+  EXPECT_EQ(compileLog(), std::vector<std::string>{"[bake.exe] [a b.map] [data]"});
+}
+
+TEST_F(CommandTableTest, DeleteRemovesOnlyAttributeCacheFiles) {
+  std::filesystem::create_directory("levels");
+  for (const char* name : {".a-classname.dat", ".b-origin.dat", "levels/.c-radius.dat", "keep.dat",
+                           "a.map", "x.y.dat", "levels/a.map"}) {
+    writeBytesTo(name, "3\r\n");
+  }
+  app.filter = "";
+  app.lastKey = keyDelete;
+  EXPECT_FALSE(dispatchKey());
+  EXPECT_FALSE(pathExists(".a-classname.dat"));
+  EXPECT_FALSE(pathExists(".b-origin.dat"));
+  EXPECT_TRUE(pathExists("levels/.c-radius.dat"));  // another directory
+  for (const char* kept : {"keep.dat", "a.map", "x.y.dat", "levels/a.map"}) {
+    EXPECT_TRUE(pathExists(kept)) << kept;
+  }
+
+  app.filter = "levels/";
+  EXPECT_FALSE(dispatchKey());
+  EXPECT_FALSE(pathExists("levels/.c-radius.dat"));
+  EXPECT_TRUE(pathExists("levels/a.map"));
+}
+
+TEST_F(CommandTableTest, DeleteWithAPartialNameKeepsNonCacheMatches) {
+  writeBytesTo("x.y.dat", "1\r\n");   // matches "x.*.dat" but is not a cache file
+  writeBytesTo(".x-a.dat", "1\r\n");  // a cache file, but not under the filter "x"
+  app.filter = "x";
+  app.lastKey = keyDelete;
+  dispatchKey();
+  EXPECT_TRUE(pathExists("x.y.dat"));
+  EXPECT_TRUE(pathExists(".x-a.dat"));
+}
+
+using CommandPromptTest = AppTest;
+
+TEST_F(CommandPromptTest, F4AsksOnTheBottomRowAndKeepsTheFirstField) {
+  configure("./");
+  ASSERT_TRUE(startUp());
+  app.lastKey = keyF4;
+  type("  origin,x");
+  press(keyEnter);
+  EXPECT_FALSE(dispatchKey());
+  EXPECT_EQ(app.attribute, "origin");
+  const std::string prompt = "Which attribute do you wish to check across your maps? ";
+  EXPECT_EQ(prompt.size(), 55u);
+  EXPECT_EQ(pageRowText(screen.pages[0], 37).substr(0, 65), prompt + "  origin,x");
+  EXPECT_EQ(screen.workPage, 1);
+  EXPECT_EQ(screen.visiblePage, 0);
+
+  app.lastKey = keyF4;
+  press(keyEnter);
+  dispatchKey();
+  EXPECT_EQ(app.attribute, "");  // an empty answer clears it
+}
+
+TEST_F(CommandPromptTest, F12WritesTheScreenIntoTheCompilerDirectory) {
+  configure("./");
+  ASSERT_TRUE(startUp());
+  app.lastKey = keyF12;
+  EXPECT_FALSE(dispatchKey());
+  EXPECT_EQ(std::filesystem::file_size(gameDir + "/shot.bmp"), 1440054u);
+}
+
+using CommandLoopTest = AppTest;
+
+TEST_F(CommandLoopTest, EachKeyIsOnePassAndEscapeEndsWithStatusZero) {
+  configure("./");
+  for (int i = 1; i <= 3; ++i) writeBytesTo(gameDir + "/m" + std::to_string(i) + ".map", "{\n}\n");
+  ASSERT_TRUE(startUp());
+  press(keyDown);
+  press(keyDown);
+  press(keyUp);
+  press(keyEscape);
+  const size_t before = window.presented.size();
+  EXPECT_EQ(runCommandLoop(), 0);
+  EXPECT_EQ(window.presented.size() - before, 4u);
+  EXPECT_EQ(app.selectedIndex, 2u);
+  EXPECT_EQ(app.previousCount, 3u);
+  EXPECT_EQ(trimmedRow(lastShown(), 34), "3 map files found");
+}
+
+TEST_F(CommandLoopTest, TypedSlashMovesTheListingIntoASubdirectory) {
+  configure("");
+  std::filesystem::create_directory(gameDir + "/sub");
+  writeBytesTo(gameDir + "/top.map", "{\n}\n");
+  writeBytesTo(gameDir + "/sub/inner.map", "{\n}\n");
+  ASSERT_TRUE(startUp());
+  type("sub/");
+  press(keyF12);
+  press(keyEscape);
+  EXPECT_EQ(runCommandLoop(), 0);
+  EXPECT_EQ(trimmedRow(lastShown(), 7), "Available levels (./sub/*.map)");
+  EXPECT_EQ(pageRowText(lastShown(), 9).substr(0, 5), "inner");
+  EXPECT_EQ(trimmedRow(lastShown(), 34), "1 map files found");
+}
+
+TEST_F(CommandLoopTest, FilterMatchingNothingForbidsEnter) {
+  configure("./");
+  writeBytesTo(gameDir + "/a.map", "{\n}\n");
+  ASSERT_TRUE(startUp());
+  type("zz");
+  press(keyEnter);
+  press(keyEscape);
+  EXPECT_EQ(runCommandLoop(), 0);
+  EXPECT_FALSE(app.mayCompile);
+  EXPECT_EQ(trimmedRow(lastShown(), 34), "");
+  EXPECT_EQ(trimmedRow(lastShown(), 35),
+            "No map files exist. Adjust your filter, or make a new level/hole.");
+  EXPECT_TRUE(compileLog().empty());
+}
+
+TEST_F(CommandLoopTest, CloseKeyEndsTheLoop) {
+  configure("./");
+  ASSERT_TRUE(startUp());
+  press(keyClose);
+  EXPECT_EQ(runCommandLoop(), 0);
+}
+
+TEST_F(CommandLoopTest, UpgradeAllIsClearedBeforeEveryPoll) {
+  configure("./");
+  ASSERT_TRUE(startUp());
+  app.upgradeAll = true;
+  press(keyEscape);
+  runCommandLoop();
+  EXPECT_FALSE(app.upgradeAll);
+}

@@ -1,0 +1,159 @@
+#include "app/compiling.h"
+
+#include <cstdio>
+
+#include "app/app_test_fixture.h"
+#include "app/command_loop.h"
+#include "app/startup.h"
+
+struct BatchTest : AppTest {
+  time_t mapTime = time(nullptr) - 3600;
+
+  static std::string mapName(int i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "m%02d", i);
+    return name;
+  }
+
+  void writeMaps(int count) {
+    for (int i = 1; i <= count; ++i) {
+      const std::string path = gameDir + "/" + mapName(i) + ".map";
+      writeBytesTo(path, "{\n\"classname\" \"worldspawn\"\n}\n");
+      setModifiedAt(path, mapTime);
+    }
+  }
+
+  void writeCompiled(int i, time_t when) {
+    const std::string path = gameDir + "/" + mapName(i) + ".sol";
+    writeBytesTo(path, "SOL\n");
+    setModifiedAt(path, when);
+  }
+
+  static std::vector<std::string> logOf(int first, int last) {
+    std::vector<std::string> lines;
+    for (int i = first; i <= last; ++i)
+      lines.push_back("[bake.exe] [./" + mapName(i) + ".map] [data]");
+    return lines;
+  }
+
+  // Runs the loop on the given keys, then Escape; returns the number of passes shown.
+  size_t runKeys(const std::vector<Key>& keys) {
+    for (const Key& key : keys) press(key);
+    press(keyEscape);
+    const size_t before = window.presented.size();
+    EXPECT_EQ(runCommandLoop(), 0);
+    return window.presented.size() - before;
+  }
+
+  void SetUp() override {
+    AppTest::SetUp();
+    configure("./");
+  }
+};
+
+static std::string statusOfRow(const std::vector<uint32_t>& page, int row) {
+  const std::string text = trimmedRow(page, row);
+  return text.size() > 77 ? text.substr(77) : "";
+}
+
+TEST_F(BatchTest, F2CompilesTheDrawnRowsOnlyOverThreePasses) {
+  writeMaps(40);
+  ASSERT_TRUE(startUp());
+  EXPECT_EQ(runKeys({keyF2}), 4u);
+  EXPECT_EQ(compileLog(), logOf(1, 25));
+  EXPECT_FALSE(pathExists(gameDir + "/m26.sol"));
+  const auto& announcing = window.presented[window.presented.size() - 3];
+  EXPECT_EQ(statusOfRow(announcing, 9), "Compiling level...");
+  EXPECT_EQ(trimmedRow(announcing, 35), "Selected level is being compiled.");
+  EXPECT_EQ(statusOfRow(lastShown(), 9), "Level up-to-date");
+  EXPECT_EQ(statusOfRow(lastShown(), 33), "Level up-to-date");
+}
+
+TEST_F(BatchTest, F2WithTheLastRowSelectedCompilesTheLast25) {
+  writeMaps(40);
+  ASSERT_TRUE(startUp());
+  runKeys({keyPageDown, keyPageDown, keyF2});
+  EXPECT_EQ(app.selectedIndex, 40u);
+  EXPECT_EQ(compileLog(), logOf(16, 40));
+}
+
+TEST_F(BatchTest, F3SkipsUpToDateRowsIncludingThoseOfTheSameSecond) {
+  writeMaps(40);
+  for (int i = 1; i <= 5; ++i) writeCompiled(i, mapTime);         // same second: up to date
+  for (int i = 6; i <= 10; ++i) writeCompiled(i, mapTime + 60);   // newer
+  for (int i = 11; i <= 15; ++i) writeCompiled(i, mapTime - 60);  // outdated
+  ASSERT_TRUE(startUp());
+  EXPECT_EQ(runKeys({keyF3}), 4u);
+  EXPECT_EQ(compileLog(), logOf(11, 25));
+}
+
+TEST_F(BatchTest, F3WithEverythingUpToDateStillRunsThreePasses) {
+  writeMaps(5);
+  for (int i = 1; i <= 5; ++i) writeCompiled(i, mapTime + 60);
+  ASSERT_TRUE(startUp());
+  EXPECT_EQ(runKeys({keyF3}), 4u);
+  EXPECT_TRUE(compileLog().empty());
+}
+
+TEST_F(BatchTest, BatchOnAnEmptyListRunsThreePasses) {
+  ASSERT_TRUE(startUp());
+  EXPECT_EQ(runKeys({keyF2}), 4u);
+  EXPECT_EQ(runKeys({}), 1u);
+  EXPECT_TRUE(compileLog().empty());
+}
+
+TEST_F(BatchTest, EnterRecompilesAnUpToDateLevel) {
+  writeMaps(1);
+  writeCompiled(1, mapTime + 60);
+  ASSERT_TRUE(startUp());
+  runKeys({keyEnter});
+  EXPECT_EQ(compileLog(), logOf(1, 1));
+  EXPECT_EQ(statusOfRow(lastShown(), 9), "Level up-to-date");
+}
+
+TEST_F(BatchTest, BatchStepOutsideTheCompilingPassDoesNothing) {
+  writeMaps(1);
+  ASSERT_EQ(chdir(gameDir.c_str()), 0);
+  app.lastKey = keyF2;
+  app.compilePass = false;
+  batchStep("m01.map", 2, 0);
+  app.compilePass = true;
+  app.lastKey = keyF3;
+  batchStep("m01.map", 2, 2);  // equal dates: up to date
+  app.lastKey = "\r";
+  batchStep("m01.map", 2, 0);
+  EXPECT_TRUE(compileLog().empty());
+  app.lastKey = keyF3;
+  batchStep("m01.map", 2, 1);
+  EXPECT_EQ(compileLog(), std::vector<std::string>{"[bake.exe] [m01.map] [data]"});
+  EXPECT_EQ(app.lastKey, keyF3);
+}
+
+static bool isQuestion(const std::vector<uint32_t>& page) {
+  return trimmedRow(page, 36).rfind("Old Tiltgreen goal radii detected for", 0) == 0;
+}
+
+TEST_F(BatchTest, AllAnswerHoldsForTheRestOfTheBatchOnly) {
+  const std::string oldMap = "{\n\"classname\" \"info_goal\"\n\"radius\" \"0.125\"\n}\n";
+  for (const char* name : {"a", "b", "c"}) writeBytesTo(gameDir + "/" + name + ".map", oldMap);
+  std::filesystem::create_directory(gameDir + "/sub");
+  writeBytesTo(gameDir + "/sub/x.map", oldMap);
+  ASSERT_TRUE(startUp());
+  press(keyF2);
+  type("a");  // the first question of the batch
+  type("sub/");
+  press(keyEnter);
+  type("n");  // the question after the batch is asked again
+  runKeys({});
+  for (const char* name : {"a", "b", "c"}) {
+    const std::string map = gameDir + "/" + name + ".map";
+    EXPECT_EQ(bytesOf(map + ".bak"), oldMap) << name;
+    EXPECT_NE(bytesOf(map).find("\"radius\" \"0.1375\"\r\n"), std::string::npos) << name;
+  }
+  EXPECT_EQ(bytesOf(gameDir + "/sub/x.map"), oldMap);
+  EXPECT_FALSE(pathExists(gameDir + "/sub/x.map.bak"));
+  int questions = 0;
+  for (const auto& page : window.presented) questions += isQuestion(page);
+  EXPECT_EQ(questions, 2);
+  EXPECT_EQ(compileLog().size(), 4u);  // every map compiled, whatever the answer
+}
