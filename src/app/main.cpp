@@ -1,2 +1,19 @@
 // bakeUI: wires the SDL window to the logic.
-int main() { return 0; }
+#include <cstdio>
+
+#include "app/command_loop.h"
+#include "app/startup.h"
+#include "platform/sdl_window.h"
+#include "platform/text_screen.h"
+
+int main() {
+  useWindowBackend(sdlWindowBackend());
+  // Running blind would leave the user with no way to see or end the program.
+  if (!startUp()) {
+    std::fputs("bakeUI: cannot open a window: no display available\n", stderr);
+    return 1;
+  }
+  const int status = runCommandLoop();
+  closeScreen();
+  return status;
+}
