@@ -1,0 +1,117 @@
+#include "mapfile/attribute_counter.h"
+
+#include <random>
+
+#include "mapfile/map_test_fixture.h"
+#include "mapfile/quote_text.h"
+#include "mapfile/text_file.h"
+
+struct CountAttributeTest : ScratchDirTest {
+  uint32_t countOf(const std::string& content, const std::string& attribute = "radius") {
+    putMapFile(dir + "hole.map", content);
+    return countAttribute(dir + "hole.map", attribute);
+  }
+};
+
+// The rule read literally: every line readLine gives, tested for the key at its start.
+static uint32_t countByLines(const std::string& path, const std::string& attribute) {
+  const std::string key = quoteText(attribute);
+  TextFile file = openInput(path);
+  uint32_t count = 0;
+  do {
+    if (readLine(file).starts_with(key)) ++count;
+  } while (!atEnd(file));
+  closeFile(file);
+  return count;
+}
+
+TEST_F(CountAttributeTest, MatchRules) {
+  struct Case {
+    const char* name;
+    std::string content;
+    uint32_t expected;
+  };
+  const Case cases[] = {
+      {"two values and a bare key", "\"radius\" \"0.125\"\n\"radius\" \"0.125\"\n\"radius\"\n", 3},
+      {"the same with CR LF", "\"radius\" \"0.125\"\r\n\"radius\" \"0.125\"\r\n\"radius\"\r\n", 3},
+      {"tab before the key", "\t\"radius\" \"0.125\"\n", 0},
+      {"blank before the key", " \"radius\" \"0.125\"\n", 0},
+      {"other case", "\"Radius\" \"0.125\"\n", 0},
+      {"longer name", "\"radiusx\" \"1\"\n", 0},
+      {"key cut short", "\"radius\n\"radius", 0},
+      {"key again later in the line", "\"radius\" \"radius\" \"radius\"\n", 1},
+      {"key only later in the line", "\"origin\" \"radius\" \"radius\"\n", 0},
+      {"last line without a line end", "{\n\"radius\" \"2\"", 1},
+      {"CR as the last byte", "\"radius\"\r", 1},
+      {"CR before the key", "\r\"radius\"\n", 0},
+      {"empty map", "", 0},
+      {"only line ends", "\n\n\r\n", 0},
+      {"unquoted name", "radius 1\n", 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(countOf(c.content), c.expected) << c.name;
+}
+
+TEST_F(CountAttributeTest, AttributeBytesAreUsedAsTheyAre) {
+  EXPECT_EQ(countOf("\"origin\" \"0 0 0\"\n\"radius\"\n\"origin\"\n", "origin"), 2u);
+  EXPECT_EQ(countOf("\"a b\" 1\n\"a\" b\n", "a b"), 1u);
+  // A line never holds an LF, so such an attribute never matches.
+  EXPECT_EQ(countOf("\"a\nb\"\n", "a\nb"), 0u);
+  EXPECT_EQ(countOf(std::string("\"a\0b\" 1\n\"a\"\n", 12), std::string("a\0b", 3)), 1u);
+}
+
+TEST_F(CountAttributeTest, ThreeHundredLines) {
+  std::string content = "{\n\"classname\" \"worldspawn\"\n";
+  for (int i = 0; i < 300; ++i) content += "\"radius\" \"" + std::to_string(i) + "\"\n";
+  content += "}\n";
+  EXPECT_EQ(countOf(content), 300u);
+}
+
+TEST_F(CountAttributeTest, MissingMapCountsZero) {
+  EXPECT_EQ(countAttribute(dir + "absent.map", "radius"), 0u);
+  EXPECT_EQ(countAttribute(dir, "radius"), 0u);  // a directory cannot be read as a map
+}
+
+TEST_F(CountAttributeTest, LinesLongerThanAnyBuffer) {
+  const std::string filler(5 << 20, 'x');
+  std::string content = "\"radius\"" + filler + "\n";  // counted once, however long
+  content += filler + "\"radius\" 1\n";                // key deep inside a long line
+  content += "\"radius\" \"2\"\n";
+  content += "\"radius" + filler + "\n";  // key never closed
+  EXPECT_EQ(countOf(content), 2u);
+}
+
+// Keys starting just before every power-of-two offset cross the end of any such buffer.
+TEST_F(CountAttributeTest, KeySplitAcrossBufferEnds) {
+  const std::string key = "\"radius\"";
+  for (size_t split = 1; split < key.size(); ++split) {
+    std::string content;
+    uint32_t expected = 0;
+    for (size_t boundary = 512; boundary <= (8u << 20); boundary *= 2) {
+      const size_t start = boundary - split;
+      // Padding lines up to the chosen start, each short enough to never hold the key.
+      while (content.size() < start) {
+        const size_t gap = start - content.size();
+        content +=
+            gap == 1 ? std::string("\n") : std::string(std::min<size_t>(gap, 4000) - 1, 'p') + "\n";
+      }
+      content += key + " \"1\"\n";
+      ++expected;
+    }
+    EXPECT_EQ(countOf(content), expected) << "split " << split;
+  }
+}
+
+TEST_F(CountAttributeTest, SameCountAsLineByLine) {
+  std::mt19937 random(7);
+  const std::string pieces[] = {"\"radius\"", "\"radius", "\"radi",      "\"",
+                                "r",          "\n",       "\r",          "\r\n",
+                                " ",          "\t",       "\"radiusx\"", "xxxxxxxxxxxxxxxx"};
+  for (int round = 0; round < 40; ++round) {
+    std::string content;
+    const size_t size = round < 30 ? 200 : (3 << 20);
+    while (content.size() < size) content += pieces[random() % std::size(pieces)];
+    putMapFile(dir + "hole.map", content);
+    EXPECT_EQ(countAttribute(dir + "hole.map", "radius"), countByLines(dir + "hole.map", "radius"))
+        << "round " << round;
+  }
+}

@@ -1,0 +1,249 @@
+#include "mapfile/goal_radius.h"
+
+#include <sys/stat.h>
+
+#include <cstring>
+
+#include "app/app_state.h"
+#include "browser/wrap_text.h"
+#include "mapfile/quote_text.h"
+#include "mapfile/safe_replace.h"
+#include "mapfile/text_file.h"
+#include "platform/keyboard.h"
+#include "platform/path_helpers.h"
+#include "platform/text_screen.h"
+
+static std::string oldGoalLine() {
+  return quoteText("radius") + " " + quoteText("0.125");
+}
+static std::string newGoalLine() {
+  return quoteText("radius") + " " + quoteText("0.1375");
+}
+
+// Walks the lines of a map as readLine would give them, without holding any line: whole lines
+// in the buffer are judged at once, a line cut by the buffer's end is carried in a few counters.
+struct LineScan {
+  std::string oldLine = oldGoalLine();
+  std::string newLine = newGoalLine();
+  TextFile* out = nullptr;  // null: only look for an old line
+  bool found = false;
+  bool sawData = false;
+  bool inLine = false;             // part of the current line was taken from an earlier buffer
+  bool candidate = true;           // the line so far is a prefix of the old line, or it and CRs
+  size_t matched = 0;              // candidate: bytes of the old line matched
+  size_t candidateCRs = 0;         // candidate: CRs after the whole old line
+  size_t pendingCRs = 0;           // not a candidate: trailing CRs withheld, they may end the line
+  const char* runStart = nullptr;  // input bytes that go out unchanged, not written yet
+  size_t runSize = 0;
+};
+
+static size_t trailingCRs(const char* bytes, size_t size, size_t most) {
+  size_t count = 0;
+  while (count < most && count < size && bytes[size - 1 - count] == '\r') ++count;
+  return count;
+}
+
+static void flushRun(LineScan& scan) {
+  if (scan.runSize > 0) writeBytes(*scan.out, std::string_view(scan.runStart, scan.runSize));
+  scan.runSize = 0;
+}
+
+static void writeCRs(LineScan& scan, size_t count) {
+  static const std::string crs(256, '\r');
+  for (; count > 0; count -= std::min(count, crs.size())) {
+    writeBytes(*scan.out, std::string_view(crs.data(), std::min(count, crs.size())));
+  }
+}
+
+// The end of a line reached: its replacement or its own bytes, then CR LF.
+static void writeLineOut(LineScan& scan, std::string_view line, size_t innerCRs) {
+  flushRun(scan);
+  writeBytes(*scan.out, line);
+  writeCRs(scan, innerCRs);
+  writeBytes(*scan.out, "\r\n");
+}
+
+// A line lying whole in the buffer; a line already ending in one CR before its LF is kept
+// in the run and copied with its neighbours in one write.
+static void takeWholeLine(LineScan& scan, const char* start, size_t size) {
+  const size_t content = size - trailingCRs(start, size, 2);
+  const bool isOld =
+      content == scan.oldLine.size() && std::memcmp(start, scan.oldLine.data(), content) == 0;
+  if (isOld) scan.found = true;
+  if (scan.out == nullptr) return;
+  if (isOld) {
+    writeLineOut(scan, scan.newLine, 0);
+  } else if (content + 1 == size) {
+    if (scan.runStart + scan.runSize != start) {
+      flushRun(scan);
+      scan.runStart = start;
+    }
+    scan.runSize += size + 1;
+  } else {
+    writeLineOut(scan, std::string_view(start, content), 0);
+  }
+}
+
+// Bytes of a line whose end is not in this buffer, or the last piece of such a line.
+static void takePart(LineScan& scan, const char* bytes, size_t size) {
+  if (size == 0) return;
+  scan.inLine = true;
+  if (scan.candidate) {
+    size_t i = 0;
+    while (i < size && scan.matched < scan.oldLine.size() &&
+           bytes[i] == scan.oldLine[scan.matched]) {
+      ++scan.matched;
+      ++i;
+    }
+    if (scan.matched == scan.oldLine.size()) {
+      while (i < size && bytes[i] == '\r') {
+        ++scan.candidateCRs;
+        ++i;
+      }
+    }
+    if (i == size) return;
+    scan.candidate = false;
+    if (scan.out != nullptr)
+      writeBytes(*scan.out, std::string_view(scan.oldLine.data(), scan.matched));
+    scan.pendingCRs = scan.candidateCRs;
+    bytes += i;
+    size -= i;
+  }
+  if (scan.out == nullptr) return;
+  const size_t content = size - trailingCRs(bytes, size, size);
+  if (content > 0) {
+    writeCRs(scan, scan.pendingCRs);  // CRs inside the line are ordinary bytes
+    scan.pendingCRs = 0;
+    writeBytes(*scan.out, std::string_view(bytes, content));
+  }
+  scan.pendingCRs += size - content;
+}
+
+static void resetLine(LineScan& scan) {
+  scan.inLine = false;
+  scan.candidate = true;
+  scan.matched = 0;
+  scan.candidateCRs = 0;
+  scan.pendingCRs = 0;
+}
+
+// Up to two CRs before an LF are part of the line end; at the end of the data only one is.
+static void endLine(LineScan& scan, bool atDataEnd) {
+  const size_t dropped = atDataEnd ? 1 : 2;
+  if (scan.candidate) {
+    const bool whole = scan.matched == scan.oldLine.size();
+    const size_t kept = scan.candidateCRs - std::min(scan.candidateCRs, dropped);
+    if (whole && kept == 0) scan.found = true;
+    if (scan.out != nullptr) {
+      if (whole && kept == 0) {
+        writeLineOut(scan, scan.newLine, 0);
+      } else {
+        writeLineOut(scan, std::string_view(scan.oldLine.data(), scan.matched), kept);
+      }
+    }
+  } else if (scan.out != nullptr) {
+    writeLineOut(scan, "", scan.pendingCRs - std::min(scan.pendingCRs, dropped));
+  }
+  resetLine(scan);
+}
+
+// Runs the scan over the whole file (or up to the first old line when only looking); returns
+// the bytes consumed.
+static uint64_t scanLines(TextFile& in, LineScan& scan) {
+  uint64_t consumed = 0;
+  for (std::string_view bytes = bufferedBytes(in); !bytes.empty(); bytes = bufferedBytes(in)) {
+    scan.sawData = true;
+    const char* data = bytes.data();
+    const size_t size = bytes.size();
+    size_t pos = 0;
+    while (pos < size && !(scan.found && scan.out == nullptr)) {
+      const void* lf = std::memchr(data + pos, '\n', size - pos);
+      if (lf == nullptr) {
+        if (scan.out != nullptr) flushRun(scan);
+        takePart(scan, data + pos, size - pos);
+        pos = size;
+        break;
+      }
+      const size_t lineEnd = static_cast<const char*>(lf) - data;
+      if (scan.inLine) {
+        if (scan.out != nullptr) flushRun(scan);
+        takePart(scan, data + pos, lineEnd - pos);
+        endLine(scan, false);
+      } else {
+        takeWholeLine(scan, data + pos, lineEnd - pos);
+      }
+      pos = lineEnd + 1;
+    }
+    if (scan.out != nullptr) flushRun(scan);
+    skipBytes(in, pos);
+    consumed += pos;
+    if (scan.found && scan.out == nullptr) return consumed;
+  }
+  if (scan.inLine) {
+    endLine(scan, true);
+  } else if (!scan.sawData && scan.out != nullptr) {
+    writeLineOut(scan, "", 0);  // an empty file reads as one empty line
+  }
+  return consumed;
+}
+
+bool hasOldGoalRadius(const std::string& mapPath) {
+  TextFile map = openInput(mapPath);
+  LineScan scan;
+  scanLines(map, scan);
+  closeFile(map);
+  return scan.found;
+}
+
+// The upgraded text of the map into out; false when the map could not be read to its end.
+static bool writeUpgraded(const std::string& mapPath, TextFile& out) {
+  TextFile map = openInput(mapPath);
+  struct stat mapStat;
+  if (map.fd < 0 || fstat(map.fd, &mapStat) != 0) return false;
+  LineScan scan;
+  scan.out = &out;
+  const uint64_t consumed = scanLines(map, scan);
+  closeFile(map);
+  return consumed == static_cast<uint64_t>(mapStat.st_size);
+}
+
+// The question over the command line; true for yes, with "a" meaning yes to every later map.
+static bool askToUpgrade(const std::string& mapPath) {
+  setColor(colorBlack, colorBlack, keepForeground);
+  locate(36, 1);
+  printText(wrapText("Old Tiltgreen goal radii detected for " + mapPath +
+                         ". Update 0.125 to 0.1375? (Y/N/All)",
+                     100),
+            false);
+  copyPage();
+  for (;;) {
+    app.lastKey = readKey();
+    if (app.lastKey == "y") return true;
+    if (app.lastKey == "a") {
+      app.upgradeAll = true;
+      return true;
+    }
+    if (app.lastKey == "n") return false;
+    sleepMs(5);
+  }
+}
+
+void upgradeGoalRadii(const std::string& mapPath) {
+  if (!hasOldGoalRadius(mapPath)) return;
+  if (!app.upgradeAll && !askToUpgrade(mapPath)) return;
+  std::string tempPath;
+  TextFile upgraded = createTempBeside(mapPath, tempPath);
+  if (tempPath.empty()) return;
+  if (!writeUpgraded(mapPath, upgraded)) {
+    closeFile(upgraded);
+    deleteFile(tempPath);
+    return;
+  }
+  if (!finishTemp(upgraded, tempPath, mapPath)) return;
+  // The map is replaced only once its old content is safe in the backup.
+  if (!backUpFile(mapPath, mapPath + ".bak")) {
+    deleteFile(tempPath);
+    return;
+  }
+  replaceWithTemp(tempPath, mapPath);
+}

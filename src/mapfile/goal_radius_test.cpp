@@ -1,0 +1,299 @@
+#include "mapfile/goal_radius.h"
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <random>
+
+#include "browser/wrap_text.h"
+#include "mapfile/map_test_fixture.h"
+#include "mapfile/text_file.h"
+#include "platform/headless_window.h"
+#include "platform/text_screen.h"
+
+static const std::string oldLine = "\"radius\" \"0.125\"";
+static const std::string newLine = "\"radius\" \"0.1375\"";
+
+struct GoalRadiusTest : ScratchDirTest {
+  HeadlessWindow window;
+  std::string map;
+
+  void SetUp() override {
+    ScratchDirTest::SetUp();
+    map = dir + "hole01.map";
+    useWindowBackend(&window);
+    ASSERT_TRUE(openScreen(19, 24, 2, false, 0));
+    setPages(1, 0);
+  }
+  void TearDown() override {
+    closeScreen();
+    useWindowBackend(nullptr);
+    ScratchDirTest::TearDown();
+  }
+  const std::vector<uint32_t>& visiblePage() const { return screen.pages[screen.visiblePage]; }
+};
+
+// The rewrite read literally, line by line, into a scratch file.
+static std::string upgradedByLines(const std::string& path, const std::string& scratch) {
+  TextFile in = openInput(path);
+  TextFile out = openOutput(scratch);
+  do {
+    const std::string line = readLine(in);
+    writeLine(out, line == oldLine ? newLine : line);
+  } while (!atEnd(in));
+  closeFile(in);
+  closeFile(out);
+  return mapFileBytes(scratch);
+}
+
+static bool oldLineByLines(const std::string& path) {
+  TextFile in = openInput(path);
+  bool found = false;
+  do {
+    found = readLine(in) == oldLine;
+  } while (!found && !atEnd(in));
+  closeFile(in);
+  return found;
+}
+
+TEST_F(GoalRadiusTest, DetectsOnlyTheExactLine) {
+  struct Case {
+    std::string content;
+    bool found;
+  };
+  const Case cases[] = {
+      {oldLine + "\n", true},
+      {"{\r\n" + oldLine + "\r\n}\r\n", true},
+      {"{\n" + oldLine, true},
+      {oldLine + "\r", true},
+      {"\t" + oldLine + "\n", false},
+      {" " + oldLine + "\n", false},
+      {oldLine + " \n", false},
+      {"\"radius\"  \"0.125\"\n", false},
+      {"\"radius\" \"0.1250\"\n", false},
+      {"\"radius\" \".125\"\n", false},
+      {newLine + "\n", false},
+      {"\"radius\" \"0.125\n", false},
+      {"", false},
+  };
+  for (const Case& c : cases) {
+    putMapFile(map, c.content);
+    EXPECT_EQ(hasOldGoalRadius(map), c.found) << c.content;
+  }
+  EXPECT_FALSE(hasOldGoalRadius(dir + "absent.map"));
+}
+
+TEST_F(GoalRadiusTest, MapWithoutOldLineIsLeftAlone) {
+  const std::string content = "{\n\"radius\" \"0.2\"\n}\n";
+  putMapFile(map, content);
+  const size_t shown = window.presented.size();
+  upgradeGoalRadii(map);
+  EXPECT_EQ(mapFileBytes(map), content);
+  EXPECT_EQ(dirNames(dir), std::set<std::string>{"hole01.map"});
+  EXPECT_EQ(window.presented.size(), shown);
+}
+
+TEST_F(GoalRadiusTest, YesReplacesEveryOldLineAndKeepsTheBackup) {
+  const std::string content = "{\n" + oldLine + "\n\"radius\" \"0.2\"\n}\n{\n" + oldLine + "\n}";
+  putMapFile(map, content);
+  chmod(map.c_str(), 0640);
+  window.script = {"y"};
+  upgradeGoalRadii(map);
+  EXPECT_EQ(mapFileBytes(map),
+            "{\r\n" + newLine + "\r\n\"radius\" \"0.2\"\r\n}\r\n{\r\n" + newLine + "\r\n}\r\n");
+  EXPECT_EQ(mapFileBytes(map + ".bak"), content);
+  EXPECT_EQ(app.lastKey, "y");
+  EXPECT_FALSE(app.upgradeAll);
+  EXPECT_EQ(dirNames(dir), (std::set<std::string>{"hole01.map", "hole01.map.bak"}));
+  struct stat mapStat;
+  ASSERT_EQ(stat(map.c_str(), &mapStat), 0);
+  EXPECT_EQ(mapStat.st_mode & 07777, 0640u);
+}
+
+TEST_F(GoalRadiusTest, QuestionWaitsForLowerCaseAnswer) {
+  // Long enough that the question runs on into row 37.
+  const std::string sub = dir + "holes/";
+  ASSERT_EQ(mkdir(sub.c_str(), 0755), 0);
+  map = sub + "hole01.map";
+  putMapFile(map, oldLine + "\r\n");
+  window.script = {"Y", "A", "N", keyEscape, keyClose, "", "y"};
+  upgradeGoalRadii(map);
+  EXPECT_EQ(app.lastKey, "y");
+  EXPECT_TRUE(window.script.empty());
+  EXPECT_EQ(mapFileBytes(map), newLine + "\r\n");
+  const std::string question = wrapText(
+      "Old Tiltgreen goal radii detected for " + map + ". Update 0.125 to 0.1375? (Y/N/All)", 100);
+  ASSERT_GT(question.size(), 100u);
+  ASSERT_LE(question.size(), 200u);
+  ASSERT_FALSE(window.presented.empty());
+  const std::vector<uint32_t>& shown = window.presented.back();
+  EXPECT_EQ(pageRowText(shown, 36), question.substr(0, 100));
+  EXPECT_EQ(pageRowText(shown, 37).substr(0, question.size() - 100), question.substr(100));
+}
+
+TEST_F(GoalRadiusTest, NoLeavesTheMapAndMakesNoBackup) {
+  const std::string content = oldLine + "\n";
+  putMapFile(map, content);
+  window.script = {"n"};
+  upgradeGoalRadii(map);
+  EXPECT_EQ(app.lastKey, "n");
+  EXPECT_EQ(mapFileBytes(map), content);
+  EXPECT_EQ(dirNames(dir), std::set<std::string>{"hole01.map"});
+  window.script = {"n"};  // asked again next time
+  upgradeGoalRadii(map);
+  EXPECT_TRUE(window.script.empty());
+}
+
+TEST_F(GoalRadiusTest, AllAnswersTheLaterMapsToo) {
+  putMapFile(map, oldLine + "\n");
+  putMapFile(dir + "hole02.map", "x\n" + oldLine + "\n");
+  window.script = {"a"};
+  upgradeGoalRadii(map);
+  EXPECT_TRUE(app.upgradeAll);
+  EXPECT_EQ(app.lastKey, "a");
+  const size_t shown = window.presented.size();
+  upgradeGoalRadii(dir + "hole02.map");
+  EXPECT_EQ(window.emptyPumps, 0);  // no key was polled for the second map
+  EXPECT_EQ(window.presented.size(), shown);
+  EXPECT_EQ(mapFileBytes(dir + "hole02.map"), "x\r\n" + newLine + "\r\n");
+  EXPECT_EQ(mapFileBytes(dir + "hole02.map.bak"), "x\n" + oldLine + "\n");
+}
+
+TEST_F(GoalRadiusTest, SecondUpgradeBacksUpTheCurrentMap) {
+  putMapFile(map, "first\n" + oldLine + "\n");
+  app.upgradeAll = true;
+  upgradeGoalRadii(map);
+  ASSERT_EQ(mapFileBytes(map + ".bak"), "first\n" + oldLine + "\n");
+  // Edited back to the old radius: the older backup must give way, never come back.
+  const std::string edited = "second\n" + oldLine + "\n";
+  putMapFile(map, edited);
+  upgradeGoalRadii(map);
+  EXPECT_EQ(mapFileBytes(map), "second\r\n" + newLine + "\r\n");
+  EXPECT_EQ(mapFileBytes(map + ".bak"), edited);
+  EXPECT_EQ(dirNames(dir), (std::set<std::string>{"hole01.map", "hole01.map.bak"}));
+}
+
+TEST_F(GoalRadiusTest, SameResultAsLineByLine) {
+  std::mt19937 random(11);
+  const std::string pieces[] = {oldLine,
+                                oldLine + "\n",
+                                oldLine + "\r\n",
+                                oldLine + "\r\r\n",
+                                "\"radius\" \"0.12",
+                                newLine,
+                                "\n",
+                                "\r",
+                                "\r\n",
+                                "x",
+                                " ",
+                                std::string(300, 'y')};
+  app.upgradeAll = true;
+  for (int round = 0; round < 40; ++round) {
+    std::string content;
+    const size_t size = round < 30 ? 120 : (1 << 20) + random() % 5000;
+    while (content.size() < size) content += pieces[random() % std::size(pieces)];
+    if (round % 3 == 0) content += oldLine;  // always one at the very end
+    putMapFile(map, content);
+    ASSERT_EQ(hasOldGoalRadius(map), oldLineByLines(map)) << "round " << round;
+    const std::string expected = upgradedByLines(map, dir + "expected.txt");
+    std::remove((dir + "expected.txt").c_str());
+    std::remove((map + ".bak").c_str());
+    const bool found = hasOldGoalRadius(map);
+    upgradeGoalRadii(map);
+    EXPECT_EQ(mapFileBytes(map), found ? expected : content) << "round " << round;
+    if (found) {
+      EXPECT_EQ(mapFileBytes(map + ".bak"), content) << "round " << round;
+    }
+  }
+}
+
+TEST_F(GoalRadiusTest, LongLinesStreamThrough) {
+  const std::string longLine(6 << 20, 'z');
+  const std::string content = longLine + "\r\r\n" + oldLine + "\n" + longLine + "\r\n" + longLine;
+  putMapFile(map, content);
+  app.upgradeAll = true;
+  upgradeGoalRadii(map);
+  EXPECT_TRUE(mapFileBytes(map) ==
+              longLine + "\r\n" + newLine + "\r\n" + longLine + "\r\n" + longLine + "\r\n");
+}
+
+// Runs the upgrade in a child that says yes to everything, and returns its wait status.
+static pid_t startUpgrade(const std::string& map, rlim_t fileLimit) {
+  const pid_t child = fork();
+  if (child == 0) {
+    if (fileLimit != RLIM_INFINITY) {
+      signal(SIGXFSZ, SIG_IGN);
+      struct rlimit limit = {fileLimit, fileLimit};
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    app.upgradeAll = true;
+    upgradeGoalRadii(map);
+    _exit(0);
+  }
+  return child;
+}
+
+static std::string bigOldMap() {
+  std::string content;
+  for (int i = 0; content.size() < (2u << 20); ++i) {
+    content += i % 50 == 0 ? oldLine + "\n" : "\"origin\" \"" + std::to_string(i) + " 0 0\"\n";
+  }
+  return content;
+}
+
+TEST_F(GoalRadiusTest, FailedWriteLeavesTheMapAsItWas) {
+  const std::string content = bigOldMap();
+  putMapFile(map, content);
+  const pid_t child = startUpgrade(map, 1 << 20);
+  ASSERT_GT(child, 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(mapFileBytes(map) == content);
+  EXPECT_EQ(dirNames(dir), std::set<std::string>{"hole01.map"});
+}
+
+TEST_F(GoalRadiusTest, KilledUpgradeLeavesOldOrNewMap) {
+  const std::string content = bigOldMap();
+  putMapFile(map, content);
+  const std::string expected = upgradedByLines(map, dir + "expected.txt");
+  std::remove((dir + "expected.txt").c_str());
+  // How long one whole upgrade takes here, to spread the kills over it.
+  const auto started = std::chrono::steady_clock::now();
+  pid_t child = startUpgrade(map, RLIM_INFINITY);
+  ASSERT_GT(child, 0);
+  ASSERT_EQ(waitpid(child, nullptr, 0), child);
+  const auto span = std::chrono::duration_cast<std::chrono::microseconds>(
+                        std::chrono::steady_clock::now() - started)
+                        .count();
+  ASSERT_TRUE(mapFileBytes(map) == expected);
+  std::mt19937 random(3);
+  int sawOld = 0, sawNew = 0;
+  for (int round = 0; round < 40; ++round) {
+    for (const std::string& name : dirNames(dir)) std::remove((dir + name).c_str());
+    putMapFile(map, content);
+    const bool olderBackup = round % 2 == 1;
+    if (olderBackup) putMapFile(map + ".bak", "older backup\n");
+    child = startUpgrade(map, RLIM_INFINITY);
+    ASSERT_GT(child, 0);
+    usleep(static_cast<useconds_t>(random() % (span + span / 4 + 1)));
+    kill(child, SIGKILL);
+    ASSERT_EQ(waitpid(child, nullptr, 0), child);
+    const std::string now = mapFileBytes(map);
+    const bool isOld = now == content;
+    const bool isNew = now == expected;
+    ASSERT_TRUE(isOld || isNew) << "round " << round << ": map holds " << now.size() << " bytes";
+    if (isNew) {
+      ASSERT_TRUE(mapFileBytes(map + ".bak") == content) << "round " << round;
+      ++sawNew;
+    } else {
+      ++sawOld;
+      if (!olderBackup)
+        EXPECT_FALSE(dirNames(dir).contains("hole01.map.bak") &&
+                     mapFileBytes(map + ".bak") != content);
+    }
+  }
+  RecordProperty("killedWithOldMap", sawOld);
+  RecordProperty("killedWithNewMap", sawNew);
+}
