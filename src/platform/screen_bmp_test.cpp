@@ -1,0 +1,168 @@
+#include "platform/screen_bmp.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/headless_window.h"
+#include "platform/screenshot.h"
+#include "platform/text_screen.h"
+
+static void put32(std::string& out, uint32_t value) {
+  for (int i = 0; i < 4; ++i) out += char(value >> (8 * i));
+}
+static void put16(std::string& out, uint32_t value) {
+  out += char(value);
+  out += char(value >> 8);
+}
+
+// A BMP of any of the accepted layouts; palette files index the given colours.
+struct BmpSpec {
+  long width, height;
+  int bits;
+  bool topDown;
+  std::vector<uint32_t> palette;
+  uint32_t compression = 0;
+};
+
+static std::string makeBmp(const BmpSpec& spec, const std::function<uint32_t(long, long)>& color) {
+  const long rowBytes = (spec.width * spec.bits + 31) / 32 * 4;
+  const uint32_t paletteBytes = uint32_t(spec.palette.size() * 4);
+  std::string file = "BM";
+  put32(file, uint32_t(54 + paletteBytes + rowBytes * spec.height));
+  put32(file, 0);
+  put32(file, 54 + paletteBytes);
+  put32(file, 40);
+  put32(file, uint32_t(spec.width));
+  put32(file, uint32_t(spec.topDown ? -spec.height : spec.height));
+  put16(file, 1);
+  put16(file, uint32_t(spec.bits));
+  put32(file, spec.compression);
+  put32(file, uint32_t(rowBytes * spec.height));
+  put32(file, 2834);
+  put32(file, 2834);
+  put32(file, uint32_t(spec.palette.size()));
+  put32(file, 0);
+  for (uint32_t entry : spec.palette) put32(file, entry & 0xFFFFFF);
+  for (long r = 0; r < spec.height; ++r) {
+    const long y = spec.topDown ? r : spec.height - 1 - r;
+    std::string row(size_t(rowBytes), '\0');
+    for (long x = 0; x < spec.width; ++x) {
+      const uint32_t c = color(x, y);
+      if (spec.bits >= 24) {
+        for (int k = 0; k < spec.bits / 8; ++k)
+          row[size_t(x * (spec.bits / 8) + k)] = char(k < 3 ? c >> (8 * k) : 0xFF);
+      } else if (spec.bits <= 8) {
+        uint32_t index = 0;
+        while (spec.palette[index] != c) ++index;
+        const long bit = x * spec.bits;
+        row[size_t(bit / 8)] =
+            char(uint8_t(row[size_t(bit / 8)]) | index << (8 - spec.bits - bit % 8));
+      }
+    }
+    file += row;
+  }
+  return file;
+}
+
+struct ScreenBmpTest : ::testing::Test {
+  HeadlessWindow window;
+  std::string dir;
+
+  void SetUp() override {
+    closeScreen();
+    useWindowBackend(&window);
+    ASSERT_TRUE(openScreen(19, 24, 2, false, 0));
+    char pattern[] = "/tmp/bakeui-bmp-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir = pattern;
+  }
+  void TearDown() override {
+    closeScreen();
+    useWindowBackend(nullptr);
+    std::filesystem::remove_all(dir);
+  }
+  std::string write(const std::string& name, const std::string& bytes) {
+    const std::string path = dir + "/" + name;
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+  }
+  // A screen of coloured text, so a misplaced row, column or channel shows in the read text.
+  static void drawSample() {
+    setColor(colorYellow, colorNavy, keepNone);
+    printText("Header row", true);
+    setColor(colorBlack, colorCyan, keepNone);
+    locate(37, 91);
+    printText("bottom end", false);
+  }
+};
+
+TEST_F(ScreenBmpTest, SavedScreenshotReadsBackExactly) {
+  drawSample();
+  const std::string path = dir + "/shot.bmp";
+  saveScreenshot(path);
+  std::vector<uint32_t> page;
+  ASSERT_EQ(readScreenBmp(path, 0, 0, page), "");
+  EXPECT_EQ(page, screen.pages[0]);
+}
+
+TEST_F(ScreenBmpTest, EveryLayoutAtAnOffsetGivesTheSameScreen) {
+  drawSample();
+  const std::vector<uint32_t> shown = screen.pages[0];
+  const long offsetX = 13, offsetY = 7;
+  const uint32_t outside = 0xFF808080;
+  auto color = [&](long x, long y) {
+    const long sx = x - offsetX, sy = y - offsetY;
+    if (sx < 0 || sy < 0 || sx >= screenWidth || sy >= screenHeight) return outside;
+    return shown[size_t(sy * screenWidth + sx)];
+  };
+  const std::vector<uint32_t> palette = {colorBlack, colorYellow, colorNavy, colorCyan, outside};
+  const BmpSpec specs[] = {
+      {830, 620, 24, false, {}},
+      {831, 607, 32, true, {}},
+      {833, 610, 4, false, palette},
+      {840, 640, 8, true, palette},
+  };
+  for (const BmpSpec& spec : specs) {
+    SCOPED_TRACE(testing::Message() << spec.bits << " bits, top-down " << spec.topDown);
+    const std::string path = write("x.bmp", makeBmp(spec, color));
+    std::vector<uint32_t> page;
+    ASSERT_EQ(readScreenBmp(path, offsetX, offsetY, page), "");
+    EXPECT_EQ(page, shown);
+    EXPECT_EQ(pageRowText(page, 37).substr(90), "bottom end");
+  }
+}
+
+TEST_F(ScreenBmpTest, RefusedFilesSayWhy) {
+  auto black = [](long, long) { return colorBlack; };
+  const std::string good = makeBmp({800, 600, 24, false, {}}, black);
+  struct Case {
+    std::string name, bytes;
+    long offsetX;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"small.bmp", makeBmp({799, 600, 24, false, {}}, black), 0,
+       "the image is smaller than an 800 x 600 screen at the offset"},
+      {"offset.bmp", good, 1, "the image is smaller than an 800 x 600 screen at the offset"},
+      {"short.bmp", good.substr(0, good.size() - 1), 0, "the file ends inside its pixel rows"},
+      {"rle.bmp", makeBmp({800, 600, 8, false, {colorBlack}, 1}, black), 0,
+       "compressed BMP files are not read"},
+      {"16.bmp", makeBmp({800, 600, 16, false, {}}, black), 0, "unsupported bits per pixel: 16"},
+      {"text.bmp", "just some text, not a picture at all, long enough for a header", 0,
+       "not a BMP file"},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint32_t> page(5);
+    EXPECT_EQ(readScreenBmp(write(c.name, c.bytes), c.offsetX, 0, page), c.error) << c.name;
+    EXPECT_TRUE(page.empty()) << c.name;
+  }
+  std::vector<uint32_t> page;
+  EXPECT_EQ(readScreenBmp(dir + "/missing.bmp", 0, 0, page), "cannot open " + dir + "/missing.bmp");
+}
