@@ -246,6 +246,8 @@ static void runWindow(std::string title, bool fullscreen) {
   pthread_setname_np(pthread_self(), "window");   // lets tests find it by name
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // Ctrl+C in the console still ends it
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+  // The window surface goes straight to X; left alone SDL would route it through OpenGL.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     reportStart(failed);
     return;

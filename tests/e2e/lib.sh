@@ -37,6 +37,7 @@
 # e2e_setup installs an EXIT trap; a script that needs its own must call e2e_cleanup from it.
 # Needs: Xvfb, xdotool, xwininfo, import (ImageMagick), $SHOT2TEXT and $E2E_BIN_send_close.
 
+E2E_LIB_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 E2E_PIDS=()
 E2E_XVFB_PID=
 E2E_TMP=
@@ -56,7 +57,7 @@ e2e_cleanup() {
   if [ -n "$E2E_XVFB_PID" ]; then
     kill "$E2E_XVFB_PID" 2>/dev/null && wait "$E2E_XVFB_PID" 2>/dev/null
   fi
-  [ -n "$E2E_TMP" ] && rm -rf "$E2E_TMP"
+  [ -n "$E2E_TMP" ] && [ -z "${E2E_KEEP:-}" ] && rm -rf "$E2E_TMP"
   return 0
 }
 
@@ -77,7 +78,10 @@ e2e_setup() {
   [ -x "${SHOT2TEXT:-}" ] || e2e_fail "SHOT2TEXT does not name the built shot2text"
   [ -x "${E2E_BIN_send_close:-}" ] || e2e_fail "E2E_BIN_send_close does not name the built send_close"
   E2E_TMP=$(mktemp -d /tmp/bakeui-e2e.XXXXXX) || e2e_fail "no temporary directory"
+  # For sanitizer builds: a leak inside a system library is not bakeUI's.
+  export LSAN_OPTIONS="suppressions=$E2E_LIB_DIR/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
   trap e2e_cleanup EXIT
+  trap 'exit 143' TERM INT HUP  # a killed run cleans up too
   # Xvfb picks a free display itself and writes its number to fd 3.
   Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$E2E_TMP/display" \
     >"$E2E_TMP/xvfb.log" 2>&1 &
