@@ -1,52 +1,117 @@
 #include "mapfile/attribute_counter.h"
 
 #include <cstring>
+#include <string_view>
 
 #include "mapfile/quote_text.h"
 #include "mapfile/text_file.h"
 
-uint32_t countAttribute(const std::string& mapPath, const std::string& attribute) {
-  const std::string key = quoteText(attribute);
-  // A line never holds an LF, so a key with one in it can never start a line.
-  if (key.find('\n') != std::string::npos) return 0;
-  TextFile map = openInput(mapPath);
-  uint32_t count = 0;
-  size_t matched = 0;     // bytes of the key matched so far at the start of this line
-  bool skipping = false;  // the line is decided; look only for its LF
-  for (std::string_view bytes = bufferedBytes(map); !bytes.empty(); bytes = bufferedBytes(map)) {
-    const char* data = bytes.data();
-    const size_t size = bytes.size();
-    size_t pos = 0;
-    while (pos < size) {
-      if (skipping) {
-        const void* lf = std::memchr(data + pos, '\n', size - pos);
-        if (lf == nullptr) {
-          pos = size;
-          break;
-        }
-        pos = static_cast<const char*>(lf) - data + 1;
-        skipping = false;
-        matched = 0;
-      }
-      // Whole key in the buffer: one comparison decides the line.
-      if (matched == 0 && size - pos >= key.size()) {
-        if (std::memcmp(data + pos, key.data(), key.size()) == 0) ++count;
-        skipping = true;
-        continue;
-      }
-      while (pos < size && matched < key.size() && data[pos] == key[matched]) {
-        ++pos;
-        ++matched;
-      }
-      if (matched == key.size()) {
-        ++count;
-        skipping = true;
-      } else if (pos < size) {
-        skipping = true;  // a byte differed: the LF search starts at it, which may be the LF
-      }
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+// A line starts with the key exactly where an LF is followed by it, or at the file's start: so
+// the count is the number of times LF + key occurs in the file preceded by one more LF. Lines
+// are never assembled, and only the last few bytes of a buffer are carried to the next.
+
+static size_t occurrencesFrom(const char* data, size_t size, size_t pos, std::string_view pattern) {
+  size_t count = 0;
+  while (pos + pattern.size() <= size) {
+    const void* found = memmem(data + pos, size - pos, pattern.data(), pattern.size());
+    if (found == nullptr) break;
+    ++count;
+    pos = static_cast<const char*>(found) - data + 1;
+  }
+  return count;
+}
+
+#if defined(__x86_64__)
+// Thirty-two starts at a time are screened on three bytes (the LF, the name's first and last
+// byte); only the few that pass are compared in full. Returns where screening stopped.
+__attribute__((target("avx2"))) static size_t screenWide(const char* data, size_t size,
+                                                         std::string_view pattern, size_t& count) {
+  const size_t length = pattern.size();
+  const size_t second = 2;
+  const size_t third = length - 2;
+  const __m256i lf = _mm256_set1_epi8('\n');
+  const __m256i secondByte = _mm256_set1_epi8(pattern[second]);
+  const __m256i thirdByte = _mm256_set1_epi8(pattern[third]);
+  size_t pos = 0;
+  for (; pos + length + 31 <= size; pos += 32) {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + pos));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + pos + second));
+    const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + pos + third));
+    unsigned mask = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_and_si256(
+        _mm256_and_si256(_mm256_cmpeq_epi8(a, lf), _mm256_cmpeq_epi8(b, secondByte)),
+        _mm256_cmpeq_epi8(c, thirdByte))));
+    while (mask != 0) {
+      const size_t start = pos + static_cast<size_t>(__builtin_ctz(mask));
+      if (std::memcmp(data + start, pattern.data(), length) == 0) ++count;
+      mask &= mask - 1;
     }
-    skipBytes(map, size);
+  }
+  return pos;
+}
+
+// Asked once; machines without AVX2 use memmem alone.
+static bool haveAvx2() {
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return has;
+}
+#endif
+
+// Occurrences lying wholly in the block (the pattern is at least 3 bytes: LF and two quotes).
+static size_t occurrencesIn(const char* data, size_t size, std::string_view pattern) {
+  size_t count = 0;
+  size_t pos = 0;
+#if defined(__x86_64__)
+  if (haveAvx2()) pos = screenWide(data, size, pattern, count);
+#endif
+  return count + occurrencesFrom(data, size, pos, pattern);
+}
+
+// Occurrences that start in carry (the bytes just before the block) and end in the block.
+static size_t occurrencesAcross(const std::string& carry, std::string_view block,
+                                std::string_view pattern) {
+  if (carry.empty()) return 0;
+  std::string window = carry;
+  window.append(block.substr(0, std::min(block.size(), pattern.size() - 1)));
+  size_t count = 0;
+  for (size_t start = 0; start < carry.size(); ++start) {
+    if (window[start] == '\n' && start + pattern.size() <= window.size() &&
+        window.compare(start, pattern.size(), pattern) == 0) {
+      ++count;
+    }
+  }
+  return count;
+}
+
+// The last bytes of carry + block that could still start an occurrence.
+static void keepTail(std::string& carry, std::string_view block, size_t keep) {
+  if (block.size() >= keep) {
+    carry.assign(block.substr(block.size() - keep));
+    return;
+  }
+  carry.append(block);
+  if (carry.size() > keep) carry.erase(0, carry.size() - keep);
+}
+
+uint32_t countAttribute(const std::string& mapPath, const std::string& attribute) {
+  const std::string pattern = "\n" + quoteText(attribute);
+  // A line never holds an LF, so a key with one in it can never start a line.
+  if (pattern.find('\n', 1) != std::string::npos) return 0;
+  TextFile map = openInput(mapPath);
+  size_t count = 0;
+  std::string carry = "\n";  // the first line starts like any line after an LF
+  for (std::string_view bytes = bufferedBytes(map); !bytes.empty(); bytes = bufferedBytes(map)) {
+    count += occurrencesAcross(carry, bytes, pattern);
+    count += occurrencesIn(bytes.data(), bytes.size(), pattern);
+    keepTail(carry, bytes, pattern.size() - 1);
+    skipBytes(map, bytes.size());
   }
   closeFile(map);
-  return count;
+  return static_cast<uint32_t>(count);
 }

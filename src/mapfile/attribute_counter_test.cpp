@@ -80,6 +80,14 @@ TEST_F(CountAttributeTest, LinesLongerThanAnyBuffer) {
   EXPECT_EQ(countOf(content), 2u);
 }
 
+TEST_F(CountAttributeTest, AttributeLongerThanAnyBuffer) {
+  const std::string name(200000, 'r');
+  const std::string key = "\"" + name + "\"";
+  const std::string content =
+      key + " 1\n" + "x" + key + "\n" + key.substr(0, key.size() - 1) + "\n" + key + "\r\n" + key;
+  EXPECT_EQ(countOf(content, name), 3u);
+}
+
 // Keys starting just before every power-of-two offset cross the end of any such buffer.
 TEST_F(CountAttributeTest, KeySplitAcrossBufferEnds) {
   const std::string key = "\"radius\"";

@@ -2,7 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "app/app_state.h"
 #include "browser/wrap_text.h"
@@ -28,14 +30,45 @@ struct LineScan {
   TextFile* out = nullptr;  // null: only look for an old line
   bool found = false;
   bool sawData = false;
-  bool inLine = false;             // part of the current line was taken from an earlier buffer
-  bool candidate = true;           // the line so far is a prefix of the old line, or it and CRs
-  size_t matched = 0;              // candidate: bytes of the old line matched
-  size_t candidateCRs = 0;         // candidate: CRs after the whole old line
-  size_t pendingCRs = 0;           // not a candidate: trailing CRs withheld, they may end the line
-  const char* runStart = nullptr;  // input bytes that go out unchanged, not written yet
-  size_t runSize = 0;
+  bool inLine = false;        // part of the current line was taken from an earlier buffer
+  bool candidate = true;      // the line so far is a prefix of the old line, or it and CRs
+  size_t matched = 0;         // candidate: bytes of the old line matched
+  size_t candidateCRs = 0;    // candidate: CRs after the whole old line
+  size_t pendingCRs = 0;      // not a candidate: trailing CRs withheld, they may end the line
+  std::vector<char> staging;  // output gathered, so that it is written in big pieces
+  size_t staged = 0;
 };
+
+static void flushStaging(LineScan& scan) {
+  if (scan.staged > 0) writeBytes(*scan.out, std::string_view(scan.staging.data(), scan.staged));
+  scan.staged = 0;
+}
+
+// Pieces as large as the file's own buffer go straight through; the rest are gathered.
+static void emit(LineScan& scan, std::string_view bytes) {
+  const bool direct = bytes.size() >= scan.out->buffer.size() || bytes.size() > scan.staging.size();
+  if (direct || scan.staged + bytes.size() > scan.staging.size()) flushStaging(scan);
+  if (direct) {
+    writeBytes(*scan.out, bytes);
+    return;
+  }
+  std::memcpy(scan.staging.data() + scan.staged, bytes.data(), bytes.size());
+  scan.staged += bytes.size();
+}
+
+// The common case kept short: a whole line and its CR LF into the staging area.
+static void emitLine(LineScan& scan, const char* bytes, size_t size) {
+  if (scan.staged + size + 2 > scan.staging.size()) {
+    emit(scan, std::string_view(bytes, size));
+    emit(scan, "\r\n");
+    return;
+  }
+  char* to = scan.staging.data() + scan.staged;
+  std::memcpy(to, bytes, size);
+  to[size] = '\r';
+  to[size + 1] = '\n';
+  scan.staged += size + 2;
+}
 
 static size_t trailingCRs(const char* bytes, size_t size, size_t most) {
   size_t count = 0;
@@ -43,28 +76,20 @@ static size_t trailingCRs(const char* bytes, size_t size, size_t most) {
   return count;
 }
 
-static void flushRun(LineScan& scan) {
-  if (scan.runSize > 0) writeBytes(*scan.out, std::string_view(scan.runStart, scan.runSize));
-  scan.runSize = 0;
-}
-
 static void writeCRs(LineScan& scan, size_t count) {
   static const std::string crs(256, '\r');
   for (; count > 0; count -= std::min(count, crs.size())) {
-    writeBytes(*scan.out, std::string_view(crs.data(), std::min(count, crs.size())));
+    emit(scan, std::string_view(crs.data(), std::min(count, crs.size())));
   }
 }
 
-// The end of a line reached: its replacement or its own bytes, then CR LF.
+// The end of a line cut by a buffer's end: its replacement or its own last bytes, then CR LF.
 static void writeLineOut(LineScan& scan, std::string_view line, size_t innerCRs) {
-  flushRun(scan);
-  writeBytes(*scan.out, line);
+  emit(scan, line);
   writeCRs(scan, innerCRs);
-  writeBytes(*scan.out, "\r\n");
+  emit(scan, "\r\n");
 }
 
-// A line lying whole in the buffer; a line already ending in one CR before its LF is kept
-// in the run and copied with its neighbours in one write.
 static void takeWholeLine(LineScan& scan, const char* start, size_t size) {
   const size_t content = size - trailingCRs(start, size, 2);
   const bool isOld =
@@ -72,15 +97,9 @@ static void takeWholeLine(LineScan& scan, const char* start, size_t size) {
   if (isOld) scan.found = true;
   if (scan.out == nullptr) return;
   if (isOld) {
-    writeLineOut(scan, scan.newLine, 0);
-  } else if (content + 1 == size) {
-    if (scan.runStart + scan.runSize != start) {
-      flushRun(scan);
-      scan.runStart = start;
-    }
-    scan.runSize += size + 1;
+    emitLine(scan, scan.newLine.data(), scan.newLine.size());
   } else {
-    writeLineOut(scan, std::string_view(start, content), 0);
+    emitLine(scan, start, content);
   }
 }
 
@@ -103,8 +122,7 @@ static void takePart(LineScan& scan, const char* bytes, size_t size) {
     }
     if (i == size) return;
     scan.candidate = false;
-    if (scan.out != nullptr)
-      writeBytes(*scan.out, std::string_view(scan.oldLine.data(), scan.matched));
+    if (scan.out != nullptr) emit(scan, std::string_view(scan.oldLine.data(), scan.matched));
     scan.pendingCRs = scan.candidateCRs;
     bytes += i;
     size -= i;
@@ -114,7 +132,7 @@ static void takePart(LineScan& scan, const char* bytes, size_t size) {
   if (content > 0) {
     writeCRs(scan, scan.pendingCRs);  // CRs inside the line are ordinary bytes
     scan.pendingCRs = 0;
-    writeBytes(*scan.out, std::string_view(bytes, content));
+    emit(scan, std::string_view(bytes, content));
   }
   scan.pendingCRs += size - content;
 }
@@ -150,6 +168,7 @@ static void endLine(LineScan& scan, bool atDataEnd) {
 // Runs the scan over the whole file (or up to the first old line when only looking); returns
 // the bytes consumed.
 static uint64_t scanLines(TextFile& in, LineScan& scan) {
+  constexpr uint64_t writebackStep = 2u << 20;
   uint64_t consumed = 0;
   for (std::string_view bytes = bufferedBytes(in); !bytes.empty(); bytes = bufferedBytes(in)) {
     scan.sawData = true;
@@ -159,14 +178,12 @@ static uint64_t scanLines(TextFile& in, LineScan& scan) {
     while (pos < size && !(scan.found && scan.out == nullptr)) {
       const void* lf = std::memchr(data + pos, '\n', size - pos);
       if (lf == nullptr) {
-        if (scan.out != nullptr) flushRun(scan);
         takePart(scan, data + pos, size - pos);
         pos = size;
         break;
       }
       const size_t lineEnd = static_cast<const char*>(lf) - data;
       if (scan.inLine) {
-        if (scan.out != nullptr) flushRun(scan);
         takePart(scan, data + pos, lineEnd - pos);
         endLine(scan, false);
       } else {
@@ -174,16 +191,18 @@ static uint64_t scanLines(TextFile& in, LineScan& scan) {
       }
       pos = lineEnd + 1;
     }
-    if (scan.out != nullptr) flushRun(scan);
     skipBytes(in, pos);
     consumed += pos;
     if (scan.found && scan.out == nullptr) return consumed;
+    // The disk writes what is done while the rest is worked on, so the final sync is short.
+    if (scan.out != nullptr && consumed % writebackStep < pos) startWriteback(*scan.out);
   }
   if (scan.inLine) {
     endLine(scan, true);
   } else if (!scan.sawData && scan.out != nullptr) {
     writeLineOut(scan, "", 0);  // an empty file reads as one empty line
   }
+  if (scan.out != nullptr) flushStaging(scan);
   return consumed;
 }
 
@@ -202,6 +221,7 @@ static bool writeUpgraded(const std::string& mapPath, TextFile& out) {
   if (map.fd < 0 || fstat(map.fd, &mapStat) != 0) return false;
   LineScan scan;
   scan.out = &out;
+  scan.staging.resize(4 * std::max<size_t>(out.buffer.size(), 4096));
   const uint64_t consumed = scanLines(map, scan);
   closeFile(map);
   return consumed == static_cast<uint64_t>(mapStat.st_size);

@@ -39,6 +39,10 @@ TextFile createTempBeside(const std::string& path, std::string& tempPath) {
   return file;
 }
 
+void startWriteback(TextFile& file) {
+  if (file.fd >= 0) sync_file_range(file.fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
 bool finishTemp(TextFile& file, const std::string& tempPath, const std::string& model) {
   bool ok = flushToDisk(file);
   ok = closeFile(file) && ok;

@@ -7,6 +7,8 @@
 // A new, exclusively created hidden file beside path, opened for output; its name never ends
 // in ".map". Not open (and tempPath empty) when it could not be made.
 TextFile createTempBeside(const std::string& path, std::string& tempPath);
+// Lets the disk start on what has been written so far, without waiting for it.
+void startWriteback(TextFile& file);
 // Flushes to disk, closes, and gives the file the permission bits and owner of model; true
 // when every byte reached the disk. The file is removed on failure.
 bool finishTemp(TextFile& file, const std::string& tempPath, const std::string& model);
