@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# First start without settings: the NOTICE screen, a wrong then a right compiler directory, the
+# settings file written with CR LF lines; no display at all gives one line and status 1.
+set -euo pipefail
+source "$E2E_DIR/lib.sh"
+e2e_setup
+source "$E2E_DIR/app_lib.sh"
+
+start=$E2E_TMP/start
+game=$E2E_TMP/game
+mkdir -p "$start" "$game/levels" "$game/data"
+cp "$STANDIN" "$game/bake.exe"
+printf '{\n"classname" "worldspawn"\n}\n' >"$game/levels/first.map"
+printf '{\n"classname" "worldspawn"\n}\n' >"$game/levels/second.map"
+
+e2e_log "without a display: one line on standard error and status 1"
+status=0
+env -C "$start" -u DISPLAY -u WAYLAND_DISPLAY "$BAKEUI" >"$E2E_TMP/nodisplay.out" \
+  2>"$E2E_TMP/nodisplay.err" || status=$?
+e2e_expect_eq "exit status without a display" 1 "$status"
+e2e_expect_eq "lines on standard error" 1 "$(wc -l <"$E2E_TMP/nodisplay.err")"
+grep -q '^bakeUI: cannot open a window' "$E2E_TMP/nodisplay.err" ||
+  e2e_fail "unexpected message: $(cat "$E2E_TMP/nodisplay.err")"
+[ ! -e "$start/bakeUI.ini" ] || e2e_fail "a run without a window wrote the settings file"
+
+e2e_log "first start: the NOTICE screen"
+app_start "$start"
+wid=$APP_WID
+e2e_wait_screen "$wid" 10 '^NOTICE: In order to use bakeUI'
+text=$(cat "$E2E_TMP/screen.txt")
+e2e_expect_eq "header" "$APP_TITLE - No attributes being scanned" "$(app_row "$text" 1)"
+
+e2e_log "a directory without bake.exe: nothing written, the NOTICE screen again"
+e2e_key "$wid" Return
+e2e_wait_screen "$wid" 10 '^Enter Tiltworld directory: '
+e2e_type "$wid" "$E2E_TMP"
+e2e_key "$wid" Return
+e2e_wait_screen "$wid" 10 '^NOTICE: In order to use bakeUI'
+grep -q 'Enter Tiltworld directory' "$E2E_TMP/screen.txt" &&
+  e2e_fail "the NOTICE screen still shows the prompt"
+[ ! -e "$start/bakeUI.ini" ] || e2e_fail "a failed set-up wrote bakeUI.ini"
+
+e2e_log "the right directory and a level directory: the browser lists it"
+e2e_key "$wid" Return
+e2e_wait_screen "$wid" 10 '^Enter Tiltworld directory: '
+e2e_type "$wid" "$game"
+e2e_key "$wid" Return
+e2e_wait_screen "$wid" 10 '^If your levels are in a different directory, you may map that directory as well\. *$'
+e2e_type "$wid" "levels/"
+e2e_key "$wid" Return
+e2e_wait_screen "$wid" 10 '^2 map files found'
+text=$(app_screen "$game/shot.bmp")
+e2e_expect_eq "filter line" "Available levels (levels/*.map)" "$(app_row "$text" 7)"
+e2e_expect_eq "first row" first "$(app_row "$text" 9 | cut -c1-24 | sed 's/ *$//')"
+e2e_expect_eq "second row" second "$(app_row "$text" 10 | cut -c1-24 | sed 's/ *$//')"
+e2e_expect_eq "bakeUI.ini" "$(printf '%s\r\nlevels/\r\n' "$game" | od -c)" \
+  "$(od -c <"$start/bakeUI.ini")"
+
+e2e_log "the close button ends with status 0"
+e2e_close "$wid"
+app_end_status
+
+e2e_log "the next start reads the settings and shows the browser at once"
+app_start "$start"
+e2e_wait_screen "$APP_WID" 10 '^2 map files found'
+e2e_key "$APP_WID" Escape
+app_end_status
+e2e_log "passed"
