@@ -109,8 +109,10 @@ static bool createParts(WindowParts& parts, const std::string& title, bool fulls
   parts.renderer = SDL_CreateRenderer(parts.window, -1, SDL_RENDERER_SOFTWARE);
   if (!parts.renderer) parts.renderer = SDL_CreateRenderer(parts.window, -1, 0);
   if (!parts.renderer) return false;
-  // A fullscreen mode other than 800 x 600 shows the page scaled, with borders.
+  // A fullscreen mode other than 800 x 600 shows the page centred, scaled by whole pixels only
+  // so that the glyphs stay crisp.
   SDL_RenderSetLogicalSize(parts.renderer, screenWidth, screenHeight);
+  SDL_RenderSetIntegerScale(parts.renderer, SDL_TRUE);
   parts.texture = SDL_CreateTexture(parts.renderer, SDL_PIXELFORMAT_ARGB8888,
                                     SDL_TEXTUREACCESS_STREAMING, screenWidth, screenHeight);
   return parts.texture != nullptr;
@@ -242,13 +244,43 @@ static void serviceWindow(WindowParts& parts) {
   }
 }
 
+// SDL's drivers that draw nowhere; left to itself SDL falls back on them without a display.
+static bool showsNothing(const char* driver) {
+  return !driver || SDL_strcasecmp(driver, "offscreen") == 0 ||
+         SDL_strcasecmp(driver, "dummy") == 0 || SDL_strcasecmp(driver, "evdev") == 0;
+}
+
+// The drivers that can show a window, in SDL's order. Wayland only where a compositor is named:
+// probing it without one prints an error on the console.
+static std::string windowDrivers() {
+  std::string list;
+  for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+    const char* name = SDL_GetVideoDriver(i);
+    if (showsNothing(name)) continue;
+    if (SDL_strcasecmp(name, "wayland") == 0 && !SDL_getenv("WAYLAND_DISPLAY")) continue;
+    list += (list.empty() ? "" : ",") + std::string(name);
+  }
+  return list;
+}
+
+// True when a driver that shows a window is running; an SDL_VIDEODRIVER setting still wins.
+static bool initVideo() {
+  std::string drivers = windowDrivers();
+  if (drivers.empty()) return false;
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
+  if (!showsNothing(SDL_GetCurrentVideoDriver())) return true;
+  SDL_Quit();
+  return false;
+}
+
 static void runWindow(std::string title, bool fullscreen) {
   pthread_setname_np(pthread_self(), "window");   // lets tests find it by name
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // Ctrl+C in the console still ends it
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   // The window surface goes straight to X; left alone SDL would route it through OpenGL.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+  if (!initVideo()) {
     reportStart(failed);
     return;
   }

@@ -49,17 +49,20 @@ static std::string hexBytes(const Key& key) {
   return text;
 }
 
+// Arguments: [--fullscreen] [a path for the drawn page as a BMP]
 int main(int argc, char** argv) {
+  bool fullscreen = argc > 1 && std::string(argv[1]) == "--fullscreen";
+  const char* pagePath = argc > 1 + fullscreen ? argv[1 + fullscreen] : nullptr;
   useWindowBackend(sdlWindowBackend());
   setTitle("bakeUI screen check");
-  if (!openScreen(19, 24, 2, false, 0)) {
+  if (!openScreen(19, 24, 2, fullscreen, 0)) {
     std::fprintf(stderr, "screen_check: no window could be opened\n");
     return 1;
   }
   setPages(1, 0);
   drawKnownText();
   copyPage();
-  if (argc > 1) saveScreenshot(argv[1]);
+  if (pagePath) saveScreenshot(pagePath);
   std::printf("ready\n");
   std::fflush(stdout);
   int closeKeys = 0;

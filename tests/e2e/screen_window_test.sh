@@ -7,6 +7,13 @@ e2e_setup
 check=${E2E_BIN_screen_check:?the screen_check program}
 out=$E2E_TMP/check.out
 
+e2e_log "without a display the window fails at once"
+status=0
+env -u DISPLAY -u WAYLAND_DISPLAY "$check" 2>"$E2E_TMP/nodisplay.err" >/dev/null || status=$?
+e2e_expect_eq "screen_check's exit status without a display" 1 "$status"
+e2e_expect_eq "screen_check's error output without a display" \
+  "screen_check: no window could be opened" "$(cat "$E2E_TMP/nodisplay.err")"
+
 e2e_spawn check "$check" "$E2E_TMP/page.bmp"
 pid=$E2E_PID
 wid=$(e2e_wait_window "bakeUI screen check")
