@@ -13,7 +13,8 @@
 #   e2e_wait_exit PID SECONDS    waits for the process to end and leaves its exit status in
 #                                $E2E_STATUS (not inside $(...): only this shell can wait for it)
 #   e2e_wait_window NAME [SECONDS]
-#                                waits for a visible window whose title is exactly NAME and prints
+#                                waits for a visible window whose whole title matches NAME (a
+#                                regular expression, so escape "(" "." and the like) and prints
 #                                its id
 #   e2e_window_exists WID        true while the window exists and is mapped
 #   e2e_key WID KEY...           focuses the window and presses keys (xdotool names: a, shift+F2,
