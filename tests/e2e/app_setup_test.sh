@@ -15,8 +15,9 @@ printf '{\n"classname" "worldspawn"\n}\n' >"$game/levels/second.map"
 
 e2e_log "without a display: one line on standard error and status 1"
 status=0
-env -C "$start" -u DISPLAY -u WAYLAND_DISPLAY "$BAKEUI" >"$E2E_TMP/nodisplay.out" \
-  2>"$E2E_TMP/nodisplay.err" || status=$?
+# SDL itself leaks a few bytes when no video driver starts; a sanitizer build must not say so.
+env -C "$start" -u DISPLAY -u WAYLAND_DISPLAY ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" \
+  "$BAKEUI" >"$E2E_TMP/nodisplay.out" 2>"$E2E_TMP/nodisplay.err" || status=$?
 e2e_expect_eq "exit status without a display" 1 "$status"
 e2e_expect_eq "lines on standard error" 1 "$(wc -l <"$E2E_TMP/nodisplay.err")"
 grep -q '^bakeUI: cannot open a window' "$E2E_TMP/nodisplay.err" ||
