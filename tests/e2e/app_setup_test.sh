@@ -36,9 +36,12 @@ e2e_key "$wid" Return
 e2e_wait_screen "$wid" 10 '^Enter Tiltworld directory: '
 e2e_type "$wid" "$E2E_TMP"
 e2e_key "$wid" Return
-e2e_wait_screen "$wid" 10 '^NOTICE: In order to use bakeUI'
-grep -q 'Enter Tiltworld directory' "$E2E_TMP/screen.txt" &&
-  e2e_fail "the NOTICE screen still shows the prompt"
+# The prompt stands below the NOTICE text until the next pass redraws the page without it.
+notice_alone() {
+  e2e_shot_matches "$wid" '^NOTICE: In order to use bakeUI' &&
+    ! grep -q 'Enter Tiltworld directory' "$E2E_TMP/screen.txt"
+}
+e2e_wait_until 10 "the NOTICE screen without the prompt" notice_alone
 [ ! -e "$start/bakeUI.ini" ] || e2e_fail "a failed set-up wrote bakeUI.ini"
 
 e2e_log "the right directory and a level directory: the browser lists it"

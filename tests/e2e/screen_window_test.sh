@@ -9,7 +9,9 @@ out=$E2E_TMP/check.out
 
 e2e_log "without a display the window fails at once"
 status=0
-env -u DISPLAY -u WAYLAND_DISPLAY "$check" 2>"$E2E_TMP/nodisplay.err" >/dev/null || status=$?
+# SDL itself leaks a few bytes when no video driver starts; a sanitizer build must not say so.
+env -u DISPLAY -u WAYLAND_DISPLAY ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" "$check" \
+  2>"$E2E_TMP/nodisplay.err" >/dev/null || status=$?
 e2e_expect_eq "screen_check's exit status without a display" 1 "$status"
 e2e_expect_eq "screen_check's error output without a display" \
   "screen_check: no window could be opened" "$(cat "$E2E_TMP/nodisplay.err")"
