@@ -1,6 +1,7 @@
 #include "platform/screenshot.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -62,8 +63,15 @@ static bool encodeWorkPage(std::vector<uint8_t>& file) {
 void saveScreenshot(const std::string& path) {
   std::vector<uint8_t> file;
   if (!encodeWorkPage(file)) return;
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  // Without O_NONBLOCK a FIFO of this name would hold the program until someone reads it.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666);
   if (fd < 0) return;
+  struct stat info;
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   size_t done = 0;
   while (done < file.size()) {
     const ssize_t written = ::write(fd, file.data() + done, file.size() - done);

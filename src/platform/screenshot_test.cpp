@@ -98,6 +98,23 @@ TEST_F(ScreenshotTest, FailuresStopQuietly) {
   saveScreenshot("");
 }
 
+TEST_F(ScreenshotTest, AFifoOfTheNameNeverBlocks) {
+  ASSERT_EQ(mkfifo(shot.c_str(), 0644), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    alarm(20);  // a blocked open would hang the test run instead of failing it
+    saveScreenshot(shot);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status)) << "saveScreenshot blocked on a FIFO";
+  struct stat info;
+  ASSERT_EQ(lstat(shot.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISFIFO(info.st_mode));
+}
+
 TEST_F(ScreenshotTest, ReadOnlyDirectoryGetsNoFile) {
   ASSERT_EQ(chmod(dir.c_str(), 0555), 0);
   const pid_t child = fork();
