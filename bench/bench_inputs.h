@@ -1,0 +1,81 @@
+// Inputs the benchmarks and the comparison probe generate: big maps and level directories.
+#pragma once
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <random>
+#include <string>
+
+constexpr size_t bigMapSize = 256u << 20;
+
+inline void writeWhole(const std::string& path, const std::string& content) {
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr || std::fwrite(content.data(), 1, content.size(), file) != content.size() ||
+      std::fclose(file) != 0) {
+    std::fprintf(stderr, "cannot write %s\n", path.c_str());
+    std::exit(1);
+  }
+}
+
+// Entities with brushes of six planes each, a few of them holes with goal radii.
+inline std::string realisticMapText(size_t size) {
+  std::mt19937 random(1);
+  std::string text;
+  text.reserve(size + 4096);
+  auto number = [&] { return std::to_string(int(random() % 4096) - 2048); };
+  while (text.size() < size) {
+    text += "{\n\"classname\" \"func_wall\"\n";
+    if (random() % 4 == 0) text += random() % 2 ? "\"radius\" \"0.125\"\n" : "\"radius\" \"0.2\"\n";
+    text += "\"origin\" \"" + number() + " " + number() + " " + number() + "\"\n";
+    for (int brush = 0; brush < 4; ++brush) {
+      text += "{\n";
+      for (int plane = 0; plane < 6; ++plane) {
+        text += "( " + number() + " " + number() + " 0 ) ( " + number() + " 0 " + number() +
+                " ) ( 0 " + number() + " " + number() + " ) mtrl/turf 0 0 0 1 1\n";
+      }
+      text += "}\n";
+    }
+    text += "}\n";
+  }
+  return text;
+}
+
+// One line of the given size that begins with the attribute's key.
+inline std::string oneLineMapText(size_t size) {
+  std::string text = "\"radius\" \"";
+  text += std::string(size, '7');
+  text += "\"\n";
+  return text;
+}
+
+inline void writeSmallFile(const std::string& path, const std::string& content, time_t modified) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const struct timespec times[2] = {{modified, 0}, {modified, 0}};
+  if (fd < 0 || write(fd, content.data(), content.size()) != ssize_t(content.size()) ||
+      futimens(fd, times) != 0 || close(fd) != 0) {
+    std::fprintf(stderr, "cannot write %s\n", path.c_str());
+    std::exit(1);
+  }
+}
+
+// A directory of small maps named hole000001.map on, as a busy author's: two in three compiled
+// (a few of those outdated), the rest never compiled.
+inline void makeLevelDir(const std::string& dir, int maps) {
+  std::filesystem::create_directories(dir);
+  const std::string map =
+      "{\n\"classname\" \"worldspawn\"\n\"radius\" \"0.2\"\n{\n( 0 0 0 ) ( 64 0 0 ) ( 0 64 0 ) "
+      "mtrl/turf 0 0 0 1 1\n}\n}\n{\n\"classname\" \"info_goal\"\n\"radius\" \"0.1375\"\n}\n";
+  const time_t mapDate = std::time(nullptr) - 86400 * 30;
+  for (int i = 1; i <= maps; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "hole%06d", i);
+    const std::string base = dir + "/" + name;
+    writeSmallFile(base + ".map", map, mapDate);
+    if (i % 3 != 0) writeSmallFile(base + ".sol", "compiled\n", mapDate + (i % 7 == 0 ? -60 : 60));
+  }
+}

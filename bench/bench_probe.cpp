@@ -1,0 +1,93 @@
+// bakeui_probe: runs one piece of bakeUI's work as a process of its own, so that bench/compare
+// can time it side by side with the tool a user would otherwise reach for.
+//   bakeui_probe make-levels DIR COUNT         a level directory of COUNT small maps
+//   bakeui_probe make-map FILE realistic|one-line   a 256 MB map
+//   bakeui_probe pass DIR [ATTRIBUTE]          one browser pass over DIR with a window that shows
+//                                              nothing (header, list, 25 rows, footer, copy)
+//   bakeui_probe count FILE ATTRIBUTE          prints the attribute count of the map
+//   bakeui_probe upgrade FILE                  the goal radius rewrite, answered "All"
+//   bakeui_probe batch LEVELDIR                from the compiler directory (the working
+//                                              directory): F2 over LEVELDIR's drawn rows, Escape
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "app/app_state.h"
+#include "app/command_loop.h"
+#include "bench_inputs.h"
+#include "browser/level_scan.h"
+#include "browser/screen_layout.h"
+#include "mapfile/attribute_counter.h"
+#include "mapfile/goal_radius.h"
+#include "platform/headless_window.h"
+#include "platform/keyboard.h"
+#include "platform/text_screen.h"
+
+// Shows nothing and keeps no pages: only the logic's own cost is measured.
+struct SilentWindow : HeadlessWindow {
+  void present() override {}
+};
+
+static SilentWindow window;
+
+static void openSilentScreen() {
+  useWindowBackend(&window);
+  openScreen(19, 24, 2, false, 0);
+  setPages(1, 0);
+}
+
+static int usage() {
+  std::fputs(
+      "usage: bakeui_probe make-levels DIR COUNT | make-map FILE realistic|one-line |\n"
+      "       pass DIR [ATTRIBUTE] | count FILE ATTRIBUTE | upgrade FILE | batch LEVELDIR\n",
+      stderr);
+  return 2;
+}
+
+static int browserPassOver(const std::string& dir, const std::string& attribute) {
+  openSilentScreen();
+  app.compilerFound = true;
+  app.filter = dir + "/";
+  app.attribute = attribute;
+  app.filterDir = filterDirOf(app.filter);
+  drawHeader();
+  browserPass();
+  closeScreen();
+  return app.listedCount > 0 ? 0 : 1;
+}
+
+static int batchOver(const std::string& levelDir) {
+  openSilentScreen();
+  app.compilerFound = true;
+  app.filter = levelDir + "/";
+  window.script = {keyF2, keyEscape};
+  const int status = runCommandLoop();
+  closeScreen();
+  return status;
+}
+
+int main(int argc, char** argv) {
+  if (argc < 3) return usage();
+  const std::string command = argv[1];
+  const std::string path = argv[2];
+  if (command == "make-levels" && argc == 4) {
+    makeLevelDir(path, std::atoi(argv[3]));
+  } else if (command == "make-map" && argc == 4) {
+    const std::string kind = argv[3];
+    if (kind != "realistic" && kind != "one-line") return usage();
+    writeWhole(path,
+               kind == "realistic" ? realisticMapText(bigMapSize) : oneLineMapText(bigMapSize));
+  } else if (command == "pass" && argc <= 4) {
+    return browserPassOver(path, argc == 4 ? argv[3] : "");
+  } else if (command == "count" && argc == 4) {
+    std::printf("%u\n", countAttribute(path, argv[3]));
+  } else if (command == "upgrade" && argc == 3) {
+    app.upgradeAll = true;
+    upgradeGoalRadii(path);
+  } else if (command == "batch" && argc == 3) {
+    return batchOver(path);
+  } else {
+    return usage();
+  }
+  return 0;
+}

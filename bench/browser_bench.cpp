@@ -1,0 +1,93 @@
+// One browser pass as the command loop runs it (list, at most 25 rows with their dates, draw,
+// copy) over directories of 100, 10,000 and 100,000 maps, without an attribute and with one
+// whose cache files are fresh; and the listing alone, so that what the pass adds to it shows.
+// The directories are generated once per run under /tmp/bakeui-browser-bench/ and removed at
+// exit (BAKEUI_BENCH_KEEP=1 keeps them).
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "app/app_state.h"
+#include "bench_inputs.h"
+#include "browser/level_scan.h"
+#include "browser/screen_layout.h"
+#include "platform/file_listing.h"
+#include "platform/headless_window.h"
+#include "platform/text_screen.h"
+
+static const std::string benchDir = "/tmp/bakeui-browser-bench/";
+
+// Keeps no copy of presented pages: a long run would otherwise hold thousands of them.
+struct CountingWindow : HeadlessWindow {
+  long presents = 0;
+  void present() override { ++presents; }
+};
+
+static void removeInputs() {
+  if (std::getenv("BAKEUI_BENCH_KEEP") == nullptr) std::filesystem::remove_all(benchDir);
+}
+
+static const std::string& levelDir(int maps) {
+  static std::map<int, std::string> made;
+  auto found = made.find(maps);
+  if (found != made.end()) return found->second;
+  if (made.empty()) std::atexit(removeInputs);
+  const std::string dir = benchDir + std::to_string(maps);
+  std::filesystem::remove_all(dir);
+  makeLevelDir(dir, maps);
+  return made[maps] = dir;
+}
+
+static void onePass() {
+  app.previousCount = app.listedCount;
+  app.listedCount = 0;
+  app.filterDir = filterDirOf(app.filter);
+  drawHeader();
+  browserPass();
+}
+
+static void BM_BrowserPass(benchmark::State& state) {
+  const int maps = int(state.range(0));
+  const bool withAttribute = state.range(1) != 0;
+  const std::string& dir = levelDir(maps);
+  CountingWindow window;
+  useWindowBackend(&window);
+  openScreen(19, 24, 2, false, 0);
+  setPages(1, 0);
+  resetAppState();
+  app.compilerFound = true;
+  app.filter = dir + "/";
+  if (withAttribute) app.attribute = "radius";
+  onePass();  // writes the drawn rows' cache files, so the timed passes find them fresh
+  for (auto _ : state) onePass();
+  state.counters["listed"] = app.listedCount;
+  closeScreen();
+  useWindowBackend(nullptr);
+}
+BENCHMARK(BM_BrowserPass)
+    ->ArgNames({"maps", "attribute"})
+    ->ArgsProduct({{100, 10000, 100000}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
+
+// The part of the pass that grows with the directory: reading, matching and sorting its names.
+static void BM_ListingOnly(benchmark::State& state) {
+  const std::string pattern = levelDir(int(state.range(0))) + "/*.map";
+  size_t listed = 0;
+  for (auto _ : state) {
+    listed = 0;
+    for (std::string name = listFiles(pattern, attrReadOnly | attrArchive); !name.empty();
+         name = listFiles("", attrReadOnly | attrArchive)) {
+      ++listed;
+    }
+  }
+  state.counters["listed"] = double(listed);
+}
+BENCHMARK(BM_ListingOnly)
+    ->ArgNames({"maps"})
+    ->Arg(100)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMicrosecond);
