@@ -43,8 +43,8 @@ static bool isBatchKey(const Key& key) {
 
 void waitForKey() {
   for (;;) {
-    sleepMs(keyPollMs);
-    // A batch advances by itself: announce, compile, then show the results.
+    // A batch advances by itself: announce, compile, then show the results. It reads no key,
+    // so it has no poll to wait for.
     if (isBatchKey(app.lastKey)) {
       if (!app.compilePass) {
         app.compilePass = true;
@@ -54,6 +54,7 @@ void waitForKey() {
       }
       return;
     }
+    sleepMs(keyPollMs);
     app.upgradeAll = false;
     app.lastKey = readKey();
     if (!app.lastKey.empty()) return;
