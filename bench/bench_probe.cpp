@@ -7,7 +7,10 @@
 //   bakeui_probe count FILE ATTRIBUTE          prints the attribute count of the map
 //   bakeui_probe upgrade FILE                  the goal radius rewrite, answered "All"
 //   bakeui_probe batch LEVELDIR                from the compiler directory (the working
-//                                              directory): F2 over LEVELDIR's drawn rows, Escape
+//                                              directory): F2 over LEVELDIR's drawn rows, then
+//                                              Escape; prints the milliseconds from the F2 key
+//                                              to the page that shows the results
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -29,6 +32,16 @@ struct SilentWindow : HeadlessWindow {
 };
 
 static SilentWindow window;
+
+// Notes when the batch key is handed over and when each page is shown.
+struct BatchWindow : HeadlessWindow {
+  std::chrono::steady_clock::time_point keyQueued, lastShown;
+  void present() override { lastShown = std::chrono::steady_clock::now(); }
+  void pump() override {
+    if (!script.empty() && script.front() == keyF2) keyQueued = std::chrono::steady_clock::now();
+    HeadlessWindow::pump();
+  }
+};
 
 static void openSilentScreen() {
   useWindowBackend(&window);
@@ -57,12 +70,18 @@ static int browserPassOver(const std::string& dir, const std::string& attribute)
 }
 
 static int batchOver(const std::string& levelDir) {
-  openSilentScreen();
+  BatchWindow batchWindow;
+  useWindowBackend(&batchWindow);
+  openScreen(19, 24, 2, false, 0);
+  setPages(1, 0);
   app.compilerFound = true;
   app.filter = levelDir + "/";
-  window.script = {keyF2, keyEscape};
+  batchWindow.script = {keyF2, keyEscape};
   const int status = runCommandLoop();
   closeScreen();
+  const std::chrono::duration<double, std::milli> took =
+      batchWindow.lastShown - batchWindow.keyQueued;
+  std::printf("%.3f\n", took.count());
   return status;
 }
 
