@@ -2,7 +2,7 @@
 PRESET ?= default
 BUILD := build/$(PRESET)
 JOBS ?= $(shell nproc)
-FUZZ_SECONDS ?= 20
+FUZZ_SECONDS ?= 60
 
 .PHONY: all deps configure build test unit sanitize asan tsan fuzz run clean
 
@@ -38,7 +38,7 @@ tsan: configure-tsan
 	TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build/tsan --output-on-failure -j $(JOBS)
 
 fuzz: configure-fuzz
-	cmake --build build/fuzz
+	cmake --build build/fuzz --target fuzzers
 	scripts/run-fuzzers build/fuzz $(FUZZ_SECONDS)
 
 run: build
