@@ -1,5 +1,6 @@
 // Stand-in for the game's map compiler, for tests: bake.exe <map path> <data dir>.
-// Writes the map's base name + ".sol" beside it when the map's braces balance.
+// Writes the map's base name + ".sol" beside it when the map's braces balance. Knobs for tests:
+// BAKE_STANDIN_LOG, BAKE_STANDIN_SLEEP_MS, BAKE_STANDIN_WAIT_FILE, BAKE_STANDIN_MODE.
 #include <signal.h>
 #include <unistd.h>
 
@@ -29,6 +30,13 @@ static void logArguments(int argc, char** argv) {
 static void sleepIfAsked() {
   const char* ms = getenv("BAKE_STANDIN_SLEEP_MS");
   if (ms != nullptr && atol(ms) > 0) usleep(static_cast<useconds_t>(atol(ms)) * 1000);
+}
+
+// Holds the run until a test has done what it must do while the compiler runs.
+static void waitIfAsked() {
+  const char* path = getenv("BAKE_STANDIN_WAIT_FILE");
+  if (path == nullptr || *path == '\0') return;
+  for (int i = 0; i < 12000 && access(path, F_OK) != 0; ++i) usleep(10000);  // 2 minutes at most
 }
 
 static void spew() {
@@ -97,6 +105,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   sleepIfAsked();
+  waitIfAsked();
   const char* mode = getenv("BAKE_STANDIN_MODE");
   const std::string modeName = mode == nullptr ? "" : mode;
   if (modeName == "crash") {

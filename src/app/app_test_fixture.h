@@ -84,6 +84,7 @@ struct AppTest : ::testing::Test {
     setenv("BAKE_STANDIN_LOG", logPath.c_str(), 1);
     unsetenv("BAKE_STANDIN_SLEEP_MS");
     unsetenv("BAKE_STANDIN_MODE");
+    unsetenv("BAKE_STANDIN_WAIT_FILE");
   }
 
   void TearDown() override {
