@@ -289,9 +289,10 @@ TEST_F(GoalRadiusTest, KilledUpgradeLeavesOldOrNewMap) {
       ++sawNew;
     } else {
       ++sawOld;
-      if (!olderBackup)
+      if (!olderBackup) {
         EXPECT_FALSE(dirNames(dir).contains("hole01.map.bak") &&
                      mapFileBytes(map + ".bak") != content);
+      }
     }
   }
   RecordProperty("killedWithOldMap", sawOld);
