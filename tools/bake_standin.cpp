@@ -85,7 +85,10 @@ static MapShape readShape(const char* path) {
 // Written under a temporary name and renamed, so a reader never sees half a file.
 static bool writeCompiled(const std::string& target, const std::string& map,
                           const MapShape& shape) {
-  const std::string temporary = target + ".tmp" + std::to_string(getpid());
+  // A short name beside the target: the target's own name may already be as long as names go.
+  const size_t slash = target.find_last_of('/');
+  const std::string dir = slash == std::string::npos ? "" : target.substr(0, slash + 1);
+  const std::string temporary = dir + ".bake-" + std::to_string(getpid()) + ".tmp";
   FILE* out = fopen(temporary.c_str(), "wb");
   if (out == nullptr) return false;
   fprintf(out, "SOL stand-in\nmap %s\nentities %ld\nbrushes %ld\n", map.c_str(), shape.entities,

@@ -1,0 +1,87 @@
+// A compiler that is missing, cannot run, crashes, fails or floods its output: nothing of the
+// map is lost, the row keeps showing what is true, and the next key is acted on as usual.
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "app/fault_test_fixture.h"
+#include "app/startup.h"
+
+using CompilerFaultTest = FaultTest;
+
+struct CompilerFault {
+  const char* name;
+  const char* mode;  // BAKE_STANDIN_MODE, or "" for a stand-in that works
+  void (*breakIt)(const std::string& compiler);
+  const char* statusAfter;
+  size_t runs;  // arguments the stand-in logged: it ran at all
+};
+
+static void leaveAlone(const std::string&) {}
+static void removeIt(const std::string& compiler) {
+  unlink(compiler.c_str());
+}
+static void replaceWith(const std::string& compiler, const std::string& content, mode_t mode) {
+  unlink(compiler.c_str());
+  writeBytesTo(compiler, content);
+  chmod(compiler.c_str(), mode);
+}
+static void notExecutable(const std::string& compiler) {
+  replaceWith(compiler, "#!/bin/sh\nexit 0\n", 0644);
+}
+static void garbageProgram(const std::string& compiler) {
+  replaceWith(compiler,
+              std::string("\x7f"
+                          "ELF\x02\x01\x01garbage",
+                          14),
+              0755);
+}
+static void directoryInstead(const std::string& compiler) {
+  unlink(compiler.c_str());
+  mkdir(compiler.c_str(), 0755);
+}
+
+TEST_F(CompilerFaultTest, FaultsOfTheCompilerLoseNothingAndTheLoopGoesOn) {
+  const CompilerFault faults[] = {
+      {"missing", "", removeIt, "Needs to be compiled", 0},
+      {"not executable", "", notExecutable, "Needs to be compiled", 0},
+      {"not a program", "", garbageProgram, "Needs to be compiled", 0},
+      {"a directory", "", directoryInstead, "Needs to be compiled", 0},
+      {"crashes on a signal", "crash", leaveAlone, "Needs to be compiled", 1},
+      {"exits with status 3", "fail", leaveAlone, "Needs to be compiled", 1},
+      {"prints megabytes, then compiles", "spew", leaveAlone, "Level up-to-date", 1},
+  };
+  const std::string mapText = "{\n\"classname\" \"worldspawn\"\n}\n";
+  configure("./");
+  for (const CompilerFault& fault : faults) {
+    SCOPED_TRACE(fault.name);
+    std::filesystem::remove_all(gameDir);
+    std::filesystem::create_directory(gameDir);
+    installCompiler(gameDir);
+    writeBytesTo(gameDir + "/a.map", mapText);
+    ASSERT_EQ(chdir(startDir.c_str()), 0);
+    resetAppState();
+    ASSERT_TRUE(startUp());
+    fault.breakIt(gameDir + "/bake.exe");
+    setenv("BAKE_STANDIN_MODE", fault.mode, 1);
+    {
+      HangGuard guard(120);
+      StdoutToFile output(root + "/compiler.out");
+      EXPECT_FALSE(pass(keyEnter));
+    }
+    EXPECT_EQ(bytesOf(gameDir + "/a.map"), mapText);
+    EXPECT_EQ(compileLog().size(), fault.runs);
+    std::filesystem::remove(logPath);
+    // Each pass shows what the key before it did.
+    EXPECT_FALSE(pass("x"));
+    EXPECT_EQ(shownName(9), "a");
+    EXPECT_EQ(shownStatus(9), fault.statusAfter);
+    EXPECT_TRUE(pass(keyEscape));
+    EXPECT_EQ(shownRow(7), "Available levels (./x*.map)");
+    if (std::string(fault.mode) == "spew") {
+      EXPECT_GE(std::filesystem::file_size(root + "/compiler.out"), 5u << 20);
+    }
+    closeScreen();
+    window.presented.clear();
+  }
+}
