@@ -36,6 +36,8 @@ static std::thread windowThread;
 static std::atomic<bool> windowRunning{false};
 static std::atomic<bool> stopRequested{false};
 static std::atomic<bool> repaintPosted{false};  // a repaint event is queued and not yet handled
+static constexpr uint64_t noVersion = ~uint64_t(0);
+static std::atomic<uint64_t> postedVersion{noVersion};  // the page version a repaint will show
 static Uint32 wakeEventType = 0;
 
 static std::mutex captionLock;
@@ -258,7 +260,8 @@ static std::string windowDrivers() {
     const char* name = SDL_GetVideoDriver(i);
     if (showsNothing(name)) continue;
     if (SDL_strcasecmp(name, "wayland") == 0 && !SDL_getenv("WAYLAND_DISPLAY")) continue;
-    list += (list.empty() ? "" : ",") + std::string(name);
+    if (!list.empty()) list += ',';
+    list += name;
   }
   return list;
 }
@@ -307,6 +310,7 @@ bool SdlWindow::open(const std::string& title, bool fullscreen) {
   close();
   stopRequested.store(false);
   repaintPosted.store(false);
+  postedVersion.store(noVersion);
   {
     std::lock_guard<std::mutex> lock(captionLock);
     pendingCaption = title;
@@ -337,10 +341,20 @@ void SdlWindow::setCaption(const std::string& title) {
   if (windowRunning.load()) postWake(wakeCaption);
 }
 
-// Called with the screen lock held: only flags the change and wakes the window thread.
+// Called with the screen lock held: only flags the change and wakes the window thread. A page
+// shown again unchanged (the NOTICE screen redraws every 10 ms) wakes nothing.
 void SdlWindow::present() {
-  if (!windowRunning.load() || repaintPosted.exchange(true)) return;
-  if (!postWake(wakeRepaint)) repaintPosted.store(false);
+  if (!windowRunning.load() || postedVersion.load() == screen.shownVersion) return;
+  // A repaint still queued copies the page as it is when handled, this version included.
+  if (repaintPosted.exchange(true)) {
+    postedVersion.store(screen.shownVersion);
+    return;
+  }
+  if (postWake(wakeRepaint)) {
+    postedVersion.store(screen.shownVersion);
+  } else {
+    repaintPosted.store(false);
+  }
 }
 
 void SdlWindow::beep() {

@@ -41,6 +41,7 @@ struct TextScreen {
   bool pendingLineFeed = false;
   Color foreground = colorWhite;
   Color background = colorBlack;
+  uint64_t shownVersion = 0;  // changes whenever what the window shows may have changed
 };
 
 extern TextScreen screen;

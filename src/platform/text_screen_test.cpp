@@ -402,6 +402,25 @@ TEST_F(TextScreenTest, CopyPageMakesTheVisiblePageAnExactCopy) {
   EXPECT_NE(screen.pages[0], screen.pages[1]);
 }
 
+// The window repaints only when the version moves, so an identical redraw must not move it.
+TEST_F(TextScreenTest, CopyingAnUnchangedPageKeepsTheShownVersion) {
+  setPages(1, 0);
+  printText("same", true);
+  copyPage();
+  const uint64_t shown = screen.shownVersion;
+  const size_t presents = window.presented.size();
+  clearScreen();
+  printText("same", true);
+  copyPage();
+  EXPECT_EQ(screen.shownVersion, shown);
+  EXPECT_EQ(window.presented.size(), presents + 1);  // still one page shown per copy
+
+  screen.pages[1][599 * screenWidth + 799] = colorLightRed;  // the last pixel only
+  copyPage();
+  EXPECT_GT(screen.shownVersion, shown);
+  EXPECT_EQ(screen.pages[0], screen.pages[1]);
+}
+
 TEST_F(TextScreenTest, PrintingOnTheVisiblePagePresentsOncePerCall) {
   const size_t presents = window.presented.size();
   printText("one line", true);

@@ -8,7 +8,8 @@ struct WindowBackend {
   virtual bool open(const std::string& title, bool fullscreen) = 0;
   virtual void close() = 0;
   virtual void setCaption(const std::string& title) = 0;
-  // The visible page changed; called with the screen lock held, must not block on it.
+  // A page was shown; its content is new only when screen.shownVersion moved since the last
+  // call. Called with the screen lock held, must not block on it.
   virtual void present() = 0;
   virtual void beep() = 0;
   // Called by readKey before it looks at the queue; lets a test backend feed keys.
