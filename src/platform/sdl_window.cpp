@@ -1,4 +1,4 @@
-// The SDL window backend. Every SDL call but SDL_PushEvent and the audio queue happens on the
+// The SDL window backend. Every SDL call but SDL_PushEvent happens on the
 // window thread; the logic thread only posts wake-up events to it.
 #include "platform/sdl_window.h"
 
@@ -10,7 +10,10 @@
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <mutex>
 #include <numbers>
 #include <thread>
@@ -30,7 +33,7 @@ struct SdlWindow : WindowBackend {
 };
 
 // What the logic thread asks of the window thread, as the code of a wake-up event.
-enum WakeCode { wakeRepaint, wakeCaption, wakeStop };
+enum WakeCode { wakeRepaint, wakeCaption, wakeBeep, wakeStop };
 
 static std::thread windowThread;
 static std::atomic<bool> windowRunning{false};
@@ -43,7 +46,10 @@ static Uint32 wakeEventType = 0;
 static std::mutex captionLock;
 static std::string pendingCaption;
 
-static std::atomic<SDL_AudioDeviceID> audioDevice{0};
+// Sound is opened at the first beep: most runs never beep, and opening it costs start-up time
+// and a hot-plug thread. Window thread only.
+static SDL_AudioDeviceID audioDevice = 0;
+static bool audioTried = false;
 static std::vector<int16_t> beepSamples;
 
 // The outcome of opening, handed from the window thread to open().
@@ -150,12 +156,42 @@ static void openAudio() {
     beepSamples[i] = int16_t(8000 * ramp * std::sin(2 * std::numbers::pi * beepHz * i / audioRate));
   }
   SDL_PauseAudioDevice(device, 0);
-  audioDevice.store(device);
+  audioDevice = device;
 }
 
 static void closeAudio() {
-  SDL_AudioDeviceID device = audioDevice.exchange(0);
-  if (device) SDL_CloseAudioDevice(device);
+  if (audioDevice) SDL_CloseAudioDevice(audioDevice);
+  audioDevice = 0;
+  audioTried = false;
+}
+
+static void soundBeep() {
+  if (!audioTried) {
+    audioTried = true;
+    openAudio();
+  }
+  if (audioDevice == 0) return;
+  const Uint32 bytes = Uint32(beepSamples.size() * sizeof(int16_t));
+  // Beeps in quick succession do not pile up behind one another.
+  if (SDL_GetQueuedAudioSize(audioDevice) > bytes / 4) return;
+  SDL_QueueAudio(audioDevice, beepSamples.data(), bytes);
+}
+
+// Opt-in for bench/compare: BAKEUI_REPORT_FIRST_PAGE=1 prints, on stderr, the wall-clock time
+// at which the first page with anything drawn on it reached the display.
+enum FirstPageReport { reportOff, reportAwaited, reportDue, reportDone };
+static FirstPageReport firstPageReport = reportOff;  // window thread only
+
+static bool hasInk(const std::vector<uint32_t>& page) {
+  return std::any_of(page.begin(), page.end(), [](uint32_t pixel) { return pixel != colorBlack; });
+}
+
+static void reportFirstPageShown() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  std::fprintf(stderr, "bakeUI: first page shown at %lld.%06ld\n",
+               static_cast<long long>(now.tv_sec), now.tv_nsec / 1000);
+  firstPageReport = reportDone;
 }
 
 // Copies the visible page into the texture; the lock is held only for the copy.
@@ -175,6 +211,7 @@ static void copyVisiblePage(SDL_Texture* texture) {
       else
         std::memset(target, 0, rowBytes);
     }
+    if (firstPageReport == reportAwaited && hasInk(page)) firstPageReport = reportDue;
   }
   SDL_UnlockTexture(texture);
 }
@@ -198,6 +235,7 @@ static void handleEvent(const SDL_Event& event, SdlKeyState& keyState, WindowPar
   if (event.type == wakeEventType) {
     if (event.user.code == wakeRepaint) work.copyPage = true;
     if (event.user.code == wakeStop) work.stop = true;
+    if (event.user.code == wakeBeep) soundBeep();
     if (event.user.code == wakeCaption) {
       std::lock_guard<std::mutex> lock(captionLock);
       SDL_SetWindowTitle(parts.window, utf8Caption(pendingCaption).c_str());
@@ -235,6 +273,7 @@ static void serviceWindow(WindowParts& parts) {
   while (!work.stop && !stopRequested.load()) {
     if (work.copyPage) copyVisiblePage(parts.texture);
     if (work.copyPage || work.render) render(parts);
+    if (firstPageReport == reportDue) reportFirstPageShown();  // presenting waits for X
     work = PendingWork();
     SDL_Event event;
     if (!SDL_WaitEvent(&event)) {
@@ -296,9 +335,10 @@ static void runWindow(std::string title, bool fullscreen) {
     return;
   }
   SDL_StartTextInput();
+  const char* report = std::getenv("BAKEUI_REPORT_FIRST_PAGE");
+  firstPageReport = report && std::strcmp(report, "1") == 0 ? reportAwaited : reportOff;
   windowRunning.store(true);
   reportStart(started);
-  openAudio();  // after start-up: a slow sound system must not delay the window
   serviceWindow(parts);
   windowRunning.store(false);
   closeAudio();
@@ -358,12 +398,7 @@ void SdlWindow::present() {
 }
 
 void SdlWindow::beep() {
-  SDL_AudioDeviceID device = audioDevice.load();
-  if (device == 0) return;
-  const Uint32 bytes = Uint32(beepSamples.size() * sizeof(int16_t));
-  // Beeps in quick succession do not pile up behind one another.
-  if (SDL_GetQueuedAudioSize(device) > bytes / 4) return;
-  SDL_QueueAudio(device, beepSamples.data(), bytes);
+  if (windowRunning.load()) postWake(wakeBeep);
 }
 
 WindowBackend* sdlWindowBackend() {
