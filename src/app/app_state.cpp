@@ -2,4 +2,6 @@
 
 AppState app;
 
-void resetAppState() { app = AppState{}; }
+void resetAppState() {
+  app = AppState{};
+}

@@ -41,7 +41,7 @@ void writeUnsigned(TextFile& file, uint32_t value);
 // Streaming access for readers that must not hold a whole line: the unread bytes now
 // buffered (refilled when none are left); empty only when no byte remains.
 std::string_view bufferedBytes(TextFile& file);
-void skipBytes(TextFile& file, size_t count);  // count <= bufferedBytes(file).size()
+void skipBytes(TextFile& file, size_t count);             // count <= bufferedBytes(file).size()
 void writeBytes(TextFile& file, std::string_view bytes);  // raw, no line end added
 
 // The first string field of a typed line, as readToken would read it from data of that line.

@@ -5,7 +5,9 @@
 // Empty: no key; one byte: a character or control key; two bytes: 255 and an extended code.
 using Key = std::string;
 
-inline Key extendedKey(unsigned char code) { return Key{char(255), char(code)}; }
+inline Key extendedKey(unsigned char code) {
+  return Key{char(255), char(code)};
+}
 inline const Key keyUp = extendedKey(72);
 inline const Key keyDown = extendedKey(80);
 inline const Key keyLeft = extendedKey(75);

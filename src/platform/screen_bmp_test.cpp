@@ -23,7 +23,7 @@ static void put16(std::string& out, uint32_t value) {
 }
 
 // A BMP of any of the accepted layouts; palette files index the given colours.
-struct BmpSpec {
+struct BmpLayout {
   long width, height;
   int bits;
   bool topDown;
@@ -31,39 +31,40 @@ struct BmpSpec {
   uint32_t compression = 0;
 };
 
-static std::string makeBmp(const BmpSpec& spec, const std::function<uint32_t(long, long)>& color) {
-  const long rowBytes = (spec.width * spec.bits + 31) / 32 * 4;
-  const uint32_t paletteBytes = uint32_t(spec.palette.size() * 4);
+static std::string makeBmp(const BmpLayout& layout,
+                           const std::function<uint32_t(long, long)>& color) {
+  const long rowBytes = (layout.width * layout.bits + 31) / 32 * 4;
+  const uint32_t paletteBytes = uint32_t(layout.palette.size() * 4);
   std::string file = "BM";
-  put32(file, uint32_t(54 + paletteBytes + rowBytes * spec.height));
+  put32(file, uint32_t(54 + paletteBytes + rowBytes * layout.height));
   put32(file, 0);
   put32(file, 54 + paletteBytes);
   put32(file, 40);
-  put32(file, uint32_t(spec.width));
-  put32(file, uint32_t(spec.topDown ? -spec.height : spec.height));
+  put32(file, uint32_t(layout.width));
+  put32(file, uint32_t(layout.topDown ? -layout.height : layout.height));
   put16(file, 1);
-  put16(file, uint32_t(spec.bits));
-  put32(file, spec.compression);
-  put32(file, uint32_t(rowBytes * spec.height));
+  put16(file, uint32_t(layout.bits));
+  put32(file, layout.compression);
+  put32(file, uint32_t(rowBytes * layout.height));
   put32(file, 2834);
   put32(file, 2834);
-  put32(file, uint32_t(spec.palette.size()));
+  put32(file, uint32_t(layout.palette.size()));
   put32(file, 0);
-  for (uint32_t entry : spec.palette) put32(file, entry & 0xFFFFFF);
-  for (long r = 0; r < spec.height; ++r) {
-    const long y = spec.topDown ? r : spec.height - 1 - r;
+  for (uint32_t entry : layout.palette) put32(file, entry & 0xFFFFFF);
+  for (long r = 0; r < layout.height; ++r) {
+    const long y = layout.topDown ? r : layout.height - 1 - r;
     std::string row(size_t(rowBytes), '\0');
-    for (long x = 0; x < spec.width; ++x) {
+    for (long x = 0; x < layout.width; ++x) {
       const uint32_t c = color(x, y);
-      if (spec.bits >= 24) {
-        for (int k = 0; k < spec.bits / 8; ++k)
-          row[size_t(x * (spec.bits / 8) + k)] = char(k < 3 ? c >> (8 * k) : 0xFF);
-      } else if (spec.bits <= 8) {
+      if (layout.bits >= 24) {
+        for (int k = 0; k < layout.bits / 8; ++k)
+          row[size_t(x * (layout.bits / 8) + k)] = char(k < 3 ? c >> (8 * k) : 0xFF);
+      } else if (layout.bits <= 8) {
         uint32_t index = 0;
-        while (spec.palette[index] != c) ++index;
-        const long bit = x * spec.bits;
+        while (layout.palette[index] != c) ++index;
+        const long bit = x * layout.bits;
         row[size_t(bit / 8)] =
-            char(uint8_t(row[size_t(bit / 8)]) | index << (8 - spec.bits - bit % 8));
+            char(uint8_t(row[size_t(bit / 8)]) | index << (8 - layout.bits - bit % 8));
       }
     }
     file += row;
@@ -123,15 +124,15 @@ TEST_F(ScreenBmpTest, EveryLayoutAtAnOffsetGivesTheSameScreen) {
     return shown[size_t(sy * screenWidth + sx)];
   };
   const std::vector<uint32_t> palette = {colorBlack, colorYellow, colorNavy, colorCyan, outside};
-  const BmpSpec specs[] = {
+  const BmpLayout specs[] = {
       {830, 620, 24, false, {}},
       {831, 607, 32, true, {}},
       {833, 610, 4, false, palette},
       {840, 640, 8, true, palette},
   };
-  for (const BmpSpec& spec : specs) {
-    SCOPED_TRACE(testing::Message() << spec.bits << " bits, top-down " << spec.topDown);
-    const std::string path = write("x.bmp", makeBmp(spec, color));
+  for (const BmpLayout& layout : specs) {
+    SCOPED_TRACE(testing::Message() << layout.bits << " bits, top-down " << layout.topDown);
+    const std::string path = write("x.bmp", makeBmp(layout, color));
     std::vector<uint32_t> page;
     ASSERT_EQ(readScreenBmp(path, offsetX, offsetY, page), "");
     EXPECT_EQ(page, shown);
