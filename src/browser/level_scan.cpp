@@ -124,10 +124,13 @@ void scanLevels() {
   const uint32_t spanStart = drawnSpanStart(app.selectedIndex, app.previousCount);
   std::string name = listFiles(app.filter + "*.map", mapListingMask);
   while (!name.empty()) {
-    LevelRow row = namedLevelRow(name);
     app.listedCount += 1;
-    row.index = app.listedCount;
-    if (rowDrawn(row.index, app.selectedIndex, app.previousCount, spanStart)) drawRow(row);
+    // A row the window leaves out costs its name only: its other names are never used.
+    if (rowDrawn(app.listedCount, app.selectedIndex, app.previousCount, spanStart)) {
+      LevelRow row = namedLevelRow(name);
+      row.index = app.listedCount;
+      drawRow(row);
+    }
     name = listFiles("", mapListingMask);
   }
   if (app.listedCount == 0) {
