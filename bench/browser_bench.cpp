@@ -1,6 +1,6 @@
 // One browser pass as the command loop runs it (list, at most 25 rows with their dates, draw,
-// copy) over directories of 100, 10,000 and 100,000 maps, without an attribute and with one
-// whose cache files are fresh; and the listing alone, so that what the pass adds to it shows.
+// copy) over directories of 100, 1,000, 10,000 and 100,000 maps, without an attribute and with
+// one whose cache files are fresh; and the listing alone, so that what the pass adds shows.
 // The directories are generated once per run under /tmp/bakeui-browser-bench/ and removed at
 // exit (BAKEUI_BENCH_KEEP=1 keeps them).
 #include <benchmark/benchmark.h>
@@ -69,7 +69,7 @@ static void BM_BrowserPass(benchmark::State& state) {
 }
 BENCHMARK(BM_BrowserPass)
     ->ArgNames({"maps", "attribute"})
-    ->ArgsProduct({{100, 10000, 100000}, {0, 1}})
+    ->ArgsProduct({{100, 1000, 10000, 100000}, {0, 1}})
     ->Unit(benchmark::kMicrosecond);
 
 // The part of the pass that grows with the directory: reading, matching and sorting its names.
@@ -88,6 +88,7 @@ static void BM_ListingOnly(benchmark::State& state) {
 BENCHMARK(BM_ListingOnly)
     ->ArgNames({"maps"})
     ->Arg(100)
+    ->Arg(1000)
     ->Arg(10000)
     ->Arg(100000)
     ->Unit(benchmark::kMicrosecond);

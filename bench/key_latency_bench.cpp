@@ -1,7 +1,7 @@
 // Key to present: the command loop runs on a thread of its own over 1,000 maps, as in the
 // program, while this thread queues a key at a random moment of its 5 ms poll and waits for the
 // present() of the pass that follows. The reported time is the mean; the counters hold the
-// median, the 90th percentile and the worst case.
+// best case, the median, the 90th percentile and the worst case.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -85,6 +85,7 @@ static void BM_KeyToPresent(benchmark::State& state) {
   closeScreen();
   useWindowBackend(nullptr);
   std::filesystem::remove_all(benchDir);
+  state.counters["min_ms"] = percentile(latenciesMs, 0.0);  // about one pass: no poll waited for
   state.counters["median_ms"] = percentile(latenciesMs, 0.5);
   state.counters["p90_ms"] = percentile(latenciesMs, 0.9);
   state.counters["max_ms"] = percentile(latenciesMs, 1.0);
