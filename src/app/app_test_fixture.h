@@ -1,14 +1,11 @@
 // Shared set-up of the application tests: a headless window, fresh state, a start directory
 // and a compiler directory holding the real stand-in compiler under the name bake.exe.
 #pragma once
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -19,6 +16,8 @@
 #include "platform/headless_window.h"
 #include "platform/keyboard.h"
 #include "platform/text_screen.h"
+#include "testing/scratch_dir.h"
+#include "testing/test_files.h"
 
 // The stand-in is built into standin/ beside the test binary.
 inline std::string standinPath() {
@@ -27,24 +26,6 @@ inline std::string standinPath() {
   if (length <= 0) return "";
   const std::string exe(self, size_t(length));
   return exe.substr(0, exe.find_last_of('/')) + "/standin/bake.exe";
-}
-
-inline void writeBytesTo(const std::string& path, const std::string& content) {
-  std::ofstream(path, std::ios::binary) << content;
-}
-
-inline std::string bytesOf(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline bool pathExists(const std::string& path) {
-  return access(path.c_str(), F_OK) == 0;
-}
-
-inline void setModifiedAt(const std::string& path, time_t seconds) {
-  struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
-  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
 }
 
 // Row text of a page without the blanks that end it.
@@ -61,7 +42,8 @@ inline std::string currentDir() {
 
 struct AppTest : ::testing::Test {
   HeadlessWindow window;
-  std::string root;      // scratch directory of this test
+  ScratchDir scratch;
+  std::string root = scratch.path;
   std::string startDir;  // where the program is started: settings file and FS.ini
   std::string gameDir;   // the compiler directory
   std::string logPath;   // the stand-in's record of its argument vectors
@@ -72,9 +54,7 @@ struct AppTest : ::testing::Test {
     clearKeyQueue();
     useWindowBackend(&window);
     originalDir = currentDir();
-    char pattern[] = "/tmp/bakeui-app-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root = pattern;
+    ASSERT_FALSE(scratch.path.empty());
     startDir = root + "/start";
     gameDir = root + "/game";
     logPath = root + "/compile.log";
@@ -93,7 +73,6 @@ struct AppTest : ::testing::Test {
     clearKeyQueue();
     unsetenv("BAKE_STANDIN_LOG");
     EXPECT_EQ(chdir(originalDir.c_str()), 0);
-    std::filesystem::remove_all(root);
   }
 
   void installCompiler(const std::string& dir) {
@@ -102,9 +81,7 @@ struct AppTest : ::testing::Test {
     ASSERT_EQ(symlink(standin.c_str(), (dir + "/bake.exe").c_str()), 0);
   }
 
-  void writeSettings(const std::string& content) {
-    writeBytesTo(startDir + "/bakeUI.ini", content);
-  }
+  void writeSettings(const std::string& content) { writeFile(startDir + "/bakeUI.ini", content); }
 
   // A configured start: compiler in gameDir, the given level directory.
   void configure(const std::string& levelDir) {

@@ -87,7 +87,7 @@ TEST_F(CommandTableTest, EscapeAndCloseEndTheProgram) {
 
 TEST_F(CommandTableTest, EnterCompilesOnlyWhenTheRowAllowsIt) {
   installCompiler(startDir);
-  writeBytesTo("a b.map", "{\n}\n");
+  writeFile("a b.map", "{\n}\n");
   app.selectedPath = "a b.map";
   app.lastKey = keyEnter;
   app.mayCompile = false;
@@ -105,7 +105,7 @@ TEST_F(CommandTableTest, DeleteRemovesOnlyAttributeCacheFiles) {
   std::filesystem::create_directory("levels");
   for (const char* name : {".a-classname.dat", ".b-origin.dat", "levels/.c-radius.dat", "keep.dat",
                            "a.map", "x.y.dat", "levels/a.map"}) {
-    writeBytesTo(name, "3\r\n");
+    writeFile(name, "3\r\n");
   }
   app.filter = "";
   app.lastKey = keyDelete;
@@ -124,8 +124,8 @@ TEST_F(CommandTableTest, DeleteRemovesOnlyAttributeCacheFiles) {
 }
 
 TEST_F(CommandTableTest, DeleteWithAPartialNameKeepsNonCacheMatches) {
-  writeBytesTo("x.y.dat", "1\r\n");   // matches "x.*.dat" but is not a cache file
-  writeBytesTo(".x-a.dat", "1\r\n");  // a cache file, but not under the filter "x"
+  writeFile("x.y.dat", "1\r\n");   // matches "x.*.dat" but is not a cache file
+  writeFile(".x-a.dat", "1\r\n");  // a cache file, but not under the filter "x"
   app.filter = "x";
   app.lastKey = keyDelete;
   dispatchKey();
@@ -167,7 +167,7 @@ using CommandLoopTest = AppTest;
 
 TEST_F(CommandLoopTest, EachKeyIsOnePassAndEscapeEndsWithStatusZero) {
   configure("./");
-  for (int i = 1; i <= 3; ++i) writeBytesTo(gameDir + "/m" + std::to_string(i) + ".map", "{\n}\n");
+  for (int i = 1; i <= 3; ++i) writeFile(gameDir + "/m" + std::to_string(i) + ".map", "{\n}\n");
   ASSERT_TRUE(startUp());
   press(keyDown);
   press(keyDown);
@@ -184,8 +184,8 @@ TEST_F(CommandLoopTest, EachKeyIsOnePassAndEscapeEndsWithStatusZero) {
 TEST_F(CommandLoopTest, TypedSlashMovesTheListingIntoASubdirectory) {
   configure("");
   std::filesystem::create_directory(gameDir + "/sub");
-  writeBytesTo(gameDir + "/top.map", "{\n}\n");
-  writeBytesTo(gameDir + "/sub/inner.map", "{\n}\n");
+  writeFile(gameDir + "/top.map", "{\n}\n");
+  writeFile(gameDir + "/sub/inner.map", "{\n}\n");
   ASSERT_TRUE(startUp());
   type("sub/");
   press(keyF12);
@@ -198,7 +198,7 @@ TEST_F(CommandLoopTest, TypedSlashMovesTheListingIntoASubdirectory) {
 
 TEST_F(CommandLoopTest, FilterMatchingNothingForbidsEnter) {
   configure("./");
-  writeBytesTo(gameDir + "/a.map", "{\n}\n");
+  writeFile(gameDir + "/a.map", "{\n}\n");
   ASSERT_TRUE(startUp());
   type("zz");
   press(keyEnter);

@@ -23,7 +23,7 @@ static void removeIt(const std::string& compiler) {
 }
 static void replaceWith(const std::string& compiler, const std::string& content, mode_t mode) {
   unlink(compiler.c_str());
-  writeBytesTo(compiler, content);
+  writeFile(compiler, content);
   chmod(compiler.c_str(), mode);
 }
 static void notExecutable(const std::string& compiler) {
@@ -58,7 +58,7 @@ TEST_F(CompilerFaultTest, FaultsOfTheCompilerLoseNothingAndTheLoopGoesOn) {
     std::filesystem::remove_all(gameDir);
     std::filesystem::create_directory(gameDir);
     installCompiler(gameDir);
-    writeBytesTo(gameDir + "/a.map", mapText);
+    writeFile(gameDir + "/a.map", mapText);
     ASSERT_EQ(chdir(startDir.c_str()), 0);
     resetAppState();
     ASSERT_TRUE(startUp());
@@ -69,7 +69,7 @@ TEST_F(CompilerFaultTest, FaultsOfTheCompilerLoseNothingAndTheLoopGoesOn) {
       StdoutToFile output(root + "/compiler.out");
       EXPECT_FALSE(pass(keyEnter));
     }
-    EXPECT_EQ(bytesOf(gameDir + "/a.map"), mapText);
+    EXPECT_EQ(readFile(gameDir + "/a.map"), mapText);
     EXPECT_EQ(compileLog().size(), fault.runs);
     std::filesystem::remove(logPath);
     // Each pass shows what the key before it did.

@@ -18,15 +18,15 @@ struct BatchTest : AppTest {
   void writeMaps(int count) {
     for (int i = 1; i <= count; ++i) {
       const std::string path = gameDir + "/" + mapName(i) + ".map";
-      writeBytesTo(path, "{\n\"classname\" \"worldspawn\"\n}\n");
-      setModifiedAt(path, mapTime);
+      writeFile(path, "{\n\"classname\" \"worldspawn\"\n}\n");
+      setFileTime(path, mapTime);
     }
   }
 
   void writeCompiled(int i, time_t when) {
     const std::string path = gameDir + "/" + mapName(i) + ".sol";
-    writeBytesTo(path, "SOL\n");
-    setModifiedAt(path, when);
+    writeFile(path, "SOL\n");
+    setFileTime(path, when);
   }
 
   static std::vector<std::string> logOf(int first, int last) {
@@ -135,9 +135,9 @@ static bool isQuestion(const std::vector<uint32_t>& page) {
 
 TEST_F(BatchTest, AllAnswerHoldsForTheRestOfTheBatchOnly) {
   const std::string oldMap = "{\n\"classname\" \"info_goal\"\n\"radius\" \"0.125\"\n}\n";
-  for (const char* name : {"a", "b", "c"}) writeBytesTo(gameDir + "/" + name + ".map", oldMap);
+  for (const char* name : {"a", "b", "c"}) writeFile(gameDir + "/" + name + ".map", oldMap);
   std::filesystem::create_directory(gameDir + "/sub");
-  writeBytesTo(gameDir + "/sub/x.map", oldMap);
+  writeFile(gameDir + "/sub/x.map", oldMap);
   ASSERT_TRUE(startUp());
   press(keyF2);
   type("a");  // the first question of the batch
@@ -147,10 +147,10 @@ TEST_F(BatchTest, AllAnswerHoldsForTheRestOfTheBatchOnly) {
   runKeys({});
   for (const char* name : {"a", "b", "c"}) {
     const std::string map = gameDir + "/" + name + ".map";
-    EXPECT_EQ(bytesOf(map + ".bak"), oldMap) << name;
-    EXPECT_NE(bytesOf(map).find("\"radius\" \"0.1375\"\r\n"), std::string::npos) << name;
+    EXPECT_EQ(readFile(map + ".bak"), oldMap) << name;
+    EXPECT_NE(readFile(map).find("\"radius\" \"0.1375\"\r\n"), std::string::npos) << name;
   }
-  EXPECT_EQ(bytesOf(gameDir + "/sub/x.map"), oldMap);
+  EXPECT_EQ(readFile(gameDir + "/sub/x.map"), oldMap);
   EXPECT_FALSE(pathExists(gameDir + "/sub/x.map.bak"));
   int questions = 0;
   for (const auto& page : window.presented) questions += isQuestion(page);

@@ -1,15 +1,15 @@
 // Shared by the fault tests: the application fixture with passes driven one key at a time, so
 // that the file system can change between passes, and a guard that fails a run that hangs.
 #pragma once
-#include <sys/wait.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
-#include <functional>
 #include <string>
 
 #include "app/app_test_fixture.h"
 #include "app/command_loop.h"
+#include "testing/child_process.h"
 
 // A hang would stall the whole test run; the alarm ends the test process instead.
 struct HangGuard {
@@ -64,32 +64,3 @@ struct FaultTest : AppTest {
     std::filesystem::permissions(target, std::filesystem::perms(0755));
   }
 };
-
-// Runs scenario in a child process as an unprivileged user (as root, permission bits would be
-// ignored) and gives back the text it returned; "child failed" when it did not finish.
-inline std::string reportAsNobody(const std::function<std::string()>& scenario) {
-  int channel[2];
-  if (pipe(channel) != 0) return "child failed";
-  std::fflush(nullptr);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    close(channel[0]);
-    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
-    const std::string report = scenario();
-    const bool sent = write(channel[1], report.data(), report.size()) == ssize_t(report.size());
-    _exit(sent ? 0 : 3);
-  }
-  close(channel[1]);
-  std::string report;
-  char buffer[4096];
-  for (ssize_t got; (got = read(channel[0], buffer, sizeof buffer)) > 0;) {
-    report.append(buffer, size_t(got));
-  }
-  close(channel[0]);
-  int status = 0;
-  if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||
-      WEXITSTATUS(status) != 0) {
-    return "child failed";
-  }
-  return report;
-}

@@ -40,7 +40,7 @@ TEST_F(FileSystemFaultTest, OddNamesAreListedCountedAndCompiledWhole) {
                                           "-dash",      "tab\tname",  "\xff\xfe\x80 bytes",
                                           "'single'",   longBase};
   configure("./");
-  for (const std::string& base : bases) writeBytesTo(gameDir + "/" + base + ".map", mapText);
+  for (const std::string& base : bases) writeFile(gameDir + "/" + base + ".map", mapText);
   ASSERT_TRUE(startUp());
   app.attribute = "classname";
   HangGuard guard(120);
@@ -69,7 +69,7 @@ TEST_F(FileSystemFaultTest, OddNamesAreListedCountedAndCompiledWhole) {
   EXPECT_TRUE(shownNames.contains("comma,name"));
   for (const std::string& base : bases) {
     SCOPED_TRACE(base);
-    EXPECT_EQ(bytesOf(gameDir + "/" + base + ".map"), mapText);
+    EXPECT_EQ(readFile(gameDir + "/" + base + ".map"), mapText);
     EXPECT_TRUE(isRegular(gameDir + "/" + base + ".sol"));
     // A cache name longer than a directory takes is simply not written.
     EXPECT_EQ(isRegular(gameDir + "/." + base + "-classname.dat"), base != longBase);
@@ -81,10 +81,10 @@ TEST_F(FileSystemFaultTest, EntriesThatAreNoMapAreLeftOutAndNothingBlocks) {
   const std::string g = gameDir + "/";
   ASSERT_EQ(mkdir((g + "x.map").c_str(), 0755), 0);
   ASSERT_EQ(mkfifo((g + "y.map").c_str(), 0644), 0);
-  writeBytesTo(g + "z.map", mapText);
+  writeFile(g + "z.map", mapText);
   ASSERT_EQ(mkfifo((g + "z.sol").c_str(), 0644), 0);             // named like its compiled file
   ASSERT_EQ(mkfifo((g + ".z-classname.dat").c_str(), 0644), 0);  // and like its cache
-  writeBytesTo(g + "zz.map", oldGoalMap);
+  writeFile(g + "zz.map", oldGoalMap);
   ASSERT_EQ(mkfifo((g + "zz.map.bak").c_str(), 0644), 0);  // and like its backup
   ASSERT_EQ(mkfifo((g + "shot.bmp").c_str(), 0644), 0);
   ASSERT_EQ(symlink("nowhere.map", (g + "dangling.map").c_str()), 0);
@@ -118,8 +118,8 @@ TEST_F(FileSystemFaultTest, EntriesThatAreNoMapAreLeftOutAndNothingBlocks) {
   EXPECT_TRUE(isFifo(g + "shot.bmp"));
   EXPECT_TRUE(std::filesystem::is_directory(g + "x.map"));
   EXPECT_TRUE(isRegular(g + "z.sol"));  // the compiler put its file in place of the FIFO
-  EXPECT_EQ(bytesOf(g + "zz.map.bak"), oldGoalMap);
-  EXPECT_NE(bytesOf(g + "zz.map").find("\"radius\" \"0.1375\"\r\n"), std::string::npos);
+  EXPECT_EQ(readFile(g + "zz.map.bak"), oldGoalMap);
+  EXPECT_NE(readFile(g + "zz.map").find("\"radius\" \"0.1375\"\r\n"), std::string::npos);
   EXPECT_EQ(compileLog(), (std::vector<std::string>{"[bake.exe] [./z.map] [data]",
                                                     "[bake.exe] [./zz.map] [data]"}));
 }
@@ -129,12 +129,12 @@ TEST_F(FileSystemFaultTest, ReadOnlyDirectoryAndUnreadableMapAsAnUnprivilegedUse
   copyCompiler(gameDir);
   const std::string levels = gameDir + "/levels";
   std::filesystem::create_directory(levels);
-  writeBytesTo(levels + "/a.map", oldGoalMap);
-  writeBytesTo(levels + "/b.map", mapText);
+  writeFile(levels + "/a.map", oldGoalMap);
+  writeFile(levels + "/b.map", mapText);
   ASSERT_EQ(chmod((levels + "/b.map").c_str(), 0), 0);
   ASSERT_EQ(chmod(levels.c_str(), 0555), 0);
   writeSettings(gameDir + "\r\nlevels/\r\n");
-  writeBytesTo(logPath, "");
+  writeFile(logPath, "");
   ASSERT_EQ(chmod(logPath.c_str(), 0666), 0);
 
   const std::string report = reportAsNobody([this] {
@@ -156,9 +156,9 @@ TEST_F(FileSystemFaultTest, ReadOnlyDirectoryAndUnreadableMapAsAnUnprivilegedUse
             "status 0\n"
             "       1 instance    Needs to be compiled\n"
             "       0 instances   Needs to be compiled\n");
-  EXPECT_EQ(bytesOf(levels + "/a.map"), oldGoalMap);
+  EXPECT_EQ(readFile(levels + "/a.map"), oldGoalMap);
   ASSERT_EQ(chmod((levels + "/b.map").c_str(), 0644), 0);
-  EXPECT_EQ(bytesOf(levels + "/b.map"), mapText);
+  EXPECT_EQ(readFile(levels + "/b.map"), mapText);
   EXPECT_EQ(namesIn(levels), (std::set<std::string>{"a.map", "b.map"}));
   EXPECT_EQ(compileLog(), (std::vector<std::string>{"[bake.exe] [levels/a.map] [data]",
                                                     "[bake.exe] [levels/b.map] [data]"}));
@@ -169,7 +169,7 @@ static void writeMaps(const std::string& dir, int first, int last) {
   for (int i = first; i <= last; ++i) {
     char name[16];
     std::snprintf(name, sizeof name, "/m%02d.map", i);
-    writeBytesTo(dir + name, mapText);
+    writeFile(dir + name, mapText);
   }
 }
 

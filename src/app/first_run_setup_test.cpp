@@ -44,7 +44,7 @@ TEST_F(SetUpTest, WrongDirectoryWritesNothingAndNoticeReturns) {
   EXPECT_FALSE(app.compilerFound);
   EXPECT_EQ(app.settings.compilerDir, root + "/nothing-here");
   EXPECT_EQ(app.settings.levelDir, "levels/");
-  EXPECT_EQ(bytesOf(startDir + "/bakeUI.ini"), "nowhere\r\nlevels/\r\n");
+  EXPECT_EQ(readFile(startDir + "/bakeUI.ini"), "nowhere\r\nlevels/\r\n");
   EXPECT_EQ(currentDir(), startDir);
   EXPECT_EQ(trimmedRow(lastShown(), 2).rfind(noticeStart, 0), 0u);
 }
@@ -57,10 +57,10 @@ TEST_F(SetUpTest, WrongDirectoryWithoutSettingsCreatesNoFile) {
 TEST_F(SetUpTest, RightDirectoryWritesTwoLinesAndTheBrowserFollows) {
   installCompiler(gameDir);
   std::filesystem::create_directory(gameDir + "/levels");
-  writeBytesTo(gameDir + "/levels/hole01.map", "{\n}\n");
+  writeFile(gameDir + "/levels/hole01.map", "{\n}\n");
   runSetUpWith({"  " + gameDir + ",ignored", "levels/"});
   EXPECT_TRUE(app.compilerFound);
-  EXPECT_EQ(bytesOf(startDir + "/bakeUI.ini"), gameDir + "\r\nlevels/\r\n");
+  EXPECT_EQ(readFile(startDir + "/bakeUI.ini"), gameDir + "\r\nlevels/\r\n");
   EXPECT_EQ(currentDir(), gameDir);
   EXPECT_EQ(app.filter, "levels/");
   EXPECT_EQ(trimmedRow(lastShown(), 7), "Available levels (levels/*.map)");
@@ -86,9 +86,9 @@ TEST_F(SetUpTest, PromptsFollowTheNoticeText) {
 
 TEST_F(SetUpTest, EmptyLevelEntryListsTheCompilerDirectory) {
   installCompiler(gameDir);
-  writeBytesTo(gameDir + "/top.map", "{\n}\n");
+  writeFile(gameDir + "/top.map", "{\n}\n");
   runSetUpWith({gameDir, ""});
-  EXPECT_EQ(bytesOf(startDir + "/bakeUI.ini"), gameDir + "\r\n\r\n");
+  EXPECT_EQ(readFile(startDir + "/bakeUI.ini"), gameDir + "\r\n\r\n");
   EXPECT_EQ(app.filter, "");
   EXPECT_EQ(trimmedRow(lastShown(), 9).substr(0, 4), "top ");
 }

@@ -10,7 +10,7 @@ using InputFloodTest = FaultTest;
 
 TEST_F(InputFloodTest, TenThousandKeysDuringACompileKeepTheNewestFifteen) {
   configure("./");
-  writeBytesTo(gameDir + "/a.map", "{\n}\n");
+  writeFile(gameDir + "/a.map", "{\n}\n");
   const std::string go = root + "/go";
   setenv("BAKE_STANDIN_WAIT_FILE", go.c_str(), 1);
   ASSERT_TRUE(startUp());
@@ -23,7 +23,7 @@ TEST_F(InputFloodTest, TenThousandKeysDuringACompileKeepTheNewestFifteen) {
     for (int i = 0; i < 10000 - int(kept.size()) - 1; ++i) queueKey(junk[i % std::size(junk)]);
     for (const char c : kept) queueKey(Key(1, c));
     queueKey(keyEscape);
-    writeBytesTo(go, "");
+    writeFile(go, "");
   });
   press(keyEnter);
   HangGuard guard(180);
@@ -48,7 +48,7 @@ static double timedPass(InputFloodTest& test, const Key& key) {
 
 TEST_F(InputFloodTest, FilterTypedTo65000Bytes) {
   configure("./");
-  writeBytesTo(gameDir + "/a.map", "{\n}\n");
+  writeFile(gameDir + "/a.map", "{\n}\n");
   ASSERT_TRUE(startUp());
   HangGuard guard(300);
   // Every key goes through the command table; every 6,500th also through a whole pass.

@@ -36,8 +36,8 @@ TEST_F(MapCompilerTest, PresenceNeedsAReadableFileNamedBakeExe) {
 TEST_F(MapCompilerTest, CompilerRunsFromTheWorkingDirectoryWithTheWholePath) {
   installCompiler(startDir);
   std::filesystem::create_directory("my levels");
-  writeBytesTo("my levels/hole 1.map", "{\n}\n");
-  writeBytesTo("-x.map", "{\n}\n");
+  writeFile("my levels/hole 1.map", "{\n}\n");
+  writeFile("-x.map", "{\n}\n");
   runCompiler("my levels/hole 1.map");
   runCompiler("-x.map");
   EXPECT_TRUE(pathExists("my levels/hole 1.sol"));
@@ -47,7 +47,7 @@ TEST_F(MapCompilerTest, CompilerRunsFromTheWorkingDirectoryWithTheWholePath) {
 }
 
 TEST_F(MapCompilerTest, MissingCompilerIsNotReported) {
-  writeBytesTo("a.map", "{\n}\n");
+  writeFile("a.map", "{\n}\n");
   runCompiler("a.map");
   EXPECT_FALSE(pathExists("a.sol"));
 }

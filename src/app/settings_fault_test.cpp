@@ -29,7 +29,7 @@ TEST_F(SettingsFaultTest, BadSettingsNeverStopTheProgram) {
        [](SettingsFaultTest& t) { t.writeSettings(std::string(10 << 20, 'a')); }, false},
       {"a compiler directory that is a file",
        [](SettingsFaultTest& t) {
-         writeBytesTo(t.root + "/plain", "not a directory\n");
+         writeFile(t.root + "/plain", "not a directory\n");
          t.writeSettings(t.root + "/plain\r\n./\r\n");
        },
        false},
@@ -40,7 +40,7 @@ TEST_F(SettingsFaultTest, BadSettingsNeverStopTheProgram) {
       {"a level directory that is a file",
        [](SettingsFaultTest& t) {
          t.installCompiler(t.gameDir);
-         writeBytesTo(t.gameDir + "/levels", "not a directory\n");
+         writeFile(t.gameDir + "/levels", "not a directory\n");
          t.writeSettings(t.gameDir + "\r\nlevels/\r\n");
        },
        true},
@@ -55,7 +55,7 @@ TEST_F(SettingsFaultTest, BadSettingsNeverStopTheProgram) {
     fault.make(*this);
     const auto settingsBefore = std::filesystem::symlink_status(startDir + "/bakeUI.ini").type();
     const bool regular = settingsBefore == std::filesystem::file_type::regular;
-    const std::string bytesBefore = regular ? bytesOf(startDir + "/bakeUI.ini") : "";
+    const std::string bytesBefore = regular ? readFile(startDir + "/bakeUI.ini") : "";
     resetAppState();
     HangGuard guard(120);
     ASSERT_TRUE(startUp());
@@ -68,7 +68,7 @@ TEST_F(SettingsFaultTest, BadSettingsNeverStopTheProgram) {
     } else {
       EXPECT_EQ(shownRow(2).substr(0, 7), "NOTICE:");
       if (regular) {
-        EXPECT_TRUE(bytesOf(startDir + "/bakeUI.ini") == bytesBefore);
+        EXPECT_TRUE(readFile(startDir + "/bakeUI.ini") == bytesBefore);
       }
     }
     EXPECT_EQ(std::filesystem::symlink_status(startDir + "/bakeUI.ini").type(), settingsBefore);

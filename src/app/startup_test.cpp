@@ -52,7 +52,7 @@ TEST_F(StartUpTest, FoundCompilerBecomesTheWorkingDirectory) {
 TEST_F(StartUpTest, RelativeDirectoriesFollowStartAndCompilerDirectories) {
   installCompiler(gameDir);
   std::filesystem::create_directory(gameDir + "/levels");
-  writeBytesTo(gameDir + "/levels/a.map", "{\n}\n");
+  writeFile(gameDir + "/levels/a.map", "{\n}\n");
   writeSettings("../game\r\nlevels/\r\n");  // the compiler dir is taken from the start dir
   ASSERT_TRUE(startUp());
   EXPECT_TRUE(app.compilerFound);
@@ -85,7 +85,7 @@ TEST_F(StartUpTest, MissingCompilerLeavesEverythingAsItWas) {
   EXPECT_FALSE(app.compilerFound);
   EXPECT_EQ(app.filter, "");
   EXPECT_EQ(currentDir(), startDir);
-  EXPECT_EQ(bytesOf(startDir + "/bakeUI.ini"), gameDir + "\r\nlevels/\r\n");  // not rewritten
+  EXPECT_EQ(readFile(startDir + "/bakeUI.ini"), gameDir + "\r\nlevels/\r\n");  // not rewritten
 }
 
 TEST_F(StartUpTest, WindowCarriesTheTitleFromItsFirstAppearance) {
@@ -96,14 +96,14 @@ TEST_F(StartUpTest, WindowCarriesTheTitleFromItsFirstAppearance) {
 }
 
 TEST_F(StartUpTest, EmptyMarkerFileInTheStartDirectoryMeansFullscreen) {
-  writeBytesTo(startDir + "/FS.ini", "");
+  writeFile(startDir + "/FS.ini", "");
   ASSERT_TRUE(startUp());
   EXPECT_TRUE(window.openedFullscreen);
 }
 
 TEST_F(StartUpTest, MarkerInTheCompilerDirectoryDoesNotCount) {
   configure("./");
-  writeBytesTo(gameDir + "/FS.ini", "");
+  writeFile(gameDir + "/FS.ini", "");
   ASSERT_TRUE(startUp());
   EXPECT_FALSE(window.openedFullscreen);
 }
@@ -115,7 +115,7 @@ TEST_F(StartUpTest, NoWindowAtAllIsReported) {
 }
 
 TEST_F(StartUpTest, OtherKindOfWindowServesWhenTheAskedOneFails) {
-  writeBytesTo(startDir + "/FS.ini", "");
+  writeFile(startDir + "/FS.ini", "");
   window.failFullscreen = true;
   ASSERT_TRUE(startUp());
   EXPECT_FALSE(window.openedFullscreen);

@@ -1,15 +1,11 @@
 // Shared set-up of the browser tests: a headless screen, fresh state and a scratch directory.
 #pragma once
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
 #include <cstdint>
 #include <ctime>
-#include <filesystem>
-#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -17,6 +13,8 @@
 #include "app/app_state.h"
 #include "platform/headless_window.h"
 #include "platform/text_screen.h"
+#include "testing/scratch_dir.h"
+#include "testing/test_files.h"
 
 // Seconds since the epoch of a local calendar time, as file dates are shown in local time.
 inline time_t localTime(int year, int month, int day, int hours = 12, int minutes = 0,
@@ -30,17 +28,6 @@ inline time_t localTime(int year, int month, int day, int hours = 12, int minute
   t.tm_sec = seconds;
   t.tm_isdst = -1;
   return mktime(&t);
-}
-
-inline void setModified(const std::string& path, time_t seconds, long nanoseconds = 0) {
-  struct timespec times[2] = {{seconds, nanoseconds}, {seconds, nanoseconds}};
-  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
-}
-
-inline void writeFile(const std::string& path, const std::string& content, time_t seconds,
-                      long nanoseconds = 0) {
-  std::ofstream(path, std::ios::binary) << content;
-  setModified(path, seconds, nanoseconds);
 }
 
 // Row text without the blanks that end it.
@@ -64,7 +51,8 @@ inline std::set<uint32_t> cellColorSet(const std::vector<uint32_t>& page, int ro
 
 struct BrowserTest : ::testing::Test {
   HeadlessWindow window;
-  std::string dir;
+  ScratchDir scratch;
+  std::string dir = scratch.path;
   std::string startDir;
 
   void SetUp() override {
@@ -76,15 +64,12 @@ struct BrowserTest : ::testing::Test {
     char cwd[PATH_MAX];
     ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
     startDir = cwd;
-    char pattern[] = "/tmp/bakeui-browser-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
+    ASSERT_FALSE(scratch.path.empty());
     ASSERT_EQ(chdir(dir.c_str()), 0);
   }
 
   void TearDown() override {
     EXPECT_EQ(chdir(startDir.c_str()), 0);
-    std::filesystem::remove_all(dir);
     closeScreen();
     useWindowBackend(nullptr);
   }

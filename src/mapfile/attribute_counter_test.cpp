@@ -8,7 +8,7 @@
 
 struct CountAttributeTest : ScratchDirTest {
   uint32_t countOf(const std::string& content, const std::string& attribute = "radius") {
-    putMapFile(dir + "hole.map", content);
+    writeFile(dir + "hole.map", content);
     return countAttribute(dir + "hole.map", attribute);
   }
 };
@@ -118,7 +118,7 @@ TEST_F(CountAttributeTest, SameCountAsLineByLine) {
     std::string content;
     const size_t size = round < 30 ? 200 : (3 << 20);
     while (content.size() < size) content += pieces[random() % std::size(pieces)];
-    putMapFile(dir + "hole.map", content);
+    writeFile(dir + "hole.map", content);
     EXPECT_EQ(countAttribute(dir + "hole.map", "radius"), countByLines(dir + "hole.map", "radius"))
         << "round " << round;
   }

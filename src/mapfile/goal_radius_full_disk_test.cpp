@@ -4,43 +4,14 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/statvfs.h>
-#include <sys/wait.h>
-
-#include <functional>
 
 #include "mapfile/goal_radius.h"
 #include "mapfile/map_test_fixture.h"
 #include "mapfile/safe_replace.h"
+#include "testing/child_process.h"
 
 static const std::string oldLine = "\"radius\" \"0.125\"";
 static const std::string newLine = "\"radius\" \"0.1375\"";
-
-// Runs scenario in a child and returns its report: "" when all held, "skip: ..." when the
-// machine allows no mount, else what went wrong.
-static std::string reportFromChild(const std::function<std::string()>& scenario) {
-  int channel[2];
-  if (pipe(channel) != 0) return "no pipe";
-  const pid_t pid = fork();
-  if (pid == 0) {
-    close(channel[0]);
-    const std::string report = scenario();
-    const bool sent = write(channel[1], report.data(), report.size()) == ssize_t(report.size());
-    _exit(sent ? 0 : 3);
-  }
-  close(channel[1]);
-  std::string report;
-  char buffer[1024];
-  for (ssize_t got; (got = read(channel[0], buffer, sizeof buffer)) > 0;) {
-    report.append(buffer, size_t(got));
-  }
-  close(channel[0]);
-  int status = 0;
-  if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||
-      WEXITSTATUS(status) != 0) {
-    return "the child did not finish";
-  }
-  return report;
-}
 
 static uint64_t freeBytes(const std::string& dir) {
   struct statvfs info;
@@ -51,7 +22,7 @@ static uint64_t freeBytes(const std::string& dir) {
 // Leaves about `wanted` bytes free on the file system of dir.
 static void fillUpTo(const std::string& filler, uint64_t wanted) {
   const uint64_t free = freeBytes(directoryOf(filler));
-  putMapFile(filler, std::string(free > wanted ? free - wanted : 0, 'f'));
+  writeFile(filler, std::string(free > wanted ? free - wanted : 0, 'f'));
 }
 
 struct Disk {
@@ -70,14 +41,14 @@ struct FullDiskCase {
 
 static std::string runCase(const Disk& disk, const FullDiskCase& c) {
   for (const std::string& name : dirNames(disk.dir)) std::remove((disk.dir + name).c_str());
-  putMapFile(disk.map, disk.oldMap);
+  writeFile(disk.map, disk.oldMap);
   const std::string older = "older backup\n";
-  if (c.olderBackup) putMapFile(disk.map + ".bak", older);
+  if (c.olderBackup) writeFile(disk.map + ".bak", older);
   fillUpTo(disk.dir + "filler", disk.newMap.size() * size_t(c.freeQuarters) / 4);
   app.upgradeAll = true;
   upgradeGoalRadii(disk.map);
-  const std::string now = mapFileBytes(disk.map);
-  const std::string backup = mapFileBytes(disk.map + ".bak");
+  const std::string now = readFile(disk.map);
+  const std::string backup = readFile(disk.map + ".bak");
   std::string wrong;
   if (now != (c.upgraded ? disk.newMap : disk.oldMap)) wrong += " map is " + now.substr(0, 40);
   if (c.upgraded && backup != disk.oldMap) wrong += " backup is not the old map";

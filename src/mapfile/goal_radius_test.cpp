@@ -12,6 +12,7 @@
 #include "mapfile/text_file.h"
 #include "platform/headless_window.h"
 #include "platform/text_screen.h"
+#include "testing/child_process.h"
 
 static const std::string oldLine = "\"radius\" \"0.125\"";
 static const std::string newLine = "\"radius\" \"0.1375\"";
@@ -30,7 +31,6 @@ struct GoalRadiusTest : ScratchDirTest {
   void TearDown() override {
     closeScreen();
     useWindowBackend(nullptr);
-    ScratchDirTest::TearDown();
   }
   const std::vector<uint32_t>& visiblePage() const { return screen.pages[screen.visiblePage]; }
 };
@@ -45,7 +45,7 @@ static std::string upgradedByLines(const std::string& path, const std::string& s
   } while (!atEnd(in));
   closeFile(in);
   closeFile(out);
-  return mapFileBytes(scratch);
+  return readFile(scratch);
 }
 
 static bool oldLineByLines(const std::string& path) {
@@ -79,7 +79,7 @@ TEST_F(GoalRadiusTest, DetectsOnlyTheExactLine) {
       {"", false},
   };
   for (const Case& c : cases) {
-    putMapFile(map, c.content);
+    writeFile(map, c.content);
     EXPECT_EQ(hasOldGoalRadius(map), c.found) << c.content;
   }
   EXPECT_FALSE(hasOldGoalRadius(dir + "absent.map"));
@@ -87,23 +87,23 @@ TEST_F(GoalRadiusTest, DetectsOnlyTheExactLine) {
 
 TEST_F(GoalRadiusTest, MapWithoutOldLineIsLeftAlone) {
   const std::string content = "{\n\"radius\" \"0.2\"\n}\n";
-  putMapFile(map, content);
+  writeFile(map, content);
   const size_t shown = window.presented.size();
   upgradeGoalRadii(map);
-  EXPECT_EQ(mapFileBytes(map), content);
+  EXPECT_EQ(readFile(map), content);
   EXPECT_EQ(dirNames(dir), std::set<std::string>{"hole01.map"});
   EXPECT_EQ(window.presented.size(), shown);
 }
 
 TEST_F(GoalRadiusTest, YesReplacesEveryOldLineAndKeepsTheBackup) {
   const std::string content = "{\n" + oldLine + "\n\"radius\" \"0.2\"\n}\n{\n" + oldLine + "\n}";
-  putMapFile(map, content);
+  writeFile(map, content);
   chmod(map.c_str(), 0640);
   window.script = {"y"};
   upgradeGoalRadii(map);
-  EXPECT_EQ(mapFileBytes(map),
+  EXPECT_EQ(readFile(map),
             "{\r\n" + newLine + "\r\n\"radius\" \"0.2\"\r\n}\r\n{\r\n" + newLine + "\r\n}\r\n");
-  EXPECT_EQ(mapFileBytes(map + ".bak"), content);
+  EXPECT_EQ(readFile(map + ".bak"), content);
   EXPECT_EQ(app.lastKey, "y");
   EXPECT_FALSE(app.upgradeAll);
   EXPECT_EQ(dirNames(dir), (std::set<std::string>{"hole01.map", "hole01.map.bak"}));
@@ -117,12 +117,12 @@ TEST_F(GoalRadiusTest, QuestionWaitsForLowerCaseAnswer) {
   const std::string sub = dir + "holes/";
   ASSERT_EQ(mkdir(sub.c_str(), 0755), 0);
   map = sub + "hole01.map";
-  putMapFile(map, oldLine + "\r\n");
+  writeFile(map, oldLine + "\r\n");
   window.script = {"Y", "A", "N", keyEscape, keyClose, "", "y"};
   upgradeGoalRadii(map);
   EXPECT_EQ(app.lastKey, "y");
   EXPECT_TRUE(window.script.empty());
-  EXPECT_EQ(mapFileBytes(map), newLine + "\r\n");
+  EXPECT_EQ(readFile(map), newLine + "\r\n");
   const std::string question = wrapText(
       "Old Tiltgreen goal radii detected for " + map + ". Update 0.125 to 0.1375? (Y/N/All)", 100);
   ASSERT_GT(question.size(), 100u);
@@ -135,11 +135,11 @@ TEST_F(GoalRadiusTest, QuestionWaitsForLowerCaseAnswer) {
 
 TEST_F(GoalRadiusTest, NoLeavesTheMapAndMakesNoBackup) {
   const std::string content = oldLine + "\n";
-  putMapFile(map, content);
+  writeFile(map, content);
   window.script = {"n"};
   upgradeGoalRadii(map);
   EXPECT_EQ(app.lastKey, "n");
-  EXPECT_EQ(mapFileBytes(map), content);
+  EXPECT_EQ(readFile(map), content);
   EXPECT_EQ(dirNames(dir), std::set<std::string>{"hole01.map"});
   window.script = {"n"};  // asked again next time
   upgradeGoalRadii(map);
@@ -147,8 +147,8 @@ TEST_F(GoalRadiusTest, NoLeavesTheMapAndMakesNoBackup) {
 }
 
 TEST_F(GoalRadiusTest, AllAnswersTheLaterMapsToo) {
-  putMapFile(map, oldLine + "\n");
-  putMapFile(dir + "hole02.map", "x\n" + oldLine + "\n");
+  writeFile(map, oldLine + "\n");
+  writeFile(dir + "hole02.map", "x\n" + oldLine + "\n");
   window.script = {"a"};
   upgradeGoalRadii(map);
   EXPECT_TRUE(app.upgradeAll);
@@ -157,21 +157,21 @@ TEST_F(GoalRadiusTest, AllAnswersTheLaterMapsToo) {
   upgradeGoalRadii(dir + "hole02.map");
   EXPECT_EQ(window.emptyPumps, 0);  // no key was polled for the second map
   EXPECT_EQ(window.presented.size(), shown);
-  EXPECT_EQ(mapFileBytes(dir + "hole02.map"), "x\r\n" + newLine + "\r\n");
-  EXPECT_EQ(mapFileBytes(dir + "hole02.map.bak"), "x\n" + oldLine + "\n");
+  EXPECT_EQ(readFile(dir + "hole02.map"), "x\r\n" + newLine + "\r\n");
+  EXPECT_EQ(readFile(dir + "hole02.map.bak"), "x\n" + oldLine + "\n");
 }
 
 TEST_F(GoalRadiusTest, SecondUpgradeBacksUpTheCurrentMap) {
-  putMapFile(map, "first\n" + oldLine + "\n");
+  writeFile(map, "first\n" + oldLine + "\n");
   app.upgradeAll = true;
   upgradeGoalRadii(map);
-  ASSERT_EQ(mapFileBytes(map + ".bak"), "first\n" + oldLine + "\n");
+  ASSERT_EQ(readFile(map + ".bak"), "first\n" + oldLine + "\n");
   // Edited back to the old radius: the older backup must give way, never come back.
   const std::string edited = "second\n" + oldLine + "\n";
-  putMapFile(map, edited);
+  writeFile(map, edited);
   upgradeGoalRadii(map);
-  EXPECT_EQ(mapFileBytes(map), "second\r\n" + newLine + "\r\n");
-  EXPECT_EQ(mapFileBytes(map + ".bak"), edited);
+  EXPECT_EQ(readFile(map), "second\r\n" + newLine + "\r\n");
+  EXPECT_EQ(readFile(map + ".bak"), edited);
   EXPECT_EQ(dirNames(dir), (std::set<std::string>{"hole01.map", "hole01.map.bak"}));
 }
 
@@ -195,16 +195,16 @@ TEST_F(GoalRadiusTest, SameResultAsLineByLine) {
     const size_t size = round < 30 ? 120 : (1 << 20) + random() % 5000;
     while (content.size() < size) content += pieces[random() % std::size(pieces)];
     if (round % 3 == 0) content += oldLine;  // always one at the very end
-    putMapFile(map, content);
+    writeFile(map, content);
     ASSERT_EQ(hasOldGoalRadius(map), oldLineByLines(map)) << "round " << round;
     const std::string expected = upgradedByLines(map, dir + "expected.txt");
     std::remove((dir + "expected.txt").c_str());
     std::remove((map + ".bak").c_str());
     const bool found = hasOldGoalRadius(map);
     upgradeGoalRadii(map);
-    EXPECT_EQ(mapFileBytes(map), found ? expected : content) << "round " << round;
+    EXPECT_EQ(readFile(map), found ? expected : content) << "round " << round;
     if (found) {
-      EXPECT_EQ(mapFileBytes(map + ".bak"), content) << "round " << round;
+      EXPECT_EQ(readFile(map + ".bak"), content) << "round " << round;
     }
   }
 }
@@ -212,17 +212,16 @@ TEST_F(GoalRadiusTest, SameResultAsLineByLine) {
 TEST_F(GoalRadiusTest, LongLinesStreamThrough) {
   const std::string longLine(6 << 20, 'z');
   const std::string content = longLine + "\r\r\n" + oldLine + "\n" + longLine + "\r\n" + longLine;
-  putMapFile(map, content);
+  writeFile(map, content);
   app.upgradeAll = true;
   upgradeGoalRadii(map);
-  EXPECT_TRUE(mapFileBytes(map) ==
+  EXPECT_TRUE(readFile(map) ==
               longLine + "\r\n" + newLine + "\r\n" + longLine + "\r\n" + longLine + "\r\n");
 }
 
-// Runs the upgrade in a child that says yes to everything, and returns its wait status.
+// Starts the upgrade in a child that says yes to everything, and returns its process id.
 static pid_t startUpgrade(const std::string& map, rlim_t fileLimit) {
-  const pid_t child = fork();
-  if (child == 0) {
+  return startChild([&] {
     if (fileLimit != RLIM_INFINITY) {
       signal(SIGXFSZ, SIG_IGN);
       struct rlimit limit = {fileLimit, fileLimit};
@@ -230,9 +229,8 @@ static pid_t startUpgrade(const std::string& map, rlim_t fileLimit) {
     }
     app.upgradeAll = true;
     upgradeGoalRadii(map);
-    _exit(0);
-  }
-  return child;
+    return 0;
+  });
 }
 
 static std::string bigOldMap() {
@@ -245,18 +243,18 @@ static std::string bigOldMap() {
 
 TEST_F(GoalRadiusTest, FailedWriteLeavesTheMapAsItWas) {
   const std::string content = bigOldMap();
-  putMapFile(map, content);
+  writeFile(map, content);
   const pid_t child = startUpgrade(map, 1 << 20);
   ASSERT_GT(child, 0);
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
-  EXPECT_TRUE(mapFileBytes(map) == content);
+  EXPECT_TRUE(readFile(map) == content);
   EXPECT_EQ(dirNames(dir), std::set<std::string>{"hole01.map"});
 }
 
 TEST_F(GoalRadiusTest, KilledUpgradeLeavesOldOrNewMap) {
   const std::string content = bigOldMap();
-  putMapFile(map, content);
+  writeFile(map, content);
   const std::string expected = upgradedByLines(map, dir + "expected.txt");
   std::remove((dir + "expected.txt").c_str());
   // How long one whole upgrade takes here, to spread the kills over it.
@@ -267,31 +265,30 @@ TEST_F(GoalRadiusTest, KilledUpgradeLeavesOldOrNewMap) {
   const auto span = std::chrono::duration_cast<std::chrono::microseconds>(
                         std::chrono::steady_clock::now() - started)
                         .count();
-  ASSERT_TRUE(mapFileBytes(map) == expected);
+  ASSERT_TRUE(readFile(map) == expected);
   std::mt19937 random(3);
   int sawOld = 0, sawNew = 0;
   for (int round = 0; round < 40; ++round) {
     for (const std::string& name : dirNames(dir)) std::remove((dir + name).c_str());
-    putMapFile(map, content);
+    writeFile(map, content);
     const bool olderBackup = round % 2 == 1;
-    if (olderBackup) putMapFile(map + ".bak", "older backup\n");
+    if (olderBackup) writeFile(map + ".bak", "older backup\n");
     child = startUpgrade(map, RLIM_INFINITY);
     ASSERT_GT(child, 0);
     usleep(static_cast<useconds_t>(random() % (span + span / 4 + 1)));
     kill(child, SIGKILL);
     ASSERT_EQ(waitpid(child, nullptr, 0), child);
-    const std::string now = mapFileBytes(map);
+    const std::string now = readFile(map);
     const bool isOld = now == content;
     const bool isNew = now == expected;
     ASSERT_TRUE(isOld || isNew) << "round " << round << ": map holds " << now.size() << " bytes";
     if (isNew) {
-      ASSERT_TRUE(mapFileBytes(map + ".bak") == content) << "round " << round;
+      ASSERT_TRUE(readFile(map + ".bak") == content) << "round " << round;
       ++sawNew;
     } else {
       ++sawOld;
       if (!olderBackup) {
-        EXPECT_FALSE(dirNames(dir).contains("hole01.map.bak") &&
-                     mapFileBytes(map + ".bak") != content);
+        EXPECT_FALSE(dirNames(dir).contains("hole01.map.bak") && readFile(map + ".bak") != content);
       }
     }
   }

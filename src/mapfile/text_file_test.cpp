@@ -2,40 +2,28 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <string>
+#include <vector>
 
 #include "mapfile/quote_text.h"
+#include "testing/child_process.h"
+#include "testing/scratch_dir.h"
+#include "testing/test_files.h"
 
 class TextFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/textfile-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir); }
+  void SetUp() override { ASSERT_FALSE(dir.path.empty()); }
 
-  std::string pathOf(const std::string& name) const { return dir + "/" + name; }
+  std::string pathOf(const std::string& name) const { return dir / name; }
 
   std::string makeFile(const std::string& bytes, const std::string& name = "data.txt") const {
     const std::string path = pathOf(name);
-    std::ofstream(path, std::ios::binary) << bytes;
+    writeFile(path, bytes);
     return path;
-  }
-
-  static std::string contentsOf(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
   }
 
   // The callers' line scan: a line is read before the first end test.
@@ -56,7 +44,7 @@ class TextFileTest : public ::testing::Test {
     return tokens;
   }
 
-  std::string dir;
+  ScratchDir dir;
 };
 
 using Lines = std::vector<std::string>;
@@ -96,7 +84,7 @@ TEST_F(TextFileTest, MissingFileReadsAsEmptyAndSwallowsNothing) {
 TEST_F(TextFileTest, NonRegularFilesAreNotOpenedAndNeverBlock) {
   const std::string fifo = pathOf("pipe");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  for (const std::string& path : {dir, fifo}) {
+  for (const std::string& path : {dir.path, fifo}) {
     TextFile in = openInput(path);
     EXPECT_EQ(in.fd, -1) << path;
     EXPECT_EQ(readLine(in), "");
@@ -114,15 +102,12 @@ TEST_F(TextFileTest, UnreadableFileReadsAsEmpty) {
     EXPECT_EQ(scanLines(path), Lines{""});
     return;
   }
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    if (setuid(65534) != 0) _exit(2);
-    TextFile file = openInput(path);
-    _exit(file.fd == -1 && atEnd(file) && readLine(file).empty() ? 0 : 1);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
+  const int status = childStatus(
+      [&] {
+        TextFile file = openInput(path);
+        return file.fd == -1 && atEnd(file) && readLine(file).empty() ? 0 : 1;
+      },
+      ChildUser::nobody);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
@@ -276,7 +261,7 @@ TEST_F(TextFileTest, WritesLinesAndNumbersWithCrLf) {
   writeUnsigned(file, 4294967295u);
   writeBytes(file, "raw");
   EXPECT_TRUE(closeFile(file));
-  EXPECT_EQ(contentsOf(path), "hello\r\n\r\na\nb\r\n12\r\n0\r\n4294967295\r\nraw");
+  EXPECT_EQ(readFile(path), "hello\r\n\r\na\nb\r\n12\r\n0\r\n4294967295\r\nraw");
 }
 
 TEST_F(TextFileTest, OpenOutputTruncatesAnExistingFile) {
@@ -284,7 +269,7 @@ TEST_F(TextFileTest, OpenOutputTruncatesAnExistingFile) {
   TextFile file = openOutput(path);
   writeUnsigned(file, 3);
   EXPECT_TRUE(closeFile(file));
-  EXPECT_EQ(contentsOf(path), "3\r\n");
+  EXPECT_EQ(readFile(path), "3\r\n");
 }
 
 TEST_F(TextFileTest, WrittenLinesReadBackUnchanged) {
@@ -316,7 +301,7 @@ TEST_F(TextFileTest, LargeWritesArriveWhole) {
   writeLine(file, "tail");
   expected += "tail\r\n";
   EXPECT_TRUE(closeFile(file));
-  EXPECT_EQ(contentsOf(path), expected);
+  EXPECT_EQ(readFile(path), expected);
 }
 
 TEST_F(TextFileTest, UnopenableOutputSwallowsWrites) {
@@ -330,13 +315,11 @@ TEST_F(TextFileTest, UnopenableOutputSwallowsWrites) {
 
 TEST_F(TextFileTest, AFailedWriteIsReportedByCloseAndFlush) {
   const std::string path = pathOf("limited.txt");
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
+  const int status = childStatus([&] {
     // A file size limit makes writes past 1000 bytes fail with EFBIG instead of a signal.
     signal(SIGXFSZ, SIG_IGN);
     const rlimit limit = {1000, 1000};
-    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(2);
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 2;
     TextFile flushed = openOutput(path);
     writeLine(flushed, std::string(2000, 'x'));
     const bool flushFailed = !flushToDisk(flushed) && flushed.writeFailed;
@@ -344,13 +327,11 @@ TEST_F(TextFileTest, AFailedWriteIsReportedByCloseAndFlush) {
     TextFile small = openOutput(path + ".ok");
     writeLine(small, "fits");
     const bool smallClosed = closeFile(small);
-    _exit(flushFailed && closeFailed && smallClosed ? 0 : 1);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
+    return flushFailed && closeFailed && smallClosed ? 0 : 1;
+  });
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_EQ(contentsOf(path).size(), 1000u);  // the file holds what reached it
+  EXPECT_EQ(readFile(path).size(), 1000u);  // the file holds what reached it
 }
 
 TEST_F(TextFileTest, StreamingAccessMixesWithLineReads) {
@@ -395,8 +376,8 @@ TEST_F(TextFileTest, MovingAndDestroyingKeepPendingWrites) {
     c = std::move(b);  // closes the second file, with its pending line
     writeLine(c, "four");
   }  // the destructor closes the first file
-  EXPECT_EQ(contentsOf(first), "one\r\ntwo\r\nfour\r\n");
-  EXPECT_EQ(contentsOf(second), "three\r\n");
+  EXPECT_EQ(readFile(first), "one\r\ntwo\r\nfour\r\n");
+  EXPECT_EQ(readFile(second), "three\r\n");
 }
 
 TEST(QuoteText, AddsOneQuoteOnEachSideAndEscapesNothing) {

@@ -1,15 +1,14 @@
 #include "platform/date_serial.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
 #include <string>
 
-#include "platform/scratch_dir.h"
+#include "testing/scratch_dir.h"
+#include "testing/test_files.h"
 
 // The day count as the rules state it, a year and a month at a time, to check the fast form.
 static long long countedDays(int year, int month, int day) {
@@ -115,14 +114,13 @@ class FileDateSerial : public ::testing::Test {
     struct tm t = {};
     t.tm_year = year - 1900, t.tm_mon = month - 1, t.tm_mday = day;
     t.tm_hour = h, t.tm_min = m, t.tm_sec = s, t.tm_isdst = -1;
-    const struct timespec times[2] = {{mktime(&t), 999999999}, {mktime(&t), 999999999}};
-    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    setFileTime(path, mktime(&t), 999999999);
   }
 };
 
 TEST_F(FileDateSerial, LocalTimeToTheSecondInSeveralZones) {
   const std::string path = dir / "a.map";
-  writeText(path, "{}");
+  writeFile(path, "{}");
   for (const char* zone : {"UTC0", "EST5EDT,M3.2.0,M11.1.0", "CET-1CEST,M3.5.0,M10.5.0/3"}) {
     setenv("TZ", zone, 1);
     tzset();

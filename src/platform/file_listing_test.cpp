@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/scratch_dir.h"
+#include "testing/child_process.h"
+#include "testing/scratch_dir.h"
+#include "testing/test_files.h"
 
 TEST(WildcardMatch, Table) {
   const struct {
@@ -68,11 +70,11 @@ class FileListing : public ::testing::Test {
 };
 
 TEST_F(FileListing, MasksKeepOutHiddenFilesAndDirectories) {
-  writeText(dir / "b.map", "");
-  writeText(dir / "a.map", "");
-  writeText(dir / ".c.map", "");
+  writeFile(dir / "b.map", "");
+  writeFile(dir / "a.map", "");
+  writeFile(dir / ".c.map", "");
   makeDir("d.map");
-  writeText(dir / "e.txt", "");
+  writeFile(dir / "e.txt", "");
   EXPECT_EQ(all(dir / "*.map", 33), (Names{"a.map", "b.map"}));
   EXPECT_EQ(all(dir / "*.map", 35), (Names{".c.map", "a.map", "b.map"}));
   EXPECT_EQ(all(dir / "*.map", 32 | attrDirectory), (Names{"a.map", "b.map", "d.map"}));
@@ -82,8 +84,8 @@ TEST_F(FileListing, MasksKeepOutHiddenFilesAndDirectories) {
 }
 
 TEST_F(FileListing, ReadOnlyFilesNeedTheReadOnlyBit) {
-  writeText(dir / "a.map", "");
-  writeText(dir / "locked.map", "");
+  writeFile(dir / "a.map", "");
+  writeFile(dir / "locked.map", "");
   ASSERT_EQ(chmod((dir / "locked.map").c_str(), 0444), 0);
   makeDir("d.map");
   makeDir("ro.map");
@@ -99,7 +101,7 @@ TEST_F(FileListing, ReadOnlyFilesNeedTheReadOnlyBit) {
 }
 
 TEST_F(FileListing, SystemEntriesAndLinks) {
-  writeText(dir / "a.map", "");
+  writeFile(dir / "a.map", "");
   makeDir("sub");
   ASSERT_EQ(mkfifo((dir / "x.map").c_str(), 0644), 0);
   ASSERT_EQ(symlink("a.map", (dir / "link.map").c_str()), 0);
@@ -117,14 +119,14 @@ TEST_F(FileListing, SystemEntriesAndLinks) {
 TEST_F(FileListing, SortedWithoutRegardToCaseThenBytewise) {
   for (const char* name :
        {"b.map", "B.map", "a b,c.map", "_x.map", "A.map", "a.map", "Z.map", "a1.map", "\xe9.map"}) {
-    writeText(dir / name, "");
+    writeFile(dir / name, "");
   }
   EXPECT_EQ(all(dir / "*.MAP", 33), (Names{"_x.map", "a b,c.map", "A.map", "a.map", "a1.map",
                                            "B.map", "b.map", "Z.map", "\xe9.map"}));
 }
 
 TEST_F(FileListing, ASecondListingDiscardsTheFirst) {
-  for (const char* name : {"a.map", "b.map", "c.map", "x.sol", "y.sol"}) writeText(dir / name, "");
+  for (const char* name : {"a.map", "b.map", "c.map", "x.sol", "y.sol"}) writeFile(dir / name, "");
   EXPECT_EQ(listFiles(dir / "*.map", 33), "a.map");
   EXPECT_EQ(listFiles("", 33), "b.map");
   EXPECT_EQ(listFiles(dir / "*.sol", 33), "x.sol");
@@ -139,9 +141,9 @@ TEST_F(FileListing, ASecondListingDiscardsTheFirst) {
 TEST_F(FileListing, PatternDirectories) {
   makeDir("sub");
   makeDir("back\\");
-  writeText(dir / "sub/in.map", "");
-  writeText(dir / "back\\/odd.map", "");
-  writeText(dir / "top.map", "");
+  writeFile(dir / "sub/in.map", "");
+  writeFile(dir / "back\\/odd.map", "");
+  writeFile(dir / "top.map", "");
   EXPECT_EQ(all(dir / "sub/*.map", 33), (Names{"in.map"}));
   EXPECT_EQ(all(dir / "sub/", 33), (Names{}));
   EXPECT_EQ(all(dir / "back\\*.map", 33), (Names{"odd.map"}));  // "\" ends a directory too
@@ -159,7 +161,7 @@ TEST_F(FileListing, PatternDirectories) {
 
 TEST_F(FileListing, AnUnreadableDirectoryListsNothing) {
   makeDir("closed");
-  writeText(dir / "closed/a.map", "");
+  writeFile(dir / "closed/a.map", "");
   ASSERT_EQ(chmod(dir.path.c_str(), 0755), 0);
   ASSERT_EQ(chmod((dir / "closed").c_str(), 0311), 0);
   const std::string pattern = dir / "closed/*.map";

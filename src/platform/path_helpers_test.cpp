@@ -8,14 +8,16 @@
 #include <climits>
 #include <string>
 
-#include "platform/scratch_dir.h"
+#include "testing/child_process.h"
+#include "testing/scratch_dir.h"
+#include "testing/test_files.h"
 
 class PathHelpers : public ::testing::Test {
  protected:
   ScratchDir dir;
   void SetUp() override {
     ASSERT_FALSE(dir.path.empty());
-    writeText(dir / "a.map", "{}\n");
+    writeFile(dir / "a.map", "{}\n");
     ASSERT_EQ(mkdir((dir / "sub").c_str(), 0755), 0);
     ASSERT_EQ(mkfifo((dir / "pipe.map").c_str(), 0644), 0);
     ASSERT_EQ(symlink("a.map", (dir / "link.map").c_str()), 0);
@@ -64,18 +66,18 @@ TEST_F(PathHelpers, DeleteFileRemovesSilently) {
 TEST_F(PathHelpers, RenameFileMovesWithoutReplacing) {
   EXPECT_TRUE(renameFile(dir / "a.map", dir / "sub/b.map"));
   EXPECT_FALSE(fileExists(dir / "a.map"));
-  EXPECT_EQ(readText(dir / "sub/b.map"), "{}\n");
+  EXPECT_EQ(readFile(dir / "sub/b.map"), "{}\n");
 
-  writeText(dir / "c.map", "c");
+  writeFile(dir / "c.map", "c");
   EXPECT_FALSE(renameFile(dir / "c.map", dir / "sub/b.map"));
-  EXPECT_EQ(readText(dir / "c.map"), "c");
-  EXPECT_EQ(readText(dir / "sub/b.map"), "{}\n");
+  EXPECT_EQ(readFile(dir / "c.map"), "c");
+  EXPECT_EQ(readFile(dir / "sub/b.map"), "{}\n");
 
   EXPECT_FALSE(renameFile(dir / "missing.map", dir / "d.map"));
   EXPECT_FALSE(fileExists(dir / "d.map"));
   EXPECT_FALSE(renameFile(dir / "c.map", dir / "c.map"));
   EXPECT_FALSE(renameFile(dir / "c.map", std::string("d\0", 2)));
-  EXPECT_EQ(readText(dir / "c.map"), "c");
+  EXPECT_EQ(readFile(dir / "c.map"), "c");
 }
 
 TEST_F(PathHelpers, ChangeDirMovesRelativePathsAndKeepsPlaceOnFailure) {

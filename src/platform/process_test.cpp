@@ -10,7 +10,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/scratch_dir.h"
+#include "testing/scratch_dir.h"
+#include "testing/test_files.h"
 
 // The stand-in compiler: named by STANDIN, or built beside this test binary.
 static std::string standinPath() {
@@ -44,8 +45,8 @@ class RunAndWait : public ::testing::Test {
 };
 
 TEST_F(RunAndWait, AProgramThatCannotStartGivesMinusOne) {
-  writeText(dir / "plain", "not a program\n");
-  writeText(dir / "script", "echo started >> ran\n");  // no "#!": only a shell would run it
+  writeFile(dir / "plain", "not a program\n");
+  writeFile(dir / "script", "echo started >> ran\n");  // no "#!": only a shell would run it
   ASSERT_EQ(chmod((dir / "script").c_str(), 0755), 0);
   ASSERT_EQ(mkdir((dir / "folder").c_str(), 0755), 0);
   ASSERT_EQ(chdir(dir.path.c_str()), 0);
@@ -61,7 +62,7 @@ TEST_F(RunAndWait, TheArgumentVectorArrivesExactly) {
   EXPECT_EQ(runAndWait(standin, {"levels/a b.map", "data"}), 1);  // that map does not exist
   EXPECT_EQ(runAndWait(standin, {"$HOME *.map", "'q' \"r\"", ""}), 2);
   EXPECT_EQ(runAndWait(standin, {}), 2);
-  EXPECT_EQ(readText(log),
+  EXPECT_EQ(readFile(log),
             "[bake.exe] [levels/a b.map] [data]\n"
             "[bake.exe] [$HOME *.map] ['q' \"r\"] []\n"
             "[bake.exe]\n");
@@ -71,18 +72,18 @@ TEST_F(RunAndWait, TheArgumentVectorArrivesExactly) {
 TEST_F(RunAndWait, ARelativeProgramIsTakenFromTheWorkingDirectory) {
   ASSERT_EQ(symlink(standin.c_str(), (dir / "bake.exe").c_str()), 0);
   ASSERT_EQ(mkdir((dir / "levels").c_str(), 0755), 0);
-  writeText(dir / "levels/a b.map", "{\n\"message\" \"a { in text\"\n{ brush }\n}\n");
+  writeFile(dir / "levels/a b.map", "{\n\"message\" \"a { in text\"\n{ brush }\n}\n");
   ASSERT_EQ(chdir(dir.path.c_str()), 0);
   EXPECT_EQ(runAndWait("bake.exe", {"levels/a b.map", "data"}), 0);
-  EXPECT_EQ(readText("levels/a b.sol"),
+  EXPECT_EQ(readFile("levels/a b.sol"),
             "SOL stand-in\nmap levels/a b.map\nentities 1\nbrushes 1\n");
-  EXPECT_EQ(readText(log), "[bake.exe] [levels/a b.map] [data]\n");
+  EXPECT_EQ(readFile(log), "[bake.exe] [levels/a b.map] [data]\n");
 }
 
 TEST_F(RunAndWait, ExitStatusesAndSignals) {
-  writeText(dir / "good.map", "{ { } }\n");
-  writeText(dir / "open.map", "{ { }\n");
-  writeText(dir / "shut.map", "} {\n");
+  writeFile(dir / "good.map", "{ { } }\n");
+  writeFile(dir / "open.map", "{ { }\n");
+  writeFile(dir / "shut.map", "} {\n");
   EXPECT_EQ(runAndWait(standin, {dir / "open.map", "data"}), 1);
   EXPECT_EQ(runAndWait(standin, {dir / "shut.map", "data"}), 1);
   EXPECT_EQ(runAndWait(standin, {dir.path, "data"}), 1);  // a directory cannot be read
@@ -95,13 +96,13 @@ TEST_F(RunAndWait, ExitStatusesAndSignals) {
   EXPECT_NE(access((dir / "good.sol").c_str(), F_OK), 0);
   unsetenv("BAKE_STANDIN_MODE");
   EXPECT_EQ(runAndWait(standin, {dir / "good.map", "data"}), 0);
-  EXPECT_EQ(readText(dir / "good.sol").substr(0, 13), "SOL stand-in\n");
+  EXPECT_EQ(readFile(dir / "good.sol").substr(0, 13), "SOL stand-in\n");
 }
 
 static void ignoreAlarm(int) {}
 
 TEST_F(RunAndWait, AnInterruptedWaitGoesOnWaiting) {
-  writeText(dir / "good.map", "{}\n");
+  writeFile(dir / "good.map", "{}\n");
   struct sigaction alarmAction = {}, previous = {};
   alarmAction.sa_handler = ignoreAlarm;  // no SA_RESTART: waitpid sees EINTR
   ASSERT_EQ(sigaction(SIGALRM, &alarmAction, &previous), 0);

@@ -1,11 +1,8 @@
 #include "platform/screen_bmp.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -13,6 +10,8 @@
 #include "platform/headless_window.h"
 #include "platform/screenshot.h"
 #include "platform/text_screen.h"
+#include "testing/scratch_dir.h"
+#include "testing/test_files.h"
 
 static void put32(std::string& out, uint32_t value) {
   for (int i = 0; i < 4; ++i) out += char(value >> (8 * i));
@@ -74,24 +73,22 @@ static std::string makeBmp(const BmpLayout& layout,
 
 struct ScreenBmpTest : ::testing::Test {
   HeadlessWindow window;
-  std::string dir;
+  ScratchDir scratch;
+  std::string dir = scratch.path;
 
   void SetUp() override {
     closeScreen();
     useWindowBackend(&window);
     ASSERT_TRUE(openScreen(19, 24, 2, false, 0));
-    char pattern[] = "/tmp/bakeui-bmp-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
+    ASSERT_FALSE(scratch.path.empty());
   }
   void TearDown() override {
     closeScreen();
     useWindowBackend(nullptr);
-    std::filesystem::remove_all(dir);
   }
   std::string write(const std::string& name, const std::string& bytes) {
-    const std::string path = dir + "/" + name;
-    std::ofstream(path, std::ios::binary) << bytes;
+    const std::string path = scratch / name;
+    writeFile(path, bytes);
     return path;
   }
   // A screen of coloured text, so a misplaced row, column or channel shows in the read text.

@@ -7,18 +7,14 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "platform/headless_window.h"
 #include "platform/text_screen.h"
-
-static std::string readBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+#include "testing/child_process.h"
+#include "testing/scratch_dir.h"
+#include "testing/test_files.h"
 
 static uint32_t le32(const std::string& bytes, size_t at) {
   uint32_t value = 0;
@@ -28,24 +24,20 @@ static uint32_t le32(const std::string& bytes, size_t at) {
 
 struct ScreenshotTest : ::testing::Test {
   HeadlessWindow window;
-  std::string dir;
-  std::string shot;
+  ScratchDir scratch;
+  std::string dir = scratch.path;
+  std::string shot = dir + "/shot.bmp";
 
   void SetUp() override {
     closeScreen();
     useWindowBackend(&window);
     ASSERT_TRUE(openScreen(19, 24, 2, false, 0));
-    char pattern[] = "/tmp/bakeui-shot-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
-    shot = dir + "/shot.bmp";
+    ASSERT_FALSE(scratch.path.empty());
   }
 
   void TearDown() override {
     closeScreen();
     useWindowBackend(nullptr);
-    chmod(dir.c_str(), 0700);
-    std::filesystem::remove_all(dir);
   }
 
   static void setPixel(int x, int y, uint32_t color) {
@@ -55,7 +47,7 @@ struct ScreenshotTest : ::testing::Test {
 
 TEST_F(ScreenshotTest, BlackPageGivesTheExactHeaderAndZeroPixels) {
   saveScreenshot(shot);
-  const std::string file = readBytes(shot);
+  const std::string file = readFile(shot);
   ASSERT_EQ(file.size(), 1440054u);
   EXPECT_EQ(file.substr(0, 2), "BM");
   const std::pair<size_t, uint32_t> fields[] = {
@@ -72,7 +64,7 @@ TEST_F(ScreenshotTest, RowsAreStoredBottomUpAsBlueGreenRed) {
   setPixel(799, 599, 0x00123456);  // alpha is not written
   setPixel(2, 300, colorLightRed);
   saveScreenshot(shot);
-  const std::string file = readBytes(shot);
+  const std::string file = readFile(shot);
   ASSERT_EQ(file.size(), 1440054u);
   const size_t top = 54 + 599 * 2400;
   EXPECT_EQ(file.substr(top, 6), std::string("\xFF\xFF\xFF\xFF\xFF\x00", 6));
@@ -81,11 +73,11 @@ TEST_F(ScreenshotTest, RowsAreStoredBottomUpAsBlueGreenRed) {
 }
 
 TEST_F(ScreenshotTest, SavesTheWorkPageAndReplacesAnOldFile) {
-  std::ofstream(shot, std::ios::binary) << std::string(2000000, 'x');
+  writeFile(shot, std::string(2000000, 'x'));
   setPages(1, 0);
   setPixel(0, 599, colorWhite);  // page 1 only
   saveScreenshot(shot);
-  const std::string file = readBytes(shot);
+  const std::string file = readFile(shot);
   ASSERT_EQ(file.size(), 1440054u);
   EXPECT_EQ(file.substr(54, 3), "\xFF\xFF\xFF");
   EXPECT_EQ(screen.pages[0][599 * screenWidth], colorBlack);
@@ -100,15 +92,11 @@ TEST_F(ScreenshotTest, FailuresStopQuietly) {
 
 TEST_F(ScreenshotTest, AFifoOfTheNameNeverBlocks) {
   ASSERT_EQ(mkfifo(shot.c_str(), 0644), 0);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
+  const int status = childStatus([&] {
     alarm(20);  // a blocked open would hang the test run instead of failing it
     saveScreenshot(shot);
-    _exit(0);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
+    return 0;
+  });
   EXPECT_TRUE(WIFEXITED(status)) << "saveScreenshot blocked on a FIFO";
   struct stat info;
   ASSERT_EQ(lstat(shot.c_str(), &info), 0);
@@ -117,16 +105,12 @@ TEST_F(ScreenshotTest, AFifoOfTheNameNeverBlocks) {
 
 TEST_F(ScreenshotTest, ReadOnlyDirectoryGetsNoFile) {
   ASSERT_EQ(chmod(dir.c_str(), 0555), 0);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    // As root the directory's mode would be ignored, so the child gives up root first.
-    if (geteuid() == 0 && setuid(65534) != 0) _exit(2);
-    saveScreenshot(shot);
-    _exit(0);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
+  const int status = childStatus(
+      [&] {
+        saveScreenshot(shot);
+        return 0;
+      },
+      ChildUser::nobody);
   ASSERT_TRUE(WIFEXITED(status));
   ASSERT_EQ(WEXITSTATUS(status), 0);
   EXPECT_FALSE(std::filesystem::exists(shot));
