@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <cwchar>
 
 #include "platform/font.h"
 #include "platform/window_backend.h"
@@ -109,11 +108,8 @@ void locate(int row, int column) {
   screen.cursorColumn = column;
 }
 
-// wmemset fills 32-bit units with the C library's fastest stores (wchar_t is 32 bits here).
 static void fillPixelRows(uint32_t* pixels, int firstRow, int rowCount, Color color) {
-  static_assert(sizeof(wchar_t) == sizeof(uint32_t));
-  std::wmemset(reinterpret_cast<wchar_t*>(pixels + firstRow * screenWidth),
-               static_cast<wchar_t>(color), size_t(rowCount) * screenWidth);
+  std::fill_n(pixels + firstRow * screenWidth, rowCount * screenWidth, color);
 }
 
 // Moves the text area up by n rows; the band below the text never moves.
