@@ -1,6 +1,9 @@
 # Helpers for the runs of the bakeUI program itself; source after lib.sh and e2e_setup.
 #
 #   app_demo DIR                 lays out the demo workspace in DIR (scripts/make-demo)
+#   app_workspace                an empty workspace under $E2E_TMP: sets $start (where bakeUI
+#                                starts), $game (the stand-in as bake.exe, and data/) and
+#                                $levels ($game/levels); writes no settings file
 #   app_start DIR [VAR=VALUE...] starts bakeUI in DIR with the extra environment; leaves its pid
 #                                in $APP_PID and its window id in $APP_WID
 #   app_screen SHOT [--colors]   presses F12 and prints the text rows of the shot.bmp it wrote
@@ -16,6 +19,14 @@ APP_BUILD=$(dirname "$(dirname "${STANDIN:?STANDIN names the built stand-in comp
 
 app_demo() {
   "$E2E_DIR/../../scripts/make-demo" "$APP_BUILD" "$1" || e2e_fail "make-demo failed"
+}
+
+app_workspace() {
+  start=$E2E_TMP/start
+  game=$E2E_TMP/game
+  levels=$game/levels
+  mkdir -p "$start" "$levels" "$game/data"
+  cp "$STANDIN" "$game/bake.exe"
 }
 
 app_start() {

@@ -6,12 +6,9 @@ source "$E2E_DIR/lib.sh"
 e2e_setup
 source "$E2E_DIR/app_lib.sh"
 
-start=$E2E_TMP/start
-game=$E2E_TMP/game
-mkdir -p "$start" "$game/levels" "$game/data"
-cp "$STANDIN" "$game/bake.exe"
-printf '{\n"classname" "worldspawn"\n}\n' >"$game/levels/first.map"
-printf '{\n"classname" "worldspawn"\n}\n' >"$game/levels/second.map"
+app_workspace
+printf '{\n"classname" "worldspawn"\n}\n' >"$levels/first.map"
+printf '{\n"classname" "worldspawn"\n}\n' >"$levels/second.map"
 
 e2e_log "without a display: one line on standard error and status 1"
 status=0

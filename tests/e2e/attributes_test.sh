@@ -6,11 +6,7 @@ source "$E2E_DIR/lib.sh"
 e2e_setup
 source "$E2E_DIR/app_lib.sh"
 
-start=$E2E_TMP/start
-game=$E2E_TMP/game
-levels=$game/levels
-mkdir -p "$start" "$levels" "$game/data"
-cp "$STANDIN" "$game/bake.exe"
+app_workspace
 printf '%s\r\nlevels/\r\n' "$game" >"$start/bakeUI.ini"
 printf '{\n"classname" "hole"\n"radius" "0.2"\n"radius" "0.3"\n}\n' >"$levels/alpha.map"
 printf '{\r\n"classname" "hole"\r\n\t"radius" "0.2"\r\n"Radius" "1"\r\n}\r\n' >"$levels/bravo.map"

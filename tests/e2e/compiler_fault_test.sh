@@ -6,10 +6,7 @@ source "$E2E_DIR/lib.sh"
 e2e_setup
 source "$E2E_DIR/app_lib.sh"
 
-start=$E2E_TMP/start
-game=$E2E_TMP/game
-mkdir -p "$start" "$game/data"
-cp "$STANDIN" "$game/bake.exe"
+app_workspace
 printf '%s\r\n./\r\n' "$game" >"$start/bakeUI.ini"
 printf '{\n"classname" "worldspawn"\n}\n' >"$game/hole.map"
 cp "$game/hole.map" "$E2E_TMP/hole.map.orig"

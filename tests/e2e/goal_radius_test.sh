@@ -7,12 +7,8 @@ source "$E2E_DIR/lib.sh"
 e2e_setup
 source "$E2E_DIR/app_lib.sh"
 
-start=$E2E_TMP/start
-game=$E2E_TMP/game
-levels=$game/levels
+app_workspace
 log=$E2E_TMP/bake.log
-mkdir -p "$start" "$levels" "$game/data"
-cp "$STANDIN" "$game/bake.exe"
 printf '%s\r\nlevels/\r\n' "$game" >"$start/bakeUI.ini"
 old_hole() { printf '{\n"classname" "%s"\n"radius" "0.125"\n}\n' "$1"; }
 new_hole() { printf '{\r\n"classname" "%s"\r\n"radius" "0.1375"\r\n}\r\n' "$1"; }
