@@ -22,7 +22,7 @@ static void put16(std::string& out, uint32_t value) {
 }
 
 // A BMP of any of the accepted layouts; palette files index the given colours.
-struct BmpLayout {
+struct SampleBmpLayout {
   long width, height;
   int bits;
   bool topDown;
@@ -30,7 +30,7 @@ struct BmpLayout {
   uint32_t compression = 0;
 };
 
-static std::string makeBmp(const BmpLayout& layout,
+static std::string makeBmp(const SampleBmpLayout& layout,
                            const std::function<uint32_t(long, long)>& color) {
   const long rowBytes = (layout.width * layout.bits + 31) / 32 * 4;
   const uint32_t paletteBytes = uint32_t(layout.palette.size() * 4);
@@ -121,13 +121,13 @@ TEST_F(ScreenBmpTest, EveryLayoutAtAnOffsetGivesTheSameScreen) {
     return shown[size_t(sy * screenWidth + sx)];
   };
   const std::vector<uint32_t> palette = {colorBlack, colorYellow, colorNavy, colorCyan, outside};
-  const BmpLayout specs[] = {
+  const SampleBmpLayout layouts[] = {
       {830, 620, 24, false, {}},
       {831, 607, 32, true, {}},
       {833, 610, 4, false, palette},
       {840, 640, 8, true, palette},
   };
-  for (const BmpLayout& layout : specs) {
+  for (const SampleBmpLayout& layout : layouts) {
     SCOPED_TRACE(testing::Message() << layout.bits << " bits, top-down " << layout.topDown);
     const std::string path = write("x.bmp", makeBmp(layout, color));
     std::vector<uint32_t> page;
