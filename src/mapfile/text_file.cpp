@@ -11,7 +11,9 @@
 #include <cstring>
 #include <utility>
 
-constexpr size_t bufferSize = 64 * 1024;
+// Fewer reads than 64 KB, yet on the heap and in a core's cache with the page it is copied from
+// (128 KB and more comes from mmap and copies three times slower here).
+constexpr size_t bufferSize = 96 * 1024;
 constexpr size_t stringFieldLimit = 4096;
 constexpr size_t numberFieldLimit = 67;
 constexpr uint64_t maxUnsigned = 4294967295u;

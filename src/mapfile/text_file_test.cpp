@@ -353,7 +353,7 @@ TEST_F(TextFileTest, StreamingAccessWalksALargeFileInChunks) {
   TextFile file = openInput(makeFile(bytes));
   std::string seen;
   for (std::string_view chunk = bufferedBytes(file); !chunk.empty(); chunk = bufferedBytes(file)) {
-    EXPECT_LE(chunk.size(), 64u * 1024u);
+    EXPECT_LE(chunk.size(), 96u * 1024u);  // the file's buffer, whatever the file's size
     seen.append(chunk);
     skipBytes(file, chunk.size());
   }
