@@ -35,6 +35,29 @@ static uint32_t* workPixels() {
   return screen.pages[screen.workPage].data();
 }
 
+// What is known of each pixel row of each page: all one colour, or anything. With it clearing
+// and copying skip the rows that already hold what they would write, so a screen redrawn the
+// same way every 10 ms (the NOTICE screen) touches little more than its text.
+struct RowFill {
+  bool known = false;
+  Color color = 0;
+};
+static RowFill rowFills[2][screenHeight];
+
+static void markFilled(int page, int first, int count, Color color) {
+  for (int y = first; y < first + count; ++y) rowFills[page][y] = RowFill{true, color};
+}
+
+static void markDrawn(int page, int first, int count) {
+  for (int y = first; y < first + count; ++y) rowFills[page][y].known = false;
+}
+
+void forgetPageContents() {
+  std::lock_guard<std::mutex> hold(screenLock());
+  markDrawn(0, 0, screenHeight);
+  markDrawn(1, 0, screenHeight);
+}
+
 void setTitle(const std::string& title) {
   std::lock_guard<std::mutex> hold(screenLock());
   screen.title = title.substr(0, titleLimit);
@@ -44,6 +67,8 @@ void setTitle(const std::string& title) {
 
 static void resetScreenState() {
   for (auto& page : screen.pages) page.assign(pagePixels, colorBlack);
+  markFilled(0, 0, screenHeight, colorBlack);
+  markFilled(1, 0, screenHeight, colorBlack);
   screen.workPage = 0;
   screen.visiblePage = 0;
   screen.cursorRow = 1;
@@ -115,14 +140,18 @@ static void fillPixelRows(uint32_t* pixels, int firstRow, int rowCount, Color co
 // Moves the text area up by n rows; the band below the text never moves.
 static void scrollUp(int n) {
   uint32_t* pixels = workPixels();
+  RowFill* fills = rowFills[screen.workPage];
   if (n >= textRows) {
     fillPixelRows(pixels, 0, textPixelRows, screen.background);
+    markFilled(screen.workPage, 0, textPixelRows, screen.background);
     return;
   }
   const int shift = n * cellHeight;
   std::memmove(pixels, pixels + shift * screenWidth,
                size_t(textPixelRows - shift) * screenWidth * sizeof(uint32_t));
+  std::copy(fills + shift, fills + textPixelRows, fills);
   fillPixelRows(pixels, textPixelRows - shift, shift, screen.background);
+  markFilled(screen.workPage, textPixelRows - shift, shift, screen.background);
 }
 
 // The cursor may stand below row 37 inside a print; a cell drawn there first scrolls.
@@ -155,6 +184,7 @@ static const InkMasks inkMasks;
 // Draws glyphs on the cursor's row, pixel row by pixel row, then moves the cursor past them.
 static void drawGlyphs(const unsigned char* bytes, int count) {
   uint32_t* row = cursorCell();
+  markDrawn(screen.workPage, (screen.cursorRow - 1) * cellHeight, cellHeight);
   const Color background = screen.background;
   const Color difference = screen.foreground ^ background;
   for (int y = 0; y < cellHeight; ++y, row += screenWidth) {
@@ -172,6 +202,7 @@ static void drawGlyphs(const unsigned char* bytes, int count) {
 
 static void drawCursorMark() {
   uint32_t* cell = cursorCell();
+  markDrawn(screen.workPage, screen.cursorRow * cellHeight - 1, 1);
   std::fill_n(cell + (cellHeight - 1) * screenWidth, cellWidth, screen.foreground);
   advanceCursor();
 }
@@ -274,7 +305,13 @@ void printText(const std::string& text, bool lineEnd) {
 void clearScreen() {
   std::lock_guard<std::mutex> hold(screenLock());
   if (!pagesReady()) return;
-  fillPixelRows(workPixels(), 0, screenHeight, screen.background);
+  const RowFill* fills = rowFills[screen.workPage];
+  for (int y = 0; y < screenHeight; ++y) {
+    if (!fills[y].known || fills[y].color != screen.background) {
+      fillPixelRows(workPixels(), y, 1, screen.background);
+    }
+  }
+  markFilled(screen.workPage, 0, screenHeight, screen.background);
   screen.cursorRow = 1;
   screen.cursorColumn = 1;
   screen.pendingLineFeed = false;
@@ -297,10 +334,15 @@ void copyPage() {
   // redrawn the same way again costs the window no repaint.
   const uint32_t* from = screen.pages[screen.workPage].data();
   uint32_t* to = screen.pages[screen.visiblePage].data();
+  const RowFill* fromFills = rowFills[screen.workPage];
+  RowFill* toFills = rowFills[screen.visiblePage];
   const size_t rowBytes = screenWidth * sizeof(uint32_t);
   bool changed = false;
   for (int y = 0; y < screenHeight; ++y, from += screenWidth, to += screenWidth) {
-    if (std::memcmp(from, to, rowBytes) == 0) continue;
+    const bool sameFill =
+        fromFills[y].known && toFills[y].known && fromFills[y].color == toFills[y].color;
+    toFills[y] = fromFills[y];
+    if (sameFill || std::memcmp(from, to, rowBytes) == 0) continue;
     std::memcpy(to, from, rowBytes);
     changed = true;
   }

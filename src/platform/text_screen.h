@@ -29,6 +29,8 @@ constexpr int keepNone = 0;        // set both colours
 constexpr int keepForeground = 1;  // set the background only
 constexpr int keepBackground = 2;  // set the foreground only
 
+// The pages are written only by the operations below, which keep track of the pixel rows that
+// are all one colour; code that writes pixels itself (a test) calls forgetPageContents after.
 struct TextScreen {
   std::string title;
   bool fullscreen = false;
@@ -58,4 +60,5 @@ void printText(const std::string& text, bool lineEnd);
 void clearScreen();
 void setPages(int work, int visible);
 void copyPage();
+void forgetPageContents();  // after writing screen.pages directly
 void beep();

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <random>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -50,6 +52,7 @@ struct TextScreenTest : ::testing::Test {
     for (int y = textRows * cellHeight; y < screenHeight; ++y)
       for (int x = 0; x < screenWidth; ++x)
         screen.pages[screen.workPage][y * screenWidth + x] = color;
+    forgetPageContents();
   }
   static bool bandIs(Color color) {
     for (int y = textRows * cellHeight; y < screenHeight; ++y)
@@ -388,6 +391,7 @@ TEST_F(TextScreenTest, CopyPageMakesTheVisiblePageAnExactCopy) {
   clearScreen();
   printText("copied", true);
   screen.pages[1][599 * screenWidth + 799] = colorLightRed;
+  forgetPageContents();
   const size_t presents = window.presented.size();
   copyPage();
   EXPECT_EQ(screen.pages[0], screen.pages[1]);
@@ -416,9 +420,63 @@ TEST_F(TextScreenTest, CopyingAnUnchangedPageKeepsTheShownVersion) {
   EXPECT_EQ(window.presented.size(), presents + 1);  // still one page shown per copy
 
   screen.pages[1][599 * screenWidth + 799] = colorLightRed;  // the last pixel only
+  forgetPageContents();
   copyPage();
   EXPECT_GT(screen.shownVersion, shown);
   EXPECT_EQ(screen.pages[0], screen.pages[1]);
+}
+
+// Clearing and copying skip rows they know to hold what they would write; the pages must come
+// out exactly as when nothing is known.
+TEST_F(TextScreenTest, SkippedRowsLeaveThePagesAsFullWorkWould) {
+  auto run = [this](bool forgetEachTime) {
+    closeScreen();
+    EXPECT_TRUE(openScreen(19, 24, 2, false, 0));
+    std::mt19937 random(5);
+    const Color colors[] = {colorBlack, colorNavy, colorGreen};
+    std::vector<size_t> seen;  // a hash of both pages after each step
+    auto hashOf = [](const std::vector<uint32_t>& page) {
+      return std::hash<std::string_view>()(std::string_view(
+          reinterpret_cast<const char*>(page.data()), page.size() * sizeof(uint32_t)));
+    };
+    for (int step = 0; step < 400; ++step) {
+      if (forgetEachTime) forgetPageContents();
+      const Color color = colors[random() % 3];
+      switch (random() % 6) {
+        case 0:
+          setColor(colorWhite, color, keepNone);
+          clearScreen();
+          break;
+        case 1:
+          copyPage();
+          break;
+        case 2:
+          setPages(int(random() % 2), int(random() % 2));
+          break;
+        case 3:
+          locate(int(random() % textRows) + 1, int(random() % textColumns) + 1);
+          printText(std::string(random() % 150, 'x'), random() % 2 == 0);
+          break;
+        case 4:
+          setColor(colorYellow, color, keepNone);
+          locate(textRows, 1);
+          printText("", true);  // scrolls
+          break;
+        case 5:
+          printText("\xff", false);  // the cursor mark
+          break;
+      }
+      window.presented.clear();  // the headless window keeps every page it was shown
+      seen.push_back(hashOf(screen.pages[0]));
+      seen.push_back(hashOf(screen.pages[1]));
+    }
+    return seen;
+  };
+  const auto tracked = run(false);
+  const auto untracked = run(true);
+  ASSERT_EQ(tracked.size(), untracked.size());
+  for (size_t i = 0; i < tracked.size(); ++i)
+    ASSERT_EQ(tracked[i], untracked[i]) << "step " << i / 2;
 }
 
 TEST_F(TextScreenTest, PrintingOnTheVisiblePagePresentsOncePerCall) {

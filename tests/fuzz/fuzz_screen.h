@@ -42,6 +42,7 @@ inline void freshScreen() {
   static const std::vector<uint32_t> blackPage(size_t(screenWidth) * screenHeight, colorBlack);
   screen.pages[0] = blackPage;
   screen.pages[1] = blackPage;
+  forgetPageContents();
   screen.workPage = screen.visiblePage = 0;
   screen.cursorRow = screen.cursorColumn = 1;
   screen.pendingLineFeed = false;
