@@ -13,6 +13,7 @@
 #include "app/app_state.h"
 #include "platform/headless_window.h"
 #include "platform/text_screen.h"
+#include "testing/headless_screen.h"
 #include "testing/scratch_dir.h"
 #include "testing/test_files.h"
 
@@ -50,7 +51,8 @@ inline std::set<uint32_t> cellColorSet(const std::vector<uint32_t>& page, int ro
 }
 
 struct BrowserTest : ::testing::Test {
-  HeadlessWindow window;
+  HeadlessScreen headless;
+  HeadlessWindow& window = headless.window;
   ScratchDir scratch;
   std::string dir = scratch.path;
   std::string startDir;
@@ -58,8 +60,7 @@ struct BrowserTest : ::testing::Test {
   void SetUp() override {
     resetAppState();
     app.compilerFound = true;
-    useWindowBackend(&window);
-    ASSERT_TRUE(openScreen(19, 24, 2, false, 0));
+    ASSERT_TRUE(headless.opened);
     setPages(1, 0);
     char cwd[PATH_MAX];
     ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
@@ -68,11 +69,7 @@ struct BrowserTest : ::testing::Test {
     ASSERT_EQ(chdir(dir.c_str()), 0);
   }
 
-  void TearDown() override {
-    EXPECT_EQ(chdir(startDir.c_str()), 0);
-    closeScreen();
-    useWindowBackend(nullptr);
-  }
+  void TearDown() override { EXPECT_EQ(chdir(startDir.c_str()), 0); }
 
   // The page the pass drew on, before or after it was shown.
   const std::vector<uint32_t>& workPage() const { return screen.pages[screen.workPage]; }

@@ -13,24 +13,21 @@
 #include "platform/headless_window.h"
 #include "platform/text_screen.h"
 #include "testing/child_process.h"
+#include "testing/headless_screen.h"
 
 static const std::string oldLine = "\"radius\" \"0.125\"";
 static const std::string newLine = "\"radius\" \"0.1375\"";
 
 struct GoalRadiusTest : ScratchDirTest {
-  HeadlessWindow window;
+  HeadlessScreen headless;
+  HeadlessWindow& window = headless.window;
   std::string map;
 
   void SetUp() override {
     ScratchDirTest::SetUp();
     map = dir + "hole01.map";
-    useWindowBackend(&window);
-    ASSERT_TRUE(openScreen(19, 24, 2, false, 0));
+    ASSERT_TRUE(headless.opened);
     setPages(1, 0);
-  }
-  void TearDown() override {
-    closeScreen();
-    useWindowBackend(nullptr);
   }
   const std::vector<uint32_t>& visiblePage() const { return screen.pages[screen.visiblePage]; }
 };

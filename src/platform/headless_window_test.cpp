@@ -6,22 +6,13 @@
 #include <vector>
 
 #include "platform/text_screen.h"
+#include "testing/headless_screen.h"
 
 struct HeadlessWindowTest : ::testing::Test {
-  HeadlessWindow window;
+  HeadlessScreen headless;
+  HeadlessWindow& window = headless.window;
 
-  void SetUp() override {
-    closeScreen();
-    clearKeyQueue();
-    useWindowBackend(&window);
-    ASSERT_TRUE(openScreen(19, 24, 2, false, 0));
-  }
-
-  void TearDown() override {
-    closeScreen();
-    clearKeyQueue();
-    useWindowBackend(nullptr);
-  }
+  void SetUp() override { ASSERT_TRUE(headless.opened); }
 
   static const std::vector<uint32_t>& page() { return screen.pages[screen.workPage]; }
 };

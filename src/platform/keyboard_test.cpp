@@ -4,20 +4,14 @@
 
 #include "platform/headless_window.h"
 #include "platform/text_screen.h"
+#include "testing/headless_screen.h"
 
 class KeyboardTest : public ::testing::Test {
  protected:
-  HeadlessWindow window;
+  HeadlessScreen headless;
+  HeadlessWindow& window = headless.window;
 
-  void SetUp() override {
-    useWindowBackend(&window);
-    ASSERT_TRUE(openScreen(19, 24, 2, false, 0));
-    clearKeyQueue();
-  }
-  void TearDown() override {
-    closeScreen();
-    useWindowBackend(nullptr);
-  }
+  void SetUp() override { ASSERT_TRUE(headless.opened); }
 
   std::string row(int r) { return pageRowText(screen.pages[0], r); }
   void script(std::initializer_list<Key> keys) { window.script.insert(window.script.end(), keys); }

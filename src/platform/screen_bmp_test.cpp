@@ -10,6 +10,7 @@
 #include "platform/headless_window.h"
 #include "platform/screenshot.h"
 #include "platform/text_screen.h"
+#include "testing/headless_screen.h"
 #include "testing/scratch_dir.h"
 #include "testing/test_files.h"
 
@@ -72,19 +73,13 @@ static std::string makeBmp(const SampleBmpLayout& layout,
 }
 
 struct ScreenBmpTest : ::testing::Test {
-  HeadlessWindow window;
+  HeadlessScreen headless;
   ScratchDir scratch;
   std::string dir = scratch.path;
 
   void SetUp() override {
-    closeScreen();
-    useWindowBackend(&window);
-    ASSERT_TRUE(openScreen(19, 24, 2, false, 0));
+    ASSERT_TRUE(headless.opened);
     ASSERT_FALSE(scratch.path.empty());
-  }
-  void TearDown() override {
-    closeScreen();
-    useWindowBackend(nullptr);
   }
   std::string write(const std::string& name, const std::string& bytes) {
     const std::string path = scratch / name;

@@ -13,6 +13,7 @@
 #include "platform/headless_window.h"
 #include "platform/text_screen.h"
 #include "testing/child_process.h"
+#include "testing/headless_screen.h"
 #include "testing/scratch_dir.h"
 #include "testing/test_files.h"
 
@@ -23,21 +24,14 @@ static uint32_t le32(const std::string& bytes, size_t at) {
 }
 
 struct ScreenshotTest : ::testing::Test {
-  HeadlessWindow window;
+  HeadlessScreen headless;
   ScratchDir scratch;
   std::string dir = scratch.path;
   std::string shot = dir + "/shot.bmp";
 
   void SetUp() override {
-    closeScreen();
-    useWindowBackend(&window);
-    ASSERT_TRUE(openScreen(19, 24, 2, false, 0));
+    ASSERT_TRUE(headless.opened);
     ASSERT_FALSE(scratch.path.empty());
-  }
-
-  void TearDown() override {
-    closeScreen();
-    useWindowBackend(nullptr);
   }
 
   static void setPixel(int x, int y, uint32_t color) {

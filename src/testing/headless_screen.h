@@ -1,0 +1,24 @@
+// Test helper: the headless window installed and the screen open on it, both undone at the end.
+#pragma once
+#include "platform/headless_window.h"
+#include "platform/keyboard.h"
+#include "platform/text_screen.h"
+
+struct HeadlessScreen {
+  HeadlessWindow window;
+  bool opened = false;  // tests assert on it: a fixture cannot fail in a constructor
+
+  HeadlessScreen() {
+    closeScreen();
+    clearKeyQueue();
+    useWindowBackend(&window);
+    opened = openScreen(19, 24, 2, false, 0);
+  }
+  ~HeadlessScreen() {
+    closeScreen();
+    clearKeyQueue();
+    useWindowBackend(nullptr);
+  }
+  HeadlessScreen(const HeadlessScreen&) = delete;
+  HeadlessScreen& operator=(const HeadlessScreen&) = delete;
+};
