@@ -3,10 +3,12 @@
 
 #include "app/command_loop.h"
 #include "app/startup.h"
+#include "platform/clean_end.h"
 #include "platform/sdl_window.h"
 #include "platform/text_screen.h"
 
 int main() {
+  installSignalHandling();  // before the window thread starts, which inherits its signal mask
   useWindowBackend(sdlWindowBackend());
   // Running blind would leave the user with no way to see or end the program.
   if (!startUp()) {
