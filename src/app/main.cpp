@@ -3,8 +3,8 @@
 
 #include "app/command_loop.h"
 #include "app/startup.h"
-#include "platform/sdl_window.h"
 #include "platform/text_screen.h"
+#include "platform/window_sdl.h"
 
 int main() {
   useWindowBackend(sdlWindowBackend());
