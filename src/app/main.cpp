@@ -6,8 +6,8 @@
 #include "app/command_loop.h"
 #include "app/start_directory.h"
 #include "app/startup.h"
-#include "platform/sdl_window.h"
 #include "platform/text_screen.h"
+#include "platform/window_sdl.h"
 
 // A usage error or an unusable start directory: the shell's status for a bad invocation.
 static constexpr int usageStatus = 2;
