@@ -12,13 +12,13 @@
 #include <vector>
 
 #include "app/app_state.h"
-#include "platform/glyph_match.h"
-#include "platform/headless_window.h"
 #include "platform/keyboard.h"
 #include "platform/text_screen.h"
+#include "testing/glyph_match.h"
 #include "testing/scratch_dir.h"
 #include "testing/standin.h"
 #include "testing/test_files.h"
+#include "testing/window_headless.h"
 
 // Row text of a page without the blanks that end it.
 inline std::string trimmedRow(const std::vector<uint32_t>& page, int row) {
