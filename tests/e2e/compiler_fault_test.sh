@@ -16,6 +16,7 @@ pids=$E2E_TMP/pids
 
 # Gone, or a zombie that no one has reaped yet.
 ended() { [ ! -e "/proc/$1" ] || [ "$(sed 's/.*) \(.\).*/\1/' "/proc/$1/stat" 2>/dev/null)" = Z ]; }
+window_gone() { ! e2e_window_exists "$1"; }
 
 for mode in crash fail spew orphan; do
   e2e_log "a compiler that does \"$mode\""
@@ -51,6 +52,8 @@ for signal in TERM INT HUP; do
   e2e_wait_lines "$pids" 1 30
   kill -s "$signal" "$APP_PID"
   app_end_status
+  # The X server drops the window of a program that ended without closing it a moment later.
+  e2e_wait_until 20 "the window of the ended bakeUI to go" window_gone "$APP_WID"
   ended "$(cat "$pids")" || e2e_fail "the compiler runs on after SIG$signal ended bakeUI"
   cmp -s "$game/hole.map" "$E2E_TMP/hole.map.orig" || e2e_fail "SIG$signal changed the map"
 done
