@@ -1,6 +1,8 @@
 #include "browser/level_scan.h"
 
 #include <algorithm>
+#include <functional>
+#include <vector>
 
 #include "browser/attribute_cache.h"
 #include "platform/date_serial.h"
@@ -60,12 +62,17 @@ bool rowInWindow(uint32_t index, uint32_t selectedIndex, uint32_t previousCount)
   return absoluteDifference(i, p) < 25 && s > uint32_t(p - 13u);
 }
 
-uint32_t drawnSpanStart(uint32_t selectedIndex, uint32_t previousCount) {
+uint32_t drawnSpanStart(uint32_t selectedIndex, uint32_t previousCount, uint32_t listedCount) {
   const uint32_t s = selectedIndex, p = previousCount;
   // The lowest admitted row: an unchanged count stays exact, even with the selection past the end.
   uint32_t lowest = s < 13 ? 1 : s - 12;
   if (s > uint32_t(p - 13u)) lowest = std::min(lowest, p > 25 ? p - 24 : 1u);
-  return lowest;
+  if (listedCount < s || s < lowest || s - lowest < maxDrawnRows) return lowest;
+  // The selection lies past the previous count (maps vanished and came back): the span ends on
+  // it, inside the unbroken run of admitted rows that holds it.
+  uint32_t run = s - 12;
+  if (run <= 25 || p >= run - 25) run = std::min(run, p > 25 ? p - 24 : 1u);
+  return std::max(s - (maxDrawnRows - 1), run);
 }
 
 bool rowDrawn(uint32_t index, uint32_t selectedIndex, uint32_t previousCount, uint32_t spanStart) {
@@ -85,21 +92,53 @@ LevelStatus levelStatusOf(bool compiledExists, double mapDate, double compiledDa
   return compileOutdated ? LevelStatus::Updating : LevelStatus::Outdated;
 }
 
+struct HeldRow {
+  uint32_t index;
+  std::string name;
+};
+
+// A row's names, dates and count, then the row to drawRow.
+static void reportRow(const BrowserView& view, uint32_t index, const std::string& name,
+                      const std::function<void(LevelRow&)>& drawRow) {
+  LevelRow row = namedLevelRow(name, view.attribute);
+  row.index = index;
+  readRow(row, filterDirOf(view.filter), view.attribute);
+  drawRow(row);
+}
+
 uint32_t scanLevels(const BrowserView& view, const std::function<void(LevelRow&)>& drawRow) {
-  const std::string filterDir = filterDirOf(view.filter);
-  const uint32_t spanStart = drawnSpanStart(view.selectedIndex, view.previousCount);
+  const uint32_t s = view.selectedIndex, p = view.previousCount;
+  const uint32_t lowest = drawnSpanStart(s, p, 0);
+  const uint32_t ending = drawnSpanStart(s, p, s);
+  uint32_t spanStart = lowest;
+  // Which span is drawn depends on whether the listing still reaches the selected row; until it
+  // shows, the rows of either span wait as names (50 at most).
+  bool holding = ending != lowest;
+  std::vector<HeldRow> held;
+  const auto reportHeld = [&](uint32_t start) {
+    for (const HeldRow& row : held) {
+      if (rowDrawn(row.index, s, p, start)) reportRow(view, row.index, row.name, drawRow);
+    }
+  };
   uint32_t listedCount = 0;
   std::string name = listFiles(view.filter + "*.map", mapListingMask);
   while (!name.empty()) {
     listedCount += 1;
+    if (holding && listedCount == s) {
+      holding = false;
+      spanStart = ending;
+      reportHeld(spanStart);
+    }
     // A row the window leaves out costs its name only: its other names are never used.
-    if (rowDrawn(listedCount, view.selectedIndex, view.previousCount, spanStart)) {
-      LevelRow row = namedLevelRow(name, view.attribute);
-      row.index = listedCount;
-      readRow(row, filterDir, view.attribute);
-      drawRow(row);
+    if (holding) {
+      if (rowDrawn(listedCount, s, p, lowest) || rowDrawn(listedCount, s, p, ending)) {
+        held.push_back(HeldRow{listedCount, name});
+      }
+    } else if (rowDrawn(listedCount, s, p, spanStart)) {
+      reportRow(view, listedCount, name, drawRow);
     }
     name = listFiles("", mapListingMask);
   }
+  if (holding) reportHeld(lowest);
   return listedCount;
 }
