@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <optional>
 
-#include "app/app_state.h"
 #include "mapfile/attribute_counter.h"
 #include "mapfile/text_file.h"
 #include "platform/date_serial.h"
@@ -56,14 +55,15 @@ static std::optional<uint32_t> freshCount(const std::string& cachePath, double m
 }
 
 uint32_t cachedAttributeCount(const std::string& filterDir, const std::string& mapFileName,
-                              const std::string& cacheName, double mapDate) {
+                              const std::string& cacheName, double mapDate,
+                              const std::string& attribute) {
   const std::string mapPath = filterDir + mapFileName;
-  if (!safeCacheName(app.attribute) || !safeCacheName(cacheName)) {
-    return countAttribute(mapPath, app.attribute);
+  if (!safeCacheName(attribute) || !safeCacheName(cacheName)) {
+    return countAttribute(mapPath, attribute);
   }
   const std::string cachePath = filterDir + cacheName;
   if (const std::optional<uint32_t> cached = freshCount(cachePath, mapDate)) return *cached;
-  const uint32_t count = countAttribute(mapPath, app.attribute);
+  const uint32_t count = countAttribute(mapPath, attribute);
   TextFile cache = openOutput(cachePath);
   writeUnsigned(cache, count);
   // A half-written cache is emptied on its own descriptor, so it counts as no count at all.

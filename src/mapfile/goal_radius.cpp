@@ -8,14 +8,9 @@
 #include <cstring>
 #include <vector>
 
-#include "app/app_state.h"
 #include "mapfile/safe_replace.h"
 #include "mapfile/text_file.h"
-#include "platform/keyboard.h"
-#include "platform/path_helpers.h"
-#include "platform/text_screen.h"
 #include "text/quote_text.h"
-#include "text/wrap_text.h"
 
 static std::string oldGoalLine() {
   return quoteText("radius") + " " + quoteText("0.125");
@@ -224,27 +219,6 @@ static bool writeUpgraded(TextFile& map, const struct stat& info, TextFile& out)
   return scanLines(map, scan) == static_cast<uint64_t>(info.st_size);
 }
 
-// The question over the command line; true for yes, with "a" meaning yes to every later map.
-static bool askToUpgrade(const std::string& mapPath) {
-  setColor(colorBlack, colorBlack, keepForeground);
-  locate(36, 1);
-  printText(wrapText("Old Tiltgreen goal radii detected for " + mapPath +
-                         ". Update 0.125 to 0.1375? (Y/N/All)",
-                     100),
-            false);
-  copyPage();
-  for (;;) {
-    app.lastKey = readKey();
-    if (app.lastKey == "y") return true;
-    if (app.lastKey == "a") {
-      app.upgradeAll = true;
-      return true;
-    }
-    if (app.lastKey == "n") return false;
-    sleepMs(5);
-  }
-}
-
 // Where the upgrade writes: a map that is a link is upgraded where it points, and the link
 // stays; its backup is a file of its own beside the link.
 struct MapPlaces {
@@ -295,13 +269,16 @@ static UpgradeResult rewrite(const MapPlaces& places) {
   return putInPlace(upgraded) ? UpgradeResult::Upgraded : UpgradeResult::WriteFailed;
 }
 
-UpgradeResult upgradeGoalRadii(const std::string& mapPath) {
+bool upgradeNamesFit(const std::string& mapPath) {
+  MapPlaces places;
+  return !placesOf(mapPath, places) || namesFit(places);
+}
+
+UpgradeResult rewriteGoalRadii(const std::string& mapPath) {
   if (!hasOldGoalRadius(mapPath)) return UpgradeResult::NotNeeded;
   MapPlaces places;
   if (!placesOf(mapPath, places)) return UpgradeResult::CannotRead;
-  // Asked only when a yes can be carried out.
   if (!namesFit(places)) return UpgradeResult::NameTooLong;
-  if (!app.upgradeAll && !askToUpgrade(mapPath)) return UpgradeResult::Declined;
   return rewrite(places);
 }
 

@@ -1,4 +1,4 @@
-// Offers to replace the old goal radius line of a map before it is compiled.
+// The old goal radius line of a map: found, and replaced by the new one.
 #pragma once
 #include <string>
 
@@ -13,7 +13,11 @@ enum class UpgradeResult {
   BackupFailed,  // the backup could not be made; the map is as it was
 };
 
-// Asks (unless app.upgradeAll), then rewrites the map, keeping the old one at mapPath + ".bak".
-UpgradeResult upgradeGoalRadii(const std::string& mapPath);
-// True for the outcomes in which the user's yes could not be carried out.
+// True when the names the rewrite needs beside the map (its temp file, its backup) fit.
+bool upgradeNamesFit(const std::string& mapPath);
+// Rewrites a map that has an old line with every one replaced, keeping the old map at
+// mapPath + ".bak"; a map without one is left alone. A map that is a link is rewritten where
+// it points, its backup a file of its own beside the link.
+UpgradeResult rewriteGoalRadii(const std::string& mapPath);
+// True for the outcomes in which a yes could not be carried out.
 bool upgradeFailed(UpgradeResult result);
