@@ -5,7 +5,7 @@
 #include <string>
 
 #include "app/key_list.h"
-#include "platform/glyph_match.h"
+#include "testing/glyph_match.h"
 #include "testing/headless_screen.h"
 #include "testing/scratch_dir.h"
 #include "testing/test_files.h"
