@@ -10,9 +10,8 @@
 
 #include <cerrno>
 
+#include "platform/child_groups.h"
 #include "platform/path_helpers.h"
-
-extern char** environ;
 
 static constexpr size_t readSize = 64 * 1024;
 static constexpr int readsPerService = 16;  // then the caller gets to refresh its screen
@@ -40,17 +39,7 @@ static pid_t spawnCaptured(const std::string& program, char* const argv[], int p
   if (posix_spawn_file_actions_init(&actions) != 0) return -1;
   posix_spawn_file_actions_adddup2(&actions, pipeWrite, 1);
   posix_spawn_file_actions_adddup2(&actions, pipeWrite, 2);
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  // The calling thread may block signals (window libraries do); the program starts clean.
-  sigset_t none;
-  sigemptyset(&none);
-  posix_spawnattr_setsigmask(&attributes, &none);
-  posix_spawnattr_setpgroup(&attributes, 0);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
-  pid_t pid = -1;
-  if (posix_spawn(&pid, program.c_str(), &actions, &attributes, argv, environ) != 0) pid = -1;
-  posix_spawnattr_destroy(&attributes);
+  const pid_t pid = spawnInOwnGroup(program.c_str(), &actions, argv);
   posix_spawn_file_actions_destroy(&actions);
   return pid;
 }
@@ -126,16 +115,10 @@ static bool exited(const CapturedRun& run, siginfo_t& info) {
          info.si_pid == run.pid;
 }
 
-// Ends what the program left in its group, then reaps it.
-static void reap(CapturedRun& run) {
-  kill(-run.pid, SIGKILL);
-  while (waitpid(run.pid, nullptr, 0) < 0 && errno == EINTR) {
-  }
-}
-
 bool serviceCapturedRun(CapturedRun& run) {
   if (run.end != RunEnd::Running) return true;
   if (run.outputFd >= 0 && !drain(run, readsPerService * readSize)) closeFd(run.outputFd);
+  // Signals go straight to the group: only this thread reaps it, so its id is still its own.
   if (run.stopping && !run.killSent &&
       std::chrono::steady_clock::now() - run.stopAsked >= std::chrono::milliseconds(stopGraceMs)) {
     kill(-run.pid, SIGKILL);
@@ -144,7 +127,7 @@ bool serviceCapturedRun(CapturedRun& run) {
   siginfo_t info;
   if (!exited(run, info)) return false;
   if (run.outputFd >= 0) drain(run, drainAfterExit);  // what it wrote just before it ended
-  reap(run);
+  waitForChildGroup(run.pid);  // at once: it has exited; ends what it left in its group
   if (run.stopping) return !endRun(run, RunEnd::Stopped, 0);
   const bool signalled = info.si_code == CLD_KILLED || info.si_code == CLD_DUMPED;
   return !endRun(run, signalled ? RunEnd::Signalled : RunEnd::Exited, info.si_status);
