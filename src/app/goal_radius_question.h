@@ -2,5 +2,6 @@
 #pragma once
 #include <string>
 
-// Asks over the command line unless app.upgradeAll, then rewrites the map keeping a backup.
-void upgradeGoalRadii(const std::string& mapPath);
+// Asks over the command line unless upgradeAll, then rewrites the map keeping a backup; the
+// answer "All" sets upgradeAll for the maps after it.
+void upgradeGoalRadii(const std::string& mapPath, bool& upgradeAll);

@@ -7,7 +7,6 @@
 #include "platform/path_helpers.h"
 #include "platform/text_screen.h"
 
-static const char* const settingsFileName = "bakeUI.ini";
 static const char* const fullscreenMarker = "FS.ini";
 static constexpr int screenMode = 19;
 static constexpr int colorDepth = 24;
