@@ -45,7 +45,7 @@ struct BatchWindow : HeadlessWindow {
 
 static void openSilentScreen() {
   useWindowBackend(&window);
-  openScreen(19, 24, 2, false, 0);
+  openScreen(false);
   setPages(1, 0);
 }
 
@@ -72,7 +72,7 @@ static int browserPassOver(const std::string& dir, const std::string& attribute)
 static int batchOver(const std::string& levelDir) {
   BatchWindow batchWindow;
   useWindowBackend(&batchWindow);
-  openScreen(19, 24, 2, false, 0);
+  openScreen(false);
   setPages(1, 0);
   app.compilerFound = true;
   app.filter = levelDir + "/";

@@ -16,7 +16,6 @@
 
 static constexpr int keyPollMs = 5;
 static constexpr uint32_t pageStep = 24;
-static constexpr uint32_t cacheListMask = attrReadOnly | attrHidden | attrArchive;
 
 int runCommandLoop() {
   while (!runPass()) {
@@ -82,8 +81,8 @@ static void askForAttribute() {
 // Only names beginning with "." are attribute cache files; a map author's own files stay.
 static void resetAttributeCache() {
   app.filterDir = filterDirOf(app.filter);
-  for (std::string name = listFiles(app.filter + ".*.dat", cacheListMask); !name.empty();
-       name = listFiles("", cacheListMask)) {
+  for (std::string name = listFiles(app.filter + ".*.dat", HiddenFiles::Include); !name.empty();
+       name = listFiles("", HiddenFiles::Include)) {
     if (name[0] == '.') deleteFile(app.filterDir + name);
   }
 }
