@@ -27,7 +27,12 @@ static bool askToUpgrade(const std::string& mapPath, bool& upgradeAll) {
   }
 }
 
-void upgradeGoalRadii(const std::string& mapPath, bool& upgradeAll) {
-  if (!upgradeAll && (!hasOldGoalRadius(mapPath) || !askToUpgrade(mapPath, upgradeAll))) return;
-  rewriteGoalRadii(mapPath);
+UpgradeResult upgradeGoalRadii(const std::string& mapPath, bool& upgradeAll) {
+  if (!upgradeAll) {
+    if (!hasOldGoalRadius(mapPath)) return UpgradeResult::NotNeeded;
+    // Asked only when a yes can be carried out.
+    if (!upgradeNamesFit(mapPath)) return UpgradeResult::NameTooLong;
+    if (!askToUpgrade(mapPath, upgradeAll)) return UpgradeResult::Declined;
+  }
+  return rewriteGoalRadii(mapPath);
 }

@@ -2,6 +2,8 @@
 #pragma once
 #include <string>
 
+#include "mapfile/goal_radius.h"
+
 // Asks over the command line unless upgradeAll, then rewrites the map keeping a backup; the
-// answer "All" sets upgradeAll for the maps after it.
-void upgradeGoalRadii(const std::string& mapPath, bool& upgradeAll);
+// answer "All" sets upgradeAll for the maps after it. Says what came of it.
+UpgradeResult upgradeGoalRadii(const std::string& mapPath, bool& upgradeAll);
