@@ -17,9 +17,6 @@
 
 static constexpr int keyPollMs = 5;
 static constexpr uint32_t pageStep = 24;
-static constexpr uint32_t cacheListMask = attrReadOnly | attrHidden | attrArchive;
-static constexpr uint32_t mapListMask = attrReadOnly | attrArchive;
-static const Key batchDoneKey = Key(1, char(255));  // a value no command uses
 
 int runCommandLoop() {
   while (!runPass()) {
@@ -27,22 +24,27 @@ int runCommandLoop() {
   return 0;
 }
 
-static BatchKind batchKindOf(const Key& key) {
-  if (key == keyF2) return BatchKind::All;
-  if (key == keyF3) return BatchKind::Outdated;
-  return BatchKind::None;
-}
-
 // The browser reads a view of the state and reports what it found back into it.
 static void browserPassOnAppState() {
   const BrowserView view{app.filter, app.attribute, app.selectedIndex, app.previousCount,
-                         batchKindOf(app.lastKey)};
+                         app.batch.kind};
   BrowserResult shown{0, app.selectedPath, app.selectionMessage, app.mayCompile};
   browserPass(view, shown, batchStep);
   app.listedCount = shown.listedCount;
   app.selectedPath = shown.selectedPath;
   app.selectionMessage = shown.selectionMessage;
   app.mayCompile = shown.mayCompile;
+}
+
+// A batch goes on by itself to its next pass; false when none is running.
+static bool advanceBatch() {
+  if (app.batch.kind == BatchKind::None) return false;
+  if (app.batch.compiling) {
+    app.batch = Batch{};  // the next pass shows the results
+  } else {
+    app.batch.compiling = true;
+  }
+  return true;
 }
 
 bool runPass() {
@@ -52,29 +54,15 @@ bool runPass() {
   drawHeader(app.attribute);
   if (!app.compilerFound) return noticePass();
   browserPassOnAppState();
+  // A batch reads no key, so it has no poll to wait for.
+  if (advanceBatch()) return false;
   waitForKey();
   return dispatchKey();
 }
 
-static bool isBatchKey(const Key& key) {
-  return key == keyF2 || key == keyF3;
-}
-
 void waitForKey() {
   for (;;) {
-    // A batch advances by itself: announce, compile, then show the results. It reads no key,
-    // so it has no poll to wait for.
-    if (isBatchKey(app.lastKey)) {
-      if (!app.compilePass) {
-        app.compilePass = true;
-      } else {
-        app.compilePass = false;
-        app.lastKey = batchDoneKey;
-      }
-      return;
-    }
     sleepMs(keyPollMs);
-    app.upgradeAll = false;
     app.lastKey = readKey();
     if (!app.lastKey.empty()) return;
   }
@@ -94,8 +82,8 @@ static void askForAttribute() {
 // The base names of the maps in dir, as the map listing gives them.
 static std::set<std::string> mapBaseNames(const std::string& dir) {
   std::set<std::string> bases;
-  for (std::string name = listFiles(dir + "*.map", mapListMask); !name.empty();
-       name = listFiles("", mapListMask)) {
+  for (std::string name = listFiles(dir + "*.map", HiddenFiles::Skip); !name.empty();
+       name = listFiles("", HiddenFiles::Skip)) {
     bases.insert(name.substr(0, name.size() - 4));
   }
   return bases;
@@ -116,8 +104,8 @@ static bool isCacheOfAMap(const std::string& name, const std::set<std::string>& 
 static void resetAttributeCache() {
   app.filterDir = filterDirOf(app.filter);
   const std::set<std::string> bases = mapBaseNames(app.filterDir);
-  for (std::string name = listFiles(app.filter + ".*.dat", cacheListMask); !name.empty();
-       name = listFiles("", cacheListMask)) {
+  for (std::string name = listFiles(app.filter + ".*.dat", HiddenFiles::Include); !name.empty();
+       name = listFiles("", HiddenFiles::Include)) {
     if (isCacheOfAMap(name, bases)) deleteFile(app.filterDir + name);
   }
 }
@@ -133,7 +121,11 @@ static bool isPrintable(const Key& key) {
 
 bool dispatchKey() {
   const Key& key = app.lastKey;
-  if (key == keyF4) {
+  if (key == keyF2) {
+    app.batch = Batch{BatchKind::All};
+  } else if (key == keyF3) {
+    app.batch = Batch{BatchKind::Outdated};
+  } else if (key == keyF4) {
     askForAttribute();
   } else if (key == keyDelete) {
     resetAttributeCache();

@@ -90,7 +90,7 @@ TEST_F(KeyboardTest, EditingKeys) {
              keyRight, keyRight, keyRight, keyRight, keyRight, keyRight, keyDown,  "D"}),
        x120.substr(0, 21) + "D" + x120.substr(21), 0},
       {"other keys ignored",
-       {"a", keyF2, keyPageUp, keyInsert, "\x01", "\x1a", extendedKey(85)},
+       {"a", keyF2, keyPageUp, extendedKey(82), "\x01", "\x1a", extendedKey(85)},
        "a",
        0},
       {"high bytes typed", {"\x80", "\xff", "\xe1"}, "\x80\xff\xe1", 0},

@@ -7,9 +7,9 @@
 
 #include "fuzz_screen.h"
 
-static const Key editingKeys[] = {keyLeft,   keyRight,  keyHome,      keyEnd,    keyUp,
-                                  keyDown,   keyDelete, keyBackspace, keyEscape, "\t",
-                                  keyInsert, keyClose,  keyF2,        "\n",      extendedKey(0)};
+static const Key editingKeys[] = {
+    keyLeft,   keyRight, keyHome,         keyEnd,   keyUp, keyDown, keyDelete,     keyBackspace,
+    keyEscape, "\t",     extendedKey(82), keyClose, keyF2, "\n",    extendedKey(0)};
 
 static Key nextKey(FuzzedDataProvider& input) {
   switch (input.ConsumeIntegralInRange(0, 3)) {
