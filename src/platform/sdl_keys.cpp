@@ -83,12 +83,27 @@ static long nextCodePoint(const unsigned char* text, size_t& i) {
   return codePoint;
 }
 
-std::vector<Key> keysFromText(const char* utf8, uint16_t keyDownMod) {
+// The character a key gives without Alt: its keycode, or the capital of a letter.
+static bool keysOwnCharacter(long codePoint, SDL_Keycode sym) {
+  if (codePoint == sym) return true;
+  return sym >= SDLK_a && sym <= SDLK_z && codePoint == sym - SDLK_a + 'A';
+}
+
+// Right Alt is AltGr on most layouts but plain Alt on some: a character that the key gives
+// without it is Alt with a key (a command), any other is the layout's AltGr character.
+static bool typedCharacter(long codePoint, uint16_t mod, SDL_Keycode sym) {
+  if (mod & KMOD_LALT) return false;
+  const bool altGr = mod & (KMOD_RALT | KMOD_MODE);
+  if (!altGr) return !(mod & KMOD_CTRL);
+  return !keysOwnCharacter(codePoint, sym);
+}
+
+std::vector<Key> keysFromText(const char* utf8, uint16_t keyDownMod, SDL_Keycode keyDownSym) {
   std::vector<Key> keys;
-  if (keyDownMod & (KMOD_CTRL | KMOD_ALT)) return keys;
   const auto* text = reinterpret_cast<const unsigned char*>(utf8);
   for (size_t i = 0; text[i] != 0;) {
     long codePoint = nextCodePoint(text, i);
+    if (!typedCharacter(codePoint, keyDownMod, keyDownSym)) continue;
     int byte = codePoint < 0 ? -1 : cp437Byte(uint32_t(codePoint));
     if (byte >= 0) keys.push_back(Key(1, char(byte)));
   }
@@ -98,10 +113,12 @@ std::vector<Key> keysFromText(const char* utf8, uint16_t keyDownMod) {
 std::vector<Key> keysFromEvent(const SDL_Event& event, SdlKeyState& state) {
   if (event.type == SDL_KEYDOWN) {
     state.keyDownMod = event.key.keysym.mod;
+    state.keyDownSym = event.key.keysym.sym;
     Key key = keyFromKeyDown(event.key.keysym.sym, event.key.keysym.mod);
     if (key.empty()) return {};
     return {key};
   }
-  if (event.type == SDL_TEXTINPUT) return keysFromText(event.text.text, state.keyDownMod);
+  if (event.type == SDL_TEXTINPUT)
+    return keysFromText(event.text.text, state.keyDownMod, state.keyDownSym);
   return {};
 }

@@ -90,6 +90,63 @@ TEST(SdlKeys, PrintableKeysComeOnlyAsText) {
   EXPECT_EQ(keysFromText("ab", KMOD_NONE), (std::vector<Key>{"a", "b"}));
 }
 
+// A key press and the text it types, as SDL reports them on X.
+struct TypedCase {
+  const char* what;
+  SDL_Keycode sym;
+  uint16_t mod;
+  const char* text;
+  std::vector<Key> keys;
+};
+
+TEST(SdlKeys, AltGrTypesItsCharactersWhileAltWithAKeyGivesNothing) {
+  const TypedCase cases[] = {
+      // German layout: AltGr comes as right Alt, the key as its plain keycode.
+      {"AltGr+Q", SDLK_q, KMOD_RALT, "@", {"@"}},
+      {"AltGr+7", SDLK_7, KMOD_RALT, "{", {"{"}},
+      {"AltGr+sharp s", 0xDF, KMOD_RALT, "\\", {"\\"}},
+      {"AltGr+<", SDLK_LESS, KMOD_RALT, "|", {"|"}},
+      {"AltGr++", SDLK_PLUS, KMOD_RALT, "~", {"~"}},
+      {"Shift+AltGr+,", SDLK_COMMA, KMOD_RALT | KMOD_LSHIFT, "\u00d7", {}},  // no glyph
+      {"Shift+AltGr+m", SDLK_m, KMOD_RALT | KMOD_LSHIFT, "\u00ba", {"\xa7"}},
+      {"AltGr as Mode_switch", SDLK_q, KMOD_MODE, "@", {"@"}},
+      // Right Alt that is plain Alt (US layout): the key's own character is a command.
+      {"right Alt+a", SDLK_a, KMOD_RALT, "a", {}},
+      {"Shift+right Alt+a", SDLK_a, KMOD_RALT | KMOD_RSHIFT, "A", {}},
+      {"right Alt+1", SDLK_1, KMOD_RALT, "1", {}},
+      // Left Alt is always a command modifier.
+      {"left Alt+q", SDLK_q, KMOD_LALT, "q", {}},
+      {"left Alt+q giving @", SDLK_q, KMOD_LALT, "@", {}},
+      {"both Alts", SDLK_q, KMOD_LALT | KMOD_RALT, "@", {}},
+      // Ctrl with left Alt is a command; Ctrl with right Alt is AltGr where Ctrl+Alt stands in.
+      {"Ctrl+left Alt+q", SDLK_q, KMOD_LCTRL | KMOD_LALT, "@", {}},
+      {"Ctrl+right Alt+q", SDLK_q, KMOD_LCTRL | KMOD_RALT, "@", {"@"}},
+      {"Ctrl+right Alt+a", SDLK_a, KMOD_LCTRL | KMOD_RALT, "a", {}},
+      {"Ctrl+a", SDLK_a, KMOD_LCTRL, "a", {}},
+      {"plain q", SDLK_q, KMOD_NONE, "q", {"q"}},
+      {"Shift+q", SDLK_q, KMOD_LSHIFT, "Q", {"Q"}},
+  };
+  for (const TypedCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    SdlKeyState state;
+    SDL_Event down{};
+    down.type = SDL_KEYDOWN;
+    down.key.keysym.sym = c.sym;
+    down.key.keysym.mod = c.mod;
+    SDL_Event text{};
+    text.type = SDL_TEXTINPUT;
+    std::strcpy(text.text.text, c.text);
+    const std::vector<Key> pressed = keysFromEvent(down, state);
+    if (c.mod & (KMOD_ALT | KMOD_MODE)) {
+      EXPECT_EQ(pressed, std::vector<Key>{});
+    }
+    EXPECT_EQ(keysFromEvent(text, state), c.keys);
+  }
+  // Alt+F4 neither delivers a key nor is taken for text.
+  EXPECT_EQ(keyFromKeyDown(SDLK_F4, KMOD_LALT), Key());
+  EXPECT_EQ(keyFromKeyDown(SDLK_F4, KMOD_RALT), Key());
+}
+
 TEST(SdlKeys, KeypadFollowsNumLockAndShift) {
   EXPECT_EQ(keyFromKeyDown(SDLK_KP_8, KMOD_NONE), keyUp);
   EXPECT_EQ(keyFromKeyDown(SDLK_KP_PERIOD, KMOD_NONE), keyDelete);
