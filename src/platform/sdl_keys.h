@@ -17,11 +17,10 @@ struct SdlKeyState {
 
 // The key a press (or auto-repeat) of a key gives; empty for printable keys and ignored ones.
 Key keyFromKeyDown(SDL_Keycode sym, uint16_t mod);
-// The code page 437 bytes of typed text, one key each. None for Ctrl or Alt with a key, the
-// command modifiers; but AltGr, which SDL reports as right Alt, types its layout's characters.
+// Typed text, one key per character: printable ASCII bytes and whole UTF-8 characters. None for
+// Ctrl or Alt with a key, the command modifiers; but AltGr, which SDL reports as right Alt, types
+// its layout's characters.
 std::vector<Key> keysFromText(const char* utf8, uint16_t keyDownMod,
                               SDL_Keycode keyDownSym = SDLK_UNKNOWN);
-// The code page 437 byte (32 to 255) of a character, or -1 when it has none.
-int cp437Byte(uint32_t codePoint);
 // Any SDL event: the keys it adds to the queue, in order.
 std::vector<Key> keysFromEvent(const SDL_Event& event, SdlKeyState& state);

@@ -107,8 +107,9 @@ TEST(SdlKeys, AltGrTypesItsCharactersWhileAltWithAKeyGivesNothing) {
       {"AltGr+sharp s", 0xDF, KMOD_RALT, "\\", {"\\"}},
       {"AltGr+<", SDLK_LESS, KMOD_RALT, "|", {"|"}},
       {"AltGr++", SDLK_PLUS, KMOD_RALT, "~", {"~"}},
-      {"Shift+AltGr+,", SDLK_COMMA, KMOD_RALT | KMOD_LSHIFT, "\u00d7", {}},  // no glyph
-      {"Shift+AltGr+m", SDLK_m, KMOD_RALT | KMOD_LSHIFT, "\u00ba", {"\xa7"}},
+      {"AltGr+E", SDLK_e, KMOD_RALT, "\u20ac", {"\xe2\x82\xac"}},
+      {"Shift+AltGr+,", SDLK_COMMA, KMOD_RALT | KMOD_LSHIFT, "\u00d7", {"\xc3\x97"}},
+      {"AltGr+M", SDLK_m, KMOD_RALT, "\u00b5", {"\xc2\xb5"}},
       {"AltGr as Mode_switch", SDLK_q, KMOD_MODE, "@", {"@"}},
       // Right Alt that is plain Alt (US layout): the key's own character is a command.
       {"right Alt+a", SDLK_a, KMOD_RALT, "a", {}},
@@ -157,14 +158,19 @@ TEST(SdlKeys, KeypadFollowsNumLockAndShift) {
   EXPECT_EQ(keyFromKeyDown(SDLK_KP_8, KMOD_LSHIFT), Key());
 }
 
-TEST(SdlKeys, TextToCodePage437) {
-  // Bytes 128 to 255 in code page 437 order, as UTF-8.
-  const char* high =
+TEST(SdlKeys, TypedCharactersArriveAsTheirUtf8Bytes) {
+  // Every character of code page 437 above ASCII, one key each, byte for byte as typed.
+  const std::string high =
       "ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜ¢£¥₧ƒáíóúñÑªº¿⌐¬½¼¡«»░▒▓│┤╡╢╖╕╣║╗╝╜╛┐└┴┬├─┼╞╟╚╔╩╦╠═╬╧╨╤╥╙╘╒╓╫"
       "╪┘┌█▄▌▐▀αßΓπΣσµτΦΘΩδ∞φε∩≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00a0";
-  std::vector<Key> keys = keysFromText(high, KMOD_NONE);
+  std::vector<Key> keys = keysFromText(high.c_str(), KMOD_NONE);
   ASSERT_EQ(keys.size(), 128u);
-  for (int i = 0; i < 128; ++i) EXPECT_EQ(keys[i], Key(1, char(128 + i))) << i;
+  std::string joined;
+  for (const Key& key : keys) {
+    EXPECT_TRUE(key.size() >= 2 && key.size() <= 3) << key;
+    joined += key;
+  }
+  EXPECT_EQ(joined, high);
   std::string ascii;
   for (int b = 32; b < 127; ++b) ascii += char(b);
   keys = keysFromText(ascii.c_str(), KMOD_NONE);
@@ -172,17 +178,23 @@ TEST(SdlKeys, TextToCodePage437) {
   for (int i = 0; i < 95; ++i) EXPECT_EQ(keys[i], Key(1, char(32 + i)));
 }
 
-TEST(SdlKeys, CharactersOutsideCodePage437GiveNothing) {
-  // Euro, a CJK character, an emoji, the graphic forms of control bytes, DEL, broken UTF-8.
-  EXPECT_EQ(keysFromText("\u20ac", KMOD_NONE), std::vector<Key>{});
-  EXPECT_EQ(keysFromText("\u65e5x", KMOD_NONE), std::vector<Key>{"x"});
-  EXPECT_EQ(keysFromText("\U0001F600", KMOD_NONE), std::vector<Key>{});
-  EXPECT_EQ(keysFromText("\u263a\u2302\x7f\t", KMOD_NONE), std::vector<Key>{});
-  EXPECT_EQ(keysFromText("\xc3", KMOD_NONE), std::vector<Key>{});
-  EXPECT_EQ(keysFromText("\xff"
-                         "b\x80",
-                         KMOD_NONE),
-            std::vector<Key>{"b"});
+TEST(SdlKeys, CharactersWithoutAGlyphStillArriveButControlsAndBrokenTextDoNot) {
+  const struct {
+    const char* text;
+    std::vector<Key> keys;
+  } cases[] = {
+      {"\u20ac", {"\xe2\x82\xac"}},                        // euro
+      {"\u65e5x", {"\xe6\x97\xa5", "x"}},                  // a CJK character
+      {"\U0001F600", {"\xf0\x9f\x98\x80"}},                // an emoji
+      {"\u263a\u2302", {"\xe2\x98\xba", "\xe2\x8c\x82"}},  // graphic forms of control bytes
+      {"\x7f\t\u0085", {}},                                // DEL, Tab, a C1 control
+      {"\xc3", {}},
+      {"\xff"
+       "b\x80",
+       {"b"}},
+      {"\xc0\xaf", {}},  // an overlong "/"
+  };
+  for (const auto& c : cases) EXPECT_EQ(keysFromText(c.text, KMOD_NONE), c.keys) << c.text;
 }
 
 TEST(SdlKeys, EventsNeverGiveAKeyTwice) {
