@@ -59,14 +59,14 @@ static int usage() {
 
 static int browserPassOver(const std::string& dir, const std::string& attribute) {
   openSilentScreen();
-  app.compilerFound = true;
-  app.filter = dir + "/";
-  app.attribute = attribute;
-  app.filterDir = filterDirOf(app.filter);
-  drawHeader();
-  browserPass();
+  BrowserView view;
+  view.filter = dir + "/";
+  view.attribute = attribute;
+  BrowserResult shown;
+  drawHeader(attribute);
+  browserPass(view, shown, [](const std::string&, const LevelRow&) { return false; });
   closeScreen();
-  return app.listedCount > 0 ? 0 : 1;
+  return shown.listedCount > 0 ? 0 : 1;
 }
 
 static int batchOver(const std::string& levelDir) {
@@ -101,8 +101,7 @@ int main(int argc, char** argv) {
   } else if (command == "count" && argc == 4) {
     std::printf("%u\n", countAttribute(path, argv[3]));
   } else if (command == "upgrade" && argc == 3) {
-    app.upgradeAll = true;
-    upgradeGoalRadii(path);
+    rewriteGoalRadii(path);
   } else if (command == "batch" && argc == 3) {
     return batchOver(path);
   } else {

@@ -1,8 +1,8 @@
 #include "app/compiling.h"
 
 #include "app/app_state.h"
+#include "app/goal_radius_question.h"
 #include "app/map_compiler.h"
-#include "mapfile/goal_radius.h"
 #include "platform/process.h"
 
 void runCompiler(const std::string& mapPath) {
@@ -15,14 +15,15 @@ void compileSelected() {
   runCompiler(app.selectedPath);
 }
 
-void batchStep(const std::string& mapPath, double mapDate, double compiledDate) {
-  if (!app.compilePass) return;
+bool batchStep(const std::string& mapPath, const LevelRow& row) {
+  if (!app.compilePass) return false;
   bool compileAll = app.lastKey == keyF2;
-  bool compileOutdated = app.lastKey == keyF3 && compiledDate < mapDate;
-  if (!compileAll && !compileOutdated) return;
+  bool compileOutdated = app.lastKey == keyF3 && row.compiledDate < row.mapDate;
+  if (!compileAll && !compileOutdated) return false;
   Key batchKey = app.lastKey;
   upgradeGoalRadii(mapPath);
   // The upgrade question stores the keys it polls in lastKey; the batch must go on.
   app.lastKey = batchKey;
   runCompiler(mapPath);
+  return true;
 }

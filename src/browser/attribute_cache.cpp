@@ -1,6 +1,5 @@
 #include "browser/attribute_cache.h"
 
-#include "app/app_state.h"
 #include "mapfile/attribute_counter.h"
 #include "mapfile/text_file.h"
 #include "platform/date_serial.h"
@@ -12,10 +11,11 @@ static bool safeCacheName(const std::string& text) {
 }
 
 uint32_t cachedAttributeCount(const std::string& filterDir, const std::string& mapFileName,
-                              const std::string& cacheName, double mapDate) {
+                              const std::string& cacheName, double mapDate,
+                              const std::string& attribute) {
   const std::string mapPath = filterDir + mapFileName;
-  if (!safeCacheName(app.attribute) || !safeCacheName(cacheName)) {
-    return countAttribute(mapPath, app.attribute);
+  if (!safeCacheName(attribute) || !safeCacheName(cacheName)) {
+    return countAttribute(mapPath, attribute);
   }
   const std::string cachePath = filterDir + cacheName;
   const double cacheDate = fileDateSerial(cachePath);
@@ -25,7 +25,7 @@ uint32_t cachedAttributeCount(const std::string& filterDir, const std::string& m
     closeFile(cache);
     return count;
   }
-  const uint32_t count = countAttribute(mapPath, app.attribute);
+  const uint32_t count = countAttribute(mapPath, attribute);
   TextFile cache = openOutput(cachePath);
   writeUnsigned(cache, count);
   // A half-written cache would read back as a wrong count until the map changes.

@@ -6,16 +6,17 @@
 
 struct AttributeCacheTest : ScratchDirTest {
   const time_t mapTime = 1700000000;
+  std::string attribute = "radius";
 
   void SetUp() override {
     ScratchDirTest::SetUp();
-    app.attribute = "radius";
     writeFile(dir + "hole01.map", "\"radius\" \"1\"\n\"radius\" \"2\"\n\"origin\" \"0\"\n");
     setFileTime(dir + "hole01.map", mapTime);
   }
-  std::string cacheName() const { return ".hole01-" + app.attribute + ".dat"; }
+  std::string cacheName() const { return ".hole01-" + attribute + ".dat"; }
   uint32_t count() {
-    return cachedAttributeCount(dir, "hole01.map", cacheName(), fileDateSerial(dir + "hole01.map"));
+    return cachedAttributeCount(dir, "hole01.map", cacheName(), fileDateSerial(dir + "hole01.map"),
+                                attribute);
   }
 };
 
@@ -42,7 +43,7 @@ TEST_F(AttributeCacheTest, EditedMapIsCountedAgain) {
 
 TEST_F(AttributeCacheTest, NewAttributeGetsItsOwnFile) {
   EXPECT_EQ(count(), 2u);
-  app.attribute = "origin";
+  attribute = "origin";
   EXPECT_EQ(count(), 1u);
   EXPECT_EQ(readFile(dir + ".hole01-origin.dat"), "1\r\n");
   EXPECT_EQ(readFile(dir + ".hole01-radius.dat"), "2\r\n");
@@ -76,8 +77,10 @@ TEST_F(AttributeCacheTest, UnwritableDirectoryStillGivesTheCount) {
   }
   const int status = childStatus(
       [&] {
-        uint32_t first = cachedAttributeCount(dir, "hole01.map", ".hole01-radius.dat", mapDate);
-        uint32_t second = cachedAttributeCount(dir, "hole01.map", ".hole01-radius.dat", mapDate);
+        uint32_t first =
+            cachedAttributeCount(dir, "hole01.map", ".hole01-radius.dat", mapDate, attribute);
+        uint32_t second =
+            cachedAttributeCount(dir, "hole01.map", ".hole01-radius.dat", mapDate, attribute);
         return first == 2 && second == 2 ? 0 : 1;
       },
       ChildUser::nobody);
@@ -93,11 +96,11 @@ TEST_F(AttributeCacheTest, AttributeWithSlashOrNulNeverTouchesACacheFile) {
   // A planted fresh file where the name would lead must not be read either.
   writeFile(dir + ".hole01-a/b.dat", "99\r\n");
   setFileTime(dir + ".hole01-a/b.dat", mapTime + 5);
-  app.attribute = "a/b";
+  attribute = "a/b";
   EXPECT_EQ(count(), 1u);
   EXPECT_EQ(count(), 1u);
   EXPECT_EQ(readFile(dir + ".hole01-a/b.dat"), "99\r\n");
-  app.attribute = std::string("a\0b", 3);
+  attribute = std::string("a\0b", 3);
   EXPECT_EQ(count(), 2u);
   EXPECT_EQ(dirNames(dir), (std::set<std::string>{"hole01.map", ".hole01-a"}));
 }

@@ -1,15 +1,12 @@
 #include "browser/level_scan.h"
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
-#include "app/app_state.h"
-#include "app/compiling.h"
 #include "browser/attribute_cache.h"
-#include "browser/screen_layout.h"
 #include "platform/date_serial.h"
 #include "platform/file_listing.h"
-#include "platform/path_helpers.h"
 
 static const LevelStatusInfo statusTable[] = {
     {"Level up-to-date", colorGreen,
@@ -22,9 +19,6 @@ static const LevelStatusInfo statusTable[] = {
     {"Compiling level...", colorYellow, "Selected level is being compiled.", false},
 };
 
-static const char* const noMapsMessage =
-    "No map files exist. Adjust your filter, or make a new level/hole.";
-
 static constexpr uint32_t mapListingMask = attrReadOnly | attrArchive;
 static constexpr uint32_t maxDrawnRows = 25;
 
@@ -32,50 +26,22 @@ static uint32_t absoluteDifference(uint32_t a, uint32_t b) {
   return a > b ? a - b : b - a;
 }
 
-LevelRow namedLevelRow(const std::string& mapFileName) {
+LevelRow namedLevelRow(const std::string& mapFileName, const std::string& attribute) {
   LevelRow row;
   row.mapFileName = mapFileName;
   row.baseName = mapFileName.size() >= 4 ? mapFileName.substr(0, mapFileName.size() - 4) : "";
   row.compiledName = row.baseName + ".sol";
-  if (!app.attribute.empty()) row.cacheName = "." + row.baseName + "-" + app.attribute + ".dat";
+  if (!attribute.empty()) row.cacheName = "." + row.baseName + "-" + attribute + ".dat";
   return row;
 }
 
-// batchStep, then the cursor and colours back where the row began: a goal radius question
-// prints over the command line, and the row must not follow it there.
-static void batchStepInPlace(const std::string& mapPath, const LevelRow& row) {
-  const int cursorRow = screen.cursorRow, cursorColumn = screen.cursorColumn;
-  const Color foreground = screen.foreground, background = screen.background;
-  batchStep(mapPath, row.mapDate, row.compiledDate);
-  if (screen.cursorRow != cursorRow || screen.cursorColumn != cursorColumn) {
-    locate(cursorRow, cursorColumn);
-  }
-  setColor(foreground, background, keepNone);
-}
-
-// Reads, counts, compiles and prints one row that the window draws.
-static void drawRow(LevelRow& row) {
-  const bool selected = row.index == app.selectedIndex;
-  const std::string mapPath = app.filterDir + row.mapFileName;
-  const std::string compiledPath = app.filterDir + row.compiledName;
-  if (selected) app.selectedPath = mapPath;
-  startLevelRow(row, selected);
-  row.mapDate = fileDateSerial(mapPath);
-  row.compiledDate = fileDateSerial(compiledPath);
-  if (!app.attribute.empty()) {
+// The dates and the count of a row the window draws.
+static void readRow(LevelRow& row, const std::string& filterDir, const std::string& attribute) {
+  row.mapDate = fileDateSerial(filterDir + row.mapFileName);
+  row.compiledDate = fileDateSerial(filterDir + row.compiledName);
+  if (!attribute.empty()) {
     row.attributeCount =
-        cachedAttributeCount(app.filterDir, row.mapFileName, row.cacheName, row.mapDate);
-  }
-  batchStepInPlace(mapPath, row);
-  row.compiledExists = fileExists(compiledPath);
-  row.status = levelStatusOf(row.compiledExists, row.mapDate, row.compiledDate, app.lastKey);
-  // A compile just now changed the file: show its real date, not the one read before.
-  if (app.compilePass) row.compiledDate = fileDateSerial(compiledPath);
-  printLevelRow(row);
-  if (selected) {
-    const LevelStatusInfo& info = statusInfo(row.status);
-    app.selectionMessage = info.selectionMessage;
-    app.mayCompile = info.mayCompile;
+        cachedAttributeCount(filterDir, row.mapFileName, row.cacheName, row.mapDate, attribute);
   }
 }
 
@@ -115,9 +81,9 @@ bool rowDrawn(uint32_t index, uint32_t selectedIndex, uint32_t previousCount, ui
 }
 
 LevelStatus levelStatusOf(bool compiledExists, double mapDate, double compiledDate,
-                          const Key& lastKey) {
-  const bool compileAll = lastKey == keyF2;
-  const bool compileOutdated = lastKey == keyF3;
+                          BatchKind batch) {
+  const bool compileAll = batch == BatchKind::All;
+  const bool compileOutdated = batch == BatchKind::Outdated;
   if (!compiledExists) {
     return compileAll || compileOutdated ? LevelStatus::Compiling : LevelStatus::NeverCompiled;
   }
@@ -126,27 +92,22 @@ LevelStatus levelStatusOf(bool compiledExists, double mapDate, double compiledDa
   return compileOutdated ? LevelStatus::Updating : LevelStatus::Outdated;
 }
 
-static void drawListed(uint32_t index, const std::string& name) {
-  LevelRow row = namedLevelRow(name);
-  row.index = index;
-  drawRow(row);
-}
-
 struct HeldRow {
   uint32_t index;
   std::string name;
 };
 
-static void drawHeld(const std::vector<HeldRow>& held, uint32_t spanStart) {
-  for (const HeldRow& row : held) {
-    if (rowDrawn(row.index, app.selectedIndex, app.previousCount, spanStart)) {
-      drawListed(row.index, row.name);
-    }
-  }
+// A row's names, dates and count, then the row to drawRow.
+static void reportRow(const BrowserView& view, uint32_t index, const std::string& name,
+                      const std::function<void(LevelRow&)>& drawRow) {
+  LevelRow row = namedLevelRow(name, view.attribute);
+  row.index = index;
+  readRow(row, filterDirOf(view.filter), view.attribute);
+  drawRow(row);
 }
 
-void scanLevels() {
-  const uint32_t s = app.selectedIndex, p = app.previousCount;
+uint32_t scanLevels(const BrowserView& view, const std::function<void(LevelRow&)>& drawRow) {
+  const uint32_t s = view.selectedIndex, p = view.previousCount;
   const uint32_t lowest = drawnSpanStart(s, p, 0);
   const uint32_t ending = drawnSpanStart(s, p, s);
   uint32_t spanStart = lowest;
@@ -154,27 +115,30 @@ void scanLevels() {
   // shows, the rows of either span wait as names (50 at most).
   bool holding = ending != lowest;
   std::vector<HeldRow> held;
-  std::string name = listFiles(app.filter + "*.map", mapListingMask);
+  const auto reportHeld = [&](uint32_t start) {
+    for (const HeldRow& row : held) {
+      if (rowDrawn(row.index, s, p, start)) reportRow(view, row.index, row.name, drawRow);
+    }
+  };
+  uint32_t listedCount = 0;
+  std::string name = listFiles(view.filter + "*.map", mapListingMask);
   while (!name.empty()) {
-    app.listedCount += 1;
-    if (holding && app.listedCount == s) {
+    listedCount += 1;
+    if (holding && listedCount == s) {
       holding = false;
       spanStart = ending;
-      drawHeld(held, spanStart);
+      reportHeld(spanStart);
     }
     // A row the window leaves out costs its name only: its other names are never used.
     if (holding) {
-      if (rowDrawn(app.listedCount, s, p, lowest) || rowDrawn(app.listedCount, s, p, ending)) {
-        held.push_back(HeldRow{app.listedCount, name});
+      if (rowDrawn(listedCount, s, p, lowest) || rowDrawn(listedCount, s, p, ending)) {
+        held.push_back(HeldRow{listedCount, name});
       }
-    } else if (rowDrawn(app.listedCount, s, p, spanStart)) {
-      drawListed(app.listedCount, name);
+    } else if (rowDrawn(listedCount, s, p, spanStart)) {
+      reportRow(view, listedCount, name, drawRow);
     }
     name = listFiles("", mapListingMask);
   }
-  if (holding) drawHeld(held, lowest);
-  if (app.listedCount == 0) {
-    app.selectionMessage = noMapsMessage;
-    app.mayCompile = false;
-  }
+  if (holding) reportHeld(lowest);
+  return listedCount;
 }

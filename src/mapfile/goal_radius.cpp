@@ -6,14 +6,10 @@
 #include <cstring>
 #include <vector>
 
-#include "app/app_state.h"
 #include "mapfile/safe_replace.h"
 #include "mapfile/text_file.h"
-#include "platform/keyboard.h"
 #include "platform/path_helpers.h"
-#include "platform/text_screen.h"
 #include "text/quote_text.h"
-#include "text/wrap_text.h"
 
 static std::string oldGoalLine() {
   return quoteText("radius") + " " + quoteText("0.125");
@@ -227,30 +223,8 @@ static bool writeUpgraded(const std::string& mapPath, TextFile& out) {
   return consumed == static_cast<uint64_t>(mapStat.st_size);
 }
 
-// The question over the command line; true for yes, with "a" meaning yes to every later map.
-static bool askToUpgrade(const std::string& mapPath) {
-  setColor(colorBlack, colorBlack, keepForeground);
-  locate(36, 1);
-  printText(wrapText("Old Tiltgreen goal radii detected for " + mapPath +
-                         ". Update 0.125 to 0.1375? (Y/N/All)",
-                     100),
-            false);
-  copyPage();
-  for (;;) {
-    app.lastKey = readKey();
-    if (app.lastKey == "y") return true;
-    if (app.lastKey == "a") {
-      app.upgradeAll = true;
-      return true;
-    }
-    if (app.lastKey == "n") return false;
-    sleepMs(5);
-  }
-}
-
-void upgradeGoalRadii(const std::string& mapPath) {
+void rewriteGoalRadii(const std::string& mapPath) {
   if (!hasOldGoalRadius(mapPath)) return;
-  if (!app.upgradeAll && !askToUpgrade(mapPath)) return;
   std::string tempPath;
   TextFile upgraded = createTempBeside(mapPath, tempPath);
   if (tempPath.empty()) return;

@@ -1,0 +1,34 @@
+#include "app/goal_radius_question.h"
+
+#include "app/app_state.h"
+#include "browser/screen_layout.h"
+#include "mapfile/goal_radius.h"
+#include "platform/keyboard.h"
+#include "platform/text_screen.h"
+#include "text/wrap_text.h"
+
+// The question over the command line; true for yes, with "a" meaning yes to every later map.
+static bool askToUpgrade(const std::string& mapPath) {
+  setColor(colorBlack, colorBlack, keepForeground);
+  locate(questionRow, 1);
+  printText(wrapText("Old Tiltgreen goal radii detected for " + mapPath +
+                         ". Update 0.125 to 0.1375? (Y/N/All)",
+                     textColumns),
+            false);
+  copyPage();
+  for (;;) {
+    app.lastKey = readKey();
+    if (app.lastKey == "y") return true;
+    if (app.lastKey == "a") {
+      app.upgradeAll = true;
+      return true;
+    }
+    if (app.lastKey == "n") return false;
+    sleepMs(5);
+  }
+}
+
+void upgradeGoalRadii(const std::string& mapPath) {
+  if (!app.upgradeAll && (!hasOldGoalRadius(mapPath) || !askToUpgrade(mapPath))) return;
+  rewriteGoalRadii(mapPath);
+}
