@@ -125,20 +125,20 @@ TEST_F(ScreenLayoutTest, Utf8NamesTakeOneCellPerCharacterAndKeepTheColumnsInPlac
       {"not UTF-8", "\xe9t\xe9.map", "\xe9t\xe9"},
   };
   for (const Case& c : cases) writeFile(c.file, "", july);
-  app.selectedIndex = 3;
+  view.selectedIndex = 3;
   const std::vector<uint32_t>& page = drawPass();
   const std::string rest = " 7/ 4/2012    --/--/----      Not applicable     Needs to be compiled";
   for (int k = 0; k < int(std::size(cases)); ++k) {
     SCOPED_TRACE(cases[k].what);
-    const std::string& shown = cases[k].shown;
-    EXPECT_EQ(rowText(page, 9 + k), shown + spaces(28 - shown.size()) + rest);
+    const std::string& glyphs = cases[k].shown;
+    EXPECT_EQ(rowText(page, 9 + k), glyphs + spaces(28 - glyphs.size()) + rest);
   }
   // The highlight ends with the status, counted in characters.
   for (int column = 1; column <= 100; ++column) {
     EXPECT_EQ(colors(11, column).count(colorNavy) == 1, column <= 97) << column;
   }
   // The name itself is used byte for byte.
-  EXPECT_EQ(app.selectedPath, "h\xc3\xb6hle.map");
+  EXPECT_EQ(shown.selectedPath, "h\xc3\xb6hle.map");
 }
 
 TEST_F(ScreenLayoutTest, AttributeHeaderAndCountColumn) {
