@@ -28,7 +28,12 @@ static bool askToUpgrade(const std::string& mapPath) {
   }
 }
 
-void upgradeGoalRadii(const std::string& mapPath) {
-  if (!app.upgradeAll && (!hasOldGoalRadius(mapPath) || !askToUpgrade(mapPath))) return;
-  rewriteGoalRadii(mapPath);
+UpgradeResult upgradeGoalRadii(const std::string& mapPath) {
+  if (!app.upgradeAll) {
+    if (!hasOldGoalRadius(mapPath)) return UpgradeResult::NotNeeded;
+    // Asked only when a yes can be carried out.
+    if (!upgradeNamesFit(mapPath)) return UpgradeResult::NameTooLong;
+    if (!askToUpgrade(mapPath)) return UpgradeResult::Declined;
+  }
+  return rewriteGoalRadii(mapPath);
 }

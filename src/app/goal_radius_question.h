@@ -2,5 +2,8 @@
 #pragma once
 #include <string>
 
-// Asks over the command line unless app.upgradeAll, then rewrites the map keeping a backup.
-void upgradeGoalRadii(const std::string& mapPath);
+#include "mapfile/goal_radius.h"
+
+// Asks over the command line unless app.upgradeAll, then rewrites the map keeping a backup;
+// says what came of it.
+UpgradeResult upgradeGoalRadii(const std::string& mapPath);
