@@ -17,8 +17,6 @@
 
 static constexpr int keyPollMs = 5;
 static constexpr uint32_t pageStep = 24;
-static constexpr uint32_t cacheListMask = attrReadOnly | attrHidden | attrArchive;
-static const Key batchDoneKey = Key(1, char(255));  // a value no command uses
 
 int runCommandLoop() {
   while (!runPass()) {
@@ -26,22 +24,27 @@ int runCommandLoop() {
   return 0;
 }
 
-static BatchKind batchKindOf(const Key& key) {
-  if (key == keyF2) return BatchKind::All;
-  if (key == keyF3) return BatchKind::Outdated;
-  return BatchKind::None;
-}
-
 // The browser reads a view of the state and reports what it found back into it.
 static void browserPassOnAppState() {
   const BrowserView view{app.filter, app.attribute, app.selectedIndex, app.previousCount,
-                         batchKindOf(app.lastKey)};
+                         app.batch.kind};
   BrowserResult shown{0, app.selectedPath, app.selectionMessage, app.mayCompile};
   browserPass(view, shown, batchStep);
   app.listedCount = shown.listedCount;
   app.selectedPath = shown.selectedPath;
   app.selectionMessage = shown.selectionMessage;
   app.mayCompile = shown.mayCompile;
+}
+
+// A batch goes on by itself to its next pass; false when none is running.
+static bool advanceBatch() {
+  if (app.batch.kind == BatchKind::None) return false;
+  if (app.batch.compiling) {
+    app.batch = Batch{};  // the next pass shows the results
+  } else {
+    app.batch.compiling = true;
+  }
+  return true;
 }
 
 bool runPass() {
@@ -51,29 +54,15 @@ bool runPass() {
   drawHeader(app.attribute);
   if (!app.compilerFound) return noticePass();
   browserPassOnAppState();
+  // A batch reads no key, so it has no poll to wait for.
+  if (advanceBatch()) return false;
   waitForKey();
   return dispatchKey();
 }
 
-static bool isBatchKey(const Key& key) {
-  return key == keyF2 || key == keyF3;
-}
-
 void waitForKey() {
   for (;;) {
-    // A batch advances by itself: announce, compile, then show the results. It reads no key,
-    // so it has no poll to wait for.
-    if (isBatchKey(app.lastKey)) {
-      if (!app.compilePass) {
-        app.compilePass = true;
-      } else {
-        app.compilePass = false;
-        app.lastKey = batchDoneKey;
-      }
-      return;
-    }
     sleepMs(keyPollMs);
-    app.upgradeAll = false;
     app.lastKey = readKey();
     if (!app.lastKey.empty()) return;
   }
@@ -93,8 +82,8 @@ static void askForAttribute() {
 // Only names beginning with "." are attribute cache files; a map author's own files stay.
 static void resetAttributeCache() {
   app.filterDir = filterDirOf(app.filter);
-  for (std::string name = listFiles(app.filter + ".*.dat", cacheListMask); !name.empty();
-       name = listFiles("", cacheListMask)) {
+  for (std::string name = listFiles(app.filter + ".*.dat", HiddenFiles::Include); !name.empty();
+       name = listFiles("", HiddenFiles::Include)) {
     if (name[0] == '.') deleteFile(app.filterDir + name);
   }
 }
@@ -105,7 +94,11 @@ static void clampToListed() {
 
 bool dispatchKey() {
   const Key& key = app.lastKey;
-  if (key == keyF4) {
+  if (key == keyF2) {
+    app.batch = Batch{BatchKind::All};
+  } else if (key == keyF3) {
+    app.batch = Batch{BatchKind::Outdated};
+  } else if (key == keyF4) {
     askForAttribute();
   } else if (key == keyDelete) {
     resetAttributeCache();

@@ -246,11 +246,15 @@ TEST_F(CommandLoopTest, CloseKeyEndsTheLoop) {
   EXPECT_EQ(runCommandLoop(), 0);
 }
 
-TEST_F(CommandLoopTest, UpgradeAllIsClearedBeforeEveryPoll) {
+TEST_F(CommandLoopTest, ABatchStartsWithoutAnAllAnswerAndLeavesNoneBehind) {
   configure("./");
   ASSERT_TRUE(startUp());
-  app.upgradeAll = true;
+  app.batch.upgradeAll = true;
+  press(keyF3);
   press(keyEscape);
+  const size_t before = window.presented.size();
   runCommandLoop();
-  EXPECT_FALSE(app.upgradeAll);
+  EXPECT_EQ(window.presented.size() - before, 4u);  // the key's pass and the batch's three
+  EXPECT_EQ(app.batch.kind, BatchKind::None);
+  EXPECT_FALSE(app.batch.upgradeAll);
 }

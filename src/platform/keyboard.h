@@ -17,7 +17,6 @@ inline const Key keyHome = extendedKey(71);
 inline const Key keyEnd = extendedKey(79);
 inline const Key keyPageUp = extendedKey(73);
 inline const Key keyPageDown = extendedKey(81);
-inline const Key keyInsert = extendedKey(82);
 inline const Key keyDelete = extendedKey(83);
 inline const Key keyF2 = extendedKey(60);
 inline const Key keyF3 = extendedKey(61);

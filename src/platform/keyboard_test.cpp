@@ -97,7 +97,7 @@ TEST_F(KeyboardTest, EditingKeys) {
              keyRight, keyRight, keyRight, keyRight, keyRight, keyRight, keyDown,  "D"}),
        x120.substr(0, 21) + "D" + x120.substr(21), 0},
       {"other keys ignored",
-       {"a", keyF2, keyPageUp, keyInsert, "\x01", "\x1a", extendedKey(85)},
+       {"a", keyF2, keyPageUp, extendedKey(82), "\x01", "\x1a", extendedKey(85)},
        "a",
        0},
       {"lone high bytes are no typed text", {"\x80", "\xff", "\xe1", "\x7f"}, "", 0},

@@ -15,7 +15,6 @@ TextScreen screen;
 static constexpr int pagePixels = screenWidth * screenHeight;
 static constexpr int textPixelRows = textRows * cellHeight;  // rows 592 to 599 hold no text
 static constexpr int titleLimit = 127;
-static constexpr int screenMode = 19;
 static constexpr unsigned char cursorMarkByte = 255;
 
 // Installed before the screen opens; atomic so a window thread may read it safely.
@@ -96,9 +95,7 @@ static void resetScreenState() {
   screen.background = colorBlack;
 }
 
-bool openScreen(int mode, int depth, int pageCount, bool fullscreen, int refresh) {
-  (void)refresh;  // the display's default rate is the only one used
-  if (mode != screenMode || depth != 24 || pageCount != 2) return false;
+bool openScreen(bool fullscreen) {
   WindowBackend* backend = windowBackend();
   if (!backend) return false;
   closeScreen();  // a second open starts from a fresh window

@@ -19,7 +19,7 @@ struct TextScreenTest : ::testing::Test {
     clearKeyQueue();
     useWindowBackend(&window);
     setTitle("bakeUI");
-    ASSERT_TRUE(openScreen(19, 24, 2, false, 0));
+    ASSERT_TRUE(openScreen(false));
   }
 
   void TearDown() override {
@@ -91,7 +91,7 @@ TEST_F(TextScreenTest, OpenTriesTheOtherKindAndFailsCleanly) {
     closeScreen();
     window.failWindowed = c.failWindowed;
     window.failFullscreen = c.failFullscreen;
-    EXPECT_EQ(openScreen(19, 24, 2, c.requestFullscreen, 0), c.opens);
+    EXPECT_EQ(openScreen(c.requestFullscreen), c.opens);
     EXPECT_EQ(screen.open, c.opens);
     EXPECT_EQ(window.isOpen, c.opens);
     if (c.opens) {
@@ -104,14 +104,10 @@ TEST_F(TextScreenTest, OpenTriesTheOtherKindAndFailsCleanly) {
   }
 }
 
-TEST_F(TextScreenTest, OpenRefusesOtherModesAndMissingBackend) {
+TEST_F(TextScreenTest, OpenRefusesAMissingBackend) {
   closeScreen();
-  EXPECT_FALSE(openScreen(18, 24, 2, false, 0));
-  EXPECT_FALSE(openScreen(19, 8, 2, false, 0));
-  EXPECT_FALSE(openScreen(19, 24, 3, false, 0));
-  EXPECT_FALSE(window.isOpen);
   useWindowBackend(nullptr);
-  EXPECT_FALSE(openScreen(19, 24, 2, false, 0));
+  EXPECT_FALSE(openScreen(false));
   EXPECT_FALSE(screen.open);
 }
 
@@ -125,7 +121,7 @@ TEST_F(TextScreenTest, TitleIsCutAt127BytesAndChangesTheOpenCaption) {
   closeScreen();
   setTitle("before open");
   EXPECT_EQ(window.caption, "short");  // a closed screen has no caption to change
-  ASSERT_TRUE(openScreen(19, 24, 2, false, 0));
+  ASSERT_TRUE(openScreen(false));
   EXPECT_EQ(window.caption, "before open");
 }
 
@@ -502,7 +498,7 @@ TEST_F(TextScreenTest, CopyingAnUnchangedPageKeepsTheShownVersion) {
 TEST_F(TextScreenTest, SkippedRowsLeaveThePagesAsFullWorkWould) {
   auto run = [this](bool forgetEachTime) {
     closeScreen();
-    EXPECT_TRUE(openScreen(19, 24, 2, false, 0));
+    EXPECT_TRUE(openScreen(false));
     std::mt19937 random(5);
     const Color colors[] = {colorBlack, colorNavy, colorGreen};
     std::vector<size_t> seen;  // a hash of both pages after each step
@@ -562,7 +558,7 @@ TEST_F(TextScreenTest, ReplacingTheBackendClosesTheScreen) {
     HeadlessWindow other;
     useWindowBackend(&other);
     EXPECT_FALSE(screen.open);
-    ASSERT_TRUE(openScreen(19, 24, 2, false, 0));
+    ASSERT_TRUE(openScreen(false));
     EXPECT_TRUE(other.isOpen);
   }
   EXPECT_EQ(windowBackend(), nullptr);  // the destroyed backend uninstalled itself

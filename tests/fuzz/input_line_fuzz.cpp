@@ -8,9 +8,9 @@
 
 #include "fuzz_screen.h"
 
-static const Key editingKeys[] = {keyLeft,   keyRight,  keyHome,      keyEnd,    keyUp,
-                                  keyDown,   keyDelete, keyBackspace, keyEscape, "\t",
-                                  keyInsert, keyClose,  keyF2,        "\n",      extendedKey(0)};
+static const Key editingKeys[] = {
+    keyLeft,   keyRight, keyHome,         keyEnd,   keyUp, keyDown, keyDelete,     keyBackspace,
+    keyEscape, "\t",     extendedKey(82), keyClose, keyF2, "\n",    extendedKey(0)};
 
 // Typed UTF-8 characters of two, three and four bytes, and keys that only look like them.
 static const Key multibyteKeys[] = {"\xc3\xb6", "\xc3\x9f", "\xe2\x82\xac", "\xf0\x9f\x98\x80",
