@@ -13,6 +13,7 @@
 #include "platform/path_helpers.h"
 #include "platform/screenshot.h"
 #include "platform/text_screen.h"
+#include "platform/utf8_cells.h"
 
 static constexpr int keyPollMs = 5;
 static constexpr uint32_t pageStep = 24;
@@ -91,11 +92,6 @@ static void clampToListed() {
   if (app.selectedIndex > app.listedCount) app.selectedIndex = app.listedCount;
 }
 
-static bool isPrintable(const Key& key) {
-  return key.size() == 1 && static_cast<unsigned char>(key[0]) >= 32 &&
-         static_cast<unsigned char>(key[0]) <= 126;
-}
-
 bool dispatchKey() {
   const Key& key = app.lastKey;
   if (key == keyF2) {
@@ -117,9 +113,10 @@ bool dispatchKey() {
     app.selectedIndex += pageStep;
     clampToListed();
   } else if (key == keyBackspace) {
-    if (!app.filter.empty()) app.filter.pop_back();
+    // A whole character goes; a byte that is not part of one goes alone.
+    if (!app.filter.empty()) app.filter.erase(cellStartBefore(app.filter, app.filter.size()));
     app.selectedIndex = 1;
-  } else if (isPrintable(key)) {
+  } else if (isTypedText(key)) {
     app.filter += key;
     app.selectedIndex = 1;
   } else if (key == keyEnter && app.mayCompile) {

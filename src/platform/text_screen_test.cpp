@@ -282,6 +282,57 @@ TEST_F(TextScreenTest, ControlBytesMoveTheCursorAndOthersPrintGlyphs) {
   EXPECT_EQ(window.beeps, 1);
 }
 
+TEST_F(TextScreenTest, EachUtf8CharacterTakesOneCellAndOtherBytesShowAsBefore) {
+  struct Case {
+    const char* what;
+    std::string text, shown;
+    int endColumn;
+  };
+  const Case cases[] = {
+      {"umlaut", "h\xc3\xb6hle", "h\x94hle", 6},
+      {"several",
+       "caf\xc3\xa9_\xc3\xbc"
+       "ber_stra\xc3\x9f"
+       "e",
+       "caf\x82_\x81"
+       "ber_stra\xe1"
+       "e",
+       17},
+      {"pound and n tilde", "\xc2\xa3\xc3\xb1", "\x9c\xa4", 3},
+      {"graphic forms", "\xe2\x98\xba\xe2\x8c\x82", "\x01\x7f", 3},
+      {"no glyph: a stand-in",
+       "\xe2\x82\xac"
+       "1 \xf0\x9f\x98\x80",
+       "\xfe"
+       "1 \xfe",
+       5},
+      {"C1 control: a stand-in", "a\xc2\x85z", "a\xfez", 4},
+      {"not UTF-8: a glyph per byte", "h\x94hle \xc3x \xe2\x82", "h\x94hle \xc3x \xe2\x82", 12},
+      {"overlong", "\xc0\xaf", "\xc0\xaf", 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    clearScreen();
+    locate(5, 1);
+    printText(c.text, false);
+    EXPECT_EQ(trimmed(5), c.shown);
+    expectCursor(5, c.endColumn, false);
+  }
+}
+
+TEST_F(TextScreenTest, ACharacterInTheLastCellSetsThePendingLineFeed) {
+  locate(textRows, 99);
+  printText("\xc3\xa9\xc3\xb6", false);
+  EXPECT_EQ(row(textRows).substr(98), "\x82\x94");
+  expectCursor(textRows, textColumns, true);
+  // A character that would straddle the row end goes whole to the next row.
+  locate(10, 100);
+  printText("\xc3\xa9\xe2\x82\xacx", false);
+  EXPECT_EQ(row(10).substr(99), "\x82");
+  EXPECT_EQ(trimmed(11), "\xfex");
+  expectCursor(11, 3, false);
+}
+
 TEST_F(TextScreenTest, PrintGlyphsShowsControlBytesAndStopsAtTheRowsEnd) {
   const std::string controls = "\a\t\r\x01\x1b";  // 8 and 10 read back as 7 and 9
   locate(5, 3);
