@@ -1,7 +1,7 @@
 #include "app/command_loop.h"
 
-#include "app/app_test_fixture.h"
 #include "app/startup.h"
+#include "testing/app_test.h"
 
 using CommandTableTest = AppTest;
 

@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-#include "app/app_test_fixture.h"
 #include "app/command_loop.h"
 #include "app/startup.h"
+#include "testing/app_test.h"
 
 struct BatchTest : AppTest {
   time_t mapTime = time(nullptr) - 3600;

@@ -7,9 +7,9 @@
 #include <chrono>
 #include <random>
 
-#include "mapfile/map_test_fixture.h"
 #include "mapfile/text_file.h"
 #include "testing/child_process.h"
+#include "testing/scratch_dir_test.h"
 
 static const std::string oldLine = "\"radius\" \"0.125\"";
 static const std::string newLine = "\"radius\" \"0.1375\"";
