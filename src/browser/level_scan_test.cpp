@@ -255,11 +255,9 @@ struct LevelScanTest : BrowserTest {
     reported.clear();
     return scanLevels(view, [&](LevelRow& row) { reported.push_back(row); });
   }
-  std::string statusAt(int screenRow) { return rowText(workPage(), screenRow).substr(77); }
+  std::string statusAt(int screenRow) { return trimmedRow(workPage(), screenRow).substr(77); }
   std::string nameAt(int screenRow) {
-    std::string name = rowText(workPage(), screenRow).substr(0, 24);
-    name.erase(name.find_last_not_of(' ') + 1);
-    return name;
+    return trimmedText(trimmedRow(workPage(), screenRow).substr(0, 24));
   }
 };
 
@@ -276,7 +274,7 @@ TEST_F(LevelScanTest, EmptyFilterListsTheWorkingDirectorysVisibleMaps) {
   EXPECT_EQ(shown.listedCount, 2u);
   EXPECT_EQ(nameAt(9), "A");
   EXPECT_EQ(nameAt(10), "b");
-  EXPECT_EQ(rowText(workPage(), 11), "");
+  EXPECT_EQ(trimmedRow(workPage(), 11), "");
   EXPECT_EQ(shown.selectedPath, "A.map");
   EXPECT_TRUE(shown.mayCompile);
   EXPECT_EQ(shown.selectionMessage,
@@ -311,7 +309,7 @@ TEST_F(LevelScanTest, NothingMatchingClearsMayCompileAndDrawsNoRow) {
   EXPECT_EQ(shown.listedCount, 0u);
   EXPECT_FALSE(shown.mayCompile);
   EXPECT_EQ(shown.selectionMessage, noMapsMessage);
-  EXPECT_EQ(rowText(workPage(), 9), "");
+  EXPECT_EQ(trimmedRow(workPage(), 9), "");
 
   view.filter = "missing/dir/";
   scan();
@@ -397,7 +395,7 @@ TEST_F(LevelScanTest, FortyMapsWithTheLastSelectedDrawRowsSixteenToForty) {
     snprintf(name, sizeof name, "map%02d", k);
     EXPECT_EQ(nameAt(9 + k - 16), name);
   }
-  EXPECT_EQ(rowText(workPage(), 34), "40 map files found");  // no 26th row
+  EXPECT_EQ(trimmedRow(workPage(), 34), "40 map files found");  // no 26th row
   EXPECT_EQ(shown.selectedPath, "map40.map");
 }
 
@@ -440,7 +438,7 @@ TEST_F(LevelScanTest, RowsOutsideTheWindowAreNeverCounted) {
     snprintf(cache, sizeof cache, ".map%02d-radius.dat", k);
     EXPECT_EQ(fileExists(cache), k <= 25) << cache;
   }
-  EXPECT_EQ(rowText(workPage(), 9).substr(56, 21), "       1 instance    ");
+  EXPECT_EQ(trimmedRow(workPage(), 9).substr(56, 21), "       1 instance    ");
 }
 
 TEST_F(LevelScanTest, StepRunsOnDrawnRowsOnlyAndAChangeShowsTheNewDate) {
@@ -467,7 +465,7 @@ TEST_F(LevelScanTest, StepRunsOnDrawnRowsOnlyAndAChangeShowsTheNewDate) {
   localtime_r(&info.st_mtime, &local);
   char date[40];
   snprintf(date, sizeof date, "%2d/%2d/%4d", local.tm_mon + 1, local.tm_mday, local.tm_year + 1900);
-  EXPECT_EQ(rowText(workPage(), 9).substr(42, 10), date);
+  EXPECT_EQ(trimmedRow(workPage(), 9).substr(42, 10), date);
 }
 
 TEST_F(LevelScanTest, AStepThatPrintsElsewhereLeavesTheRowsInPlace) {
