@@ -16,36 +16,6 @@
 static const char* const noMapsMessage =
     "No map files exist. Adjust your filter, or make a new level/hole.";
 
-TEST(LevelStatusTable, TextsColoursMessagesAndCompilePermission) {
-  struct Case {
-    LevelStatus status;
-    std::string text;
-    Color color;
-    std::string message;
-    bool mayCompile;
-  };
-  const Case cases[] = {
-      {LevelStatus::UpToDate, "Level up-to-date", 0xFF00FF00,
-       "Selected level is already up-to-date. You may recompile by pressing the ENTER key.", true},
-      {LevelStatus::Outdated, "Level outdated", 0xFFFF6060,
-       "Selected level is presently outdated. You should recompile by pressing the ENTER key.",
-       true},
-      {LevelStatus::NeverCompiled, "Needs to be compiled", 0xFFFF6060,
-       "Level has never been compiled yet. You should compile by pressing the ENTER key.", true},
-      {LevelStatus::Updating, "Updating level...", 0xFFFFFF00, "Selected level is being updated.",
-       false},
-      {LevelStatus::Compiling, "Compiling level...", 0xFFFFFF00,
-       "Selected level is being compiled.", false},
-  };
-  for (const Case& c : cases) {
-    const LevelStatusInfo& info = statusInfo(c.status);
-    EXPECT_EQ(info.text, c.text);
-    EXPECT_EQ(info.color, c.color) << c.text;
-    EXPECT_EQ(info.selectionMessage, c.message);
-    EXPECT_EQ(info.mayCompile, c.mayCompile) << c.text;
-  }
-}
-
 TEST(FilterDirOf, UpToTheLastSeparatorOfEitherKind) {
   const std::pair<std::string, std::string> cases[] = {
       {"", ""},
@@ -260,6 +230,48 @@ struct LevelScanTest : BrowserTest {
     return trimmedText(trimmedRow(workPage(), screenRow).substr(0, 24));
   }
 };
+
+// Each status as a pass draws it on the selected row: its text and ink, the message under the
+// list and whether Enter may compile.
+TEST_F(LevelScanTest, EveryStatusIsDrawnWithItsColourAndMessage) {
+  const time_t t = localTime(2012, 7, 4);
+  struct Case {
+    bool compiled;
+    time_t mapTime;
+    BatchKind batch;
+    std::string text;
+    Color ink;
+    std::string message;
+    bool mayCompile;
+  };
+  const Case cases[] = {
+      {true, t, BatchKind::None, "Level up-to-date", colorGreen,
+       "Selected level is already up-to-date. You may recompile by pressing the ENTER key.", true},
+      {true, t + 60, BatchKind::None, "Level outdated", colorLightRed,
+       "Selected level is presently outdated. You should recompile by pressing the ENTER key.",
+       true},
+      {false, t, BatchKind::None, "Needs to be compiled", colorLightRed,
+       "Level has never been compiled yet. You should compile by pressing the ENTER key.", true},
+      {true, t, BatchKind::All, "Updating level...", colorYellow,
+       "Selected level is being updated.", false},
+      {false, t, BatchKind::All, "Compiling level...", colorYellow,
+       "Selected level is being compiled.", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::remove("a.sol");
+    writeFile("a.map", "", c.mapTime);
+    if (c.compiled) writeFile("a.sol", "", t);
+    view.batch = c.batch;
+    scan();
+    EXPECT_EQ(statusAt(9), c.text);
+    Color ink = 0, paper = 0;
+    cellColors(workPage(), 9, 78, ink, paper);
+    EXPECT_EQ(ink, c.ink);
+    EXPECT_EQ(trimmedRow(workPage(), 35), c.message);
+    EXPECT_EQ(shown.mayCompile, c.mayCompile);
+  }
+}
 
 TEST_F(LevelScanTest, EmptyFilterListsTheWorkingDirectorysVisibleMaps) {
   const time_t t = localTime(2012, 7, 4);
