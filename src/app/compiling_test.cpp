@@ -177,3 +177,15 @@ TEST_F(BatchTest, QuestionInTheCompilingPassLeavesTheRowsInPlaceAndTheBatchGoesO
   EXPECT_EQ(compileLog().size(), 2u);
   EXPECT_EQ(statusOfRow(lastShown(), 9), "Level up-to-date");
 }
+
+// A yes that cannot be carried out is never silent: the map compiles as it is, with a beep.
+TEST_F(BatchTest, AMapWhoseUpgradeCannotBeMadeCompilesUnchangedWithABeep) {
+  const std::string name = std::string(251, 'm');
+  const std::string content = "{\n\"radius\" \"0.125\"\n}\n";
+  writeFile(gameDir + "/" + name + ".map", content);
+  ASSERT_TRUE(startUp());
+  runKeys({"x", keyBackspace, keyEnter});
+  EXPECT_EQ(window.beeps, 1);
+  EXPECT_EQ(readFile(gameDir + "/" + name + ".map"), content);
+  EXPECT_EQ(compileLog().size(), 1u);
+}
