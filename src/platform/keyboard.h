@@ -1,6 +1,7 @@
 // Keys as byte strings, the key queue the window fills, and line input on the work page.
 #pragma once
 #include <string>
+#include <vector>
 
 // Empty: no key; one byte: a character or control key; two bytes: 255 and an extended code.
 using Key = std::string;
@@ -37,5 +38,8 @@ void queueKey(const Key& key);
 void clearKeyQueue();
 
 Key readKey();
+// Removes the oldest pending key that is one of wanted and returns it, leaving the others
+// pending in their order; empty when none of them is pending.
+Key takeQueuedKey(const std::vector<Key>& wanted);
 void sleepMs(int milliseconds);
 std::string inputLine(const std::string& prompt, bool addQuestion, bool addNewline);
