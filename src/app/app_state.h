@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "app/compile_record.h"
 #include "platform/keyboard.h"
 
 struct Settings {
@@ -26,6 +27,7 @@ struct AppState {
   std::string selectionMessage;
   bool compilePass = false;
   bool upgradeAll = false;
+  CompileSession compiles;  // the last command's compiles (compiling.cpp)
 };
 
 extern AppState app;

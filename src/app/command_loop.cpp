@@ -5,6 +5,8 @@
 #include "app/app_state.h"
 #include "app/compiling.h"
 #include "app/first_run_setup.h"
+#include "app/key_list.h"
+#include "app/output_view.h"
 #include "browser/level_scan.h"
 #include "browser/screen_layout.h"
 #include "mapfile/text_file.h"
@@ -33,8 +35,12 @@ static BatchKind batchKindOf(const Key& key) {
 
 // The browser reads a view of the state and reports what it found back into it.
 static void browserPassOnAppState() {
-  const BrowserView view{app.filter, app.attribute, app.selectedIndex, app.previousCount,
-                         batchKindOf(app.lastKey)};
+  const BrowserView view{app.filter,
+                         app.attribute,
+                         app.selectedIndex,
+                         app.previousCount,
+                         batchKindOf(app.lastKey),
+                         app.compiles.outcome};
   BrowserResult shown{0, app.selectedPath, app.selectionMessage, app.mayCompile};
   browserPass(view, shown, batchStep);
   app.listedCount = shown.listedCount;
@@ -50,12 +56,17 @@ bool runPass() {
   drawHeader(app.attribute);
   if (!app.compilerFound) return noticePass();
   browserPassOnAppState();
+  if (app.compiles.quitAsked) return true;  // the close button stopped a batch's compile
   waitForKey();
   return dispatchKey();
 }
 
 static bool isBatchKey(const Key& key) {
   return key == keyF2 || key == keyF3;
+}
+
+static bool looksOnly(const Key& key) {
+  return key == keyF1 || key == keyF5 || key == keyF12;
 }
 
 void waitForKey() {
@@ -68,13 +79,17 @@ void waitForKey() {
       } else {
         app.compilePass = false;
         app.lastKey = batchDoneKey;
+        finishCompileCommand();
       }
       return;
     }
     sleepMs(keyPollMs);
     app.upgradeAll = false;
     app.lastKey = readKey();
-    if (!app.lastKey.empty()) return;
+    if (app.lastKey.empty()) continue;
+    // What went wrong stays in view until the next key, unless that key only looks.
+    if (!looksOnly(app.lastKey)) app.compiles.outcome.clear();
+    return;
   }
 }
 
@@ -131,6 +146,13 @@ bool dispatchKey() {
     app.selectedIndex = 1;
   } else if (key == keyEnter && app.mayCompile) {
     compileSelected();
+    return app.compiles.quitAsked;
+  } else if (isBatchKey(key) && !app.compilePass) {
+    beginCompileCommand(0);  // just pressed: the announcing pass counts its compiles
+  } else if (key == keyF5) {
+    return showOutputView(app.compiles.records);
+  } else if (key == keyF1) {
+    return showKeyList();
   } else if (key == keyF12) {
     saveScreenshot("shot.bmp");
   } else if (key == keyEscape || key == keyClose) {

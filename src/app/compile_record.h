@@ -2,6 +2,7 @@
 // map, the run with its start, duration, ending and bounded output.
 #pragma once
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,15 @@ struct CompileRecord {
 };
 
 using CompileRecords = std::vector<CompileRecord>;
+
+// The compiles of the command that runs now, or ran last, and what the user asked meanwhile.
+struct CompileSession {
+  CompileRecords records;
+  uint32_t planned = 0;    // the compiles a batch will run, counted in its announcing pass
+  bool stopAsked = false;  // Ctrl+C: the compile stops and a batch ends there
+  bool quitAsked = false;  // the close button: the same, then bakeUI ends
+  std::string outcome;     // for the bottom row until the next key; empty when all went well
+};
 
 bool compileFailed(const CompileRecord& record);
 size_t failedCompiles(const CompileRecords& records);
