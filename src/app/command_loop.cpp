@@ -1,5 +1,6 @@
 #include "app/command_loop.h"
 
+#include <set>
 #include <string>
 
 #include "app/app_state.h"
@@ -15,11 +16,10 @@
 #include "platform/path_helpers.h"
 #include "platform/screenshot.h"
 #include "platform/text_screen.h"
+#include "platform/utf8_cells.h"
 
 static constexpr int keyPollMs = 5;
 static constexpr uint32_t pageStep = 24;
-static constexpr uint32_t cacheListMask = attrReadOnly | attrHidden | attrArchive;
-static const Key batchDoneKey = Key(1, char(255));  // a value no command uses
 
 int runCommandLoop() {
   while (!runPass()) {
@@ -27,26 +27,28 @@ int runCommandLoop() {
   return 0;
 }
 
-static BatchKind batchKindOf(const Key& key) {
-  if (key == keyF2) return BatchKind::All;
-  if (key == keyF3) return BatchKind::Outdated;
-  return BatchKind::None;
-}
-
 // The browser reads a view of the state and reports what it found back into it.
 static void browserPassOnAppState() {
-  const BrowserView view{app.filter,
-                         app.attribute,
-                         app.selectedIndex,
-                         app.previousCount,
-                         batchKindOf(app.lastKey),
-                         app.compiles.outcome};
+  const BrowserView view{app.filter,        app.attribute,  app.selectedIndex,
+                         app.previousCount, app.batch.kind, app.compiles.outcome};
   BrowserResult shown{0, app.selectedPath, app.selectionMessage, app.mayCompile};
   browserPass(view, shown, batchStep);
   app.listedCount = shown.listedCount;
   app.selectedPath = shown.selectedPath;
   app.selectionMessage = shown.selectionMessage;
   app.mayCompile = shown.mayCompile;
+}
+
+// A batch goes on by itself to its next pass; false when none is running.
+static bool advanceBatch() {
+  if (app.batch.kind == BatchKind::None) return false;
+  if (app.batch.compiling) {
+    app.batch = Batch{};  // the next pass shows the results
+    finishCompileCommand();
+  } else {
+    app.batch.compiling = true;
+  }
+  return true;
 }
 
 bool runPass() {
@@ -57,12 +59,10 @@ bool runPass() {
   if (!app.compilerFound) return noticePass();
   browserPassOnAppState();
   if (app.compiles.quitAsked) return true;  // the close button stopped a batch's compile
+  // A batch reads no key, so it has no poll to wait for.
+  if (advanceBatch()) return false;
   waitForKey();
   return dispatchKey();
-}
-
-static bool isBatchKey(const Key& key) {
-  return key == keyF2 || key == keyF3;
 }
 
 static bool looksOnly(const Key& key) {
@@ -71,20 +71,7 @@ static bool looksOnly(const Key& key) {
 
 void waitForKey() {
   for (;;) {
-    // A batch advances by itself: announce, compile, then show the results. It reads no key,
-    // so it has no poll to wait for.
-    if (isBatchKey(app.lastKey)) {
-      if (!app.compilePass) {
-        app.compilePass = true;
-      } else {
-        app.compilePass = false;
-        app.lastKey = batchDoneKey;
-        finishCompileCommand();
-      }
-      return;
-    }
     sleepMs(keyPollMs);
-    app.upgradeAll = false;
     app.lastKey = readKey();
     if (app.lastKey.empty()) continue;
     // What went wrong stays in view until the next key, unless that key only looks.
@@ -104,12 +91,34 @@ static void askForAttribute() {
   setPages(1, 0);
 }
 
-// Only names beginning with "." are attribute cache files; a map author's own files stay.
+// The base names of the maps in dir, as the map listing gives them.
+static std::set<std::string> mapBaseNames(const std::string& dir) {
+  std::set<std::string> bases;
+  for (std::string name = listFiles(dir + "*.map", HiddenFiles::Skip); !name.empty();
+       name = listFiles("", HiddenFiles::Skip)) {
+    bases.insert(name.substr(0, name.size() - 4));
+  }
+  return bases;
+}
+
+// "." + base + "-" + attribute + ".dat" for a base of a map there: another program's hidden
+// ".dat" files in that directory are not ours to delete.
+static bool isCacheOfAMap(const std::string& name, const std::set<std::string>& bases) {
+  if (name.size() < 7 || name[0] != '.' || !name.ends_with(".dat")) return false;
+  const std::string middle = name.substr(1, name.size() - 5);
+  for (size_t dash = middle.find('-'); dash != std::string::npos;
+       dash = middle.find('-', dash + 1)) {
+    if (dash + 1 < middle.size() && bases.contains(middle.substr(0, dash))) return true;
+  }
+  return false;
+}
+
 static void resetAttributeCache() {
   app.filterDir = filterDirOf(app.filter);
-  for (std::string name = listFiles(app.filter + ".*.dat", cacheListMask); !name.empty();
-       name = listFiles("", cacheListMask)) {
-    if (name[0] == '.') deleteFile(app.filterDir + name);
+  const std::set<std::string> bases = mapBaseNames(app.filterDir);
+  for (std::string name = listFiles(app.filter + ".*.dat", HiddenFiles::Include); !name.empty();
+       name = listFiles("", HiddenFiles::Include)) {
+    if (isCacheOfAMap(name, bases)) deleteFile(app.filterDir + name);
   }
 }
 
@@ -117,14 +126,12 @@ static void clampToListed() {
   if (app.selectedIndex > app.listedCount) app.selectedIndex = app.listedCount;
 }
 
-static bool isPrintable(const Key& key) {
-  return key.size() == 1 && static_cast<unsigned char>(key[0]) >= 32 &&
-         static_cast<unsigned char>(key[0]) <= 126;
-}
-
 bool dispatchKey() {
   const Key& key = app.lastKey;
-  if (key == keyF4) {
+  if (key == keyF2 || key == keyF3) {
+    app.batch = Batch{key == keyF2 ? BatchKind::All : BatchKind::Outdated};
+    beginCompileCommand(0);  // the announcing pass counts its compiles
+  } else if (key == keyF4) {
     askForAttribute();
   } else if (key == keyDelete) {
     resetAttributeCache();
@@ -139,16 +146,15 @@ bool dispatchKey() {
     app.selectedIndex += pageStep;
     clampToListed();
   } else if (key == keyBackspace) {
-    if (!app.filter.empty()) app.filter.pop_back();
+    // A whole character goes; a byte that is not part of one goes alone.
+    if (!app.filter.empty()) app.filter.erase(cellStartBefore(app.filter, app.filter.size()));
     app.selectedIndex = 1;
-  } else if (isPrintable(key)) {
+  } else if (isTypedText(key)) {
     app.filter += key;
     app.selectedIndex = 1;
   } else if (key == keyEnter && app.mayCompile) {
     compileSelected();
     return app.compiles.quitAsked;
-  } else if (isBatchKey(key) && !app.compilePass) {
-    beginCompileCommand(0);  // just pressed: the announcing pass counts its compiles
   } else if (key == keyF5) {
     return showOutputView(app.compiles.records);
   } else if (key == keyF1) {

@@ -9,9 +9,11 @@
 #include <thread>
 
 #include "app/compiling.h"
-#include "app/fault_test_fixture.h"
 #include "app/startup.h"
+#include "testing/fault_test.h"
 #include "testing/glyph_match.h"
+
+static const Key keyInsert = extendedKey(82);  // a key that does nothing in the browser
 
 struct CompileOutputTest : FaultTest {
   std::string pidFile;
@@ -257,4 +259,23 @@ TEST_F(CompileOutputTest, ABatchTellsHowManyFailedAndF1ListsTheKeys) {
   press(keyF1);
   press(keyClose);
   EXPECT_TRUE(runPass());  // the close button on the key list ends bakeUI
+}
+
+// A goal radius upgrade that cannot be carried out is told on the bottom row like a failed
+// compile, though the compile after it went well.
+TEST_F(CompileOutputTest, AnUpgradeThatCouldNotBeMadeIsReported) {
+  const std::string name = std::string(236, 'm');  // no room left for the upgrade's temp name
+  writeFile(gameDir + "/" + name + ".map", "{\n\"radius\" \"0.125\"\n}\n", mapTime);
+  start("");
+  HangGuard guard(60);
+  {
+    StdoutToFile output(root + "/copied");
+    EXPECT_FALSE(pass(keyEnter));
+  }
+  EXPECT_FALSE(pass(keyInsert));
+  EXPECT_EQ(shownStatus(9), "Level up-to-date");
+  const std::string why = " (its name leaves no room for the backup)";
+  EXPECT_EQ(shownRow(37), "Goal radius upgrade failed: ..." +
+                              ("./" + name + ".map").substr(242 - (100 - 31 - why.size())) + why);
+  EXPECT_EQ(inkOf(37), colorLightRed);
 }

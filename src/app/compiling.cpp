@@ -28,6 +28,7 @@ void beginCompileCommand(uint32_t planned) {
 
 void finishCompileCommand() {
   app.compiles.outcome = compileOutcomeLine(app.compiles.records, size_t(textColumns));
+  if (app.compiles.outcome.empty()) app.compiles.outcome = app.compiles.upgradeFailure;
 }
 
 std::string compiledPathOf(const std::string& mapPath) {
@@ -105,26 +106,52 @@ void runCompiler(const std::string& mapPath) {
   app.compiles.records.push_back(std::move(record));
 }
 
+// What keeps a yes from being carried out, for the bottom row.
+static const char* upgradeFailureText(UpgradeResult result) {
+  switch (result) {
+    case UpgradeResult::NameTooLong:
+      return "its name leaves no room for the backup";
+    case UpgradeResult::CannotRead:
+      return "it could not be read";
+    case UpgradeResult::WriteFailed:
+      return "it could not be written: disk full or read-only?";
+    case UpgradeResult::BackupFailed:
+      return "no backup could be made";
+    default:
+      return "";
+  }
+}
+
+// An old goal line that could not be upgraded is never passed over in silence.
+static void upgradeBeforeCompiling(const std::string& mapPath, bool& upgradeAll) {
+  const UpgradeResult result = upgradeGoalRadii(mapPath, upgradeAll);
+  if (!upgradeFailed(result)) return;
+  beep();
+  if (app.compiles.upgradeFailure.empty()) {
+    app.compiles.upgradeFailure =
+        upgradeFailureLine(mapPath, upgradeFailureText(result), size_t(textColumns));
+  }
+}
+
 void compileSelected() {
   beginCompileCommand(1);
-  upgradeGoalRadii(app.selectedPath);
+  bool upgradeAll = false;  // one map: "All" has no later map to answer for
+  upgradeBeforeCompiling(app.selectedPath, upgradeAll);
   runCompiler(app.selectedPath);
   finishCompileCommand();
 }
 
 bool batchStep(const std::string& mapPath, const LevelRow& row) {
-  bool compileAll = app.lastKey == keyF2;
-  bool compileOutdated = app.lastKey == keyF3 && row.compiledDate < row.mapDate;
+  const bool compileAll = app.batch.kind == BatchKind::All;
+  const bool compileOutdated =
+      app.batch.kind == BatchKind::Outdated && row.compiledDate < row.mapDate;
   if (!compileAll && !compileOutdated) return false;
-  if (!app.compilePass) {
+  if (!app.batch.compiling) {  // the announcing pass: the rows the batch will compile
     ++app.compiles.planned;
     return false;
   }
   if (app.compiles.stopAsked) return false;  // stopped: the rest of the batch is left out
-  Key batchKey = app.lastKey;
-  upgradeGoalRadii(mapPath);
-  // The upgrade question stores the keys it polls in lastKey; the batch must go on.
-  app.lastKey = batchKey;
+  upgradeBeforeCompiling(mapPath, app.batch.upgradeAll);
   runCompiler(mapPath);
   return true;
 }

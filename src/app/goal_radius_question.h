@@ -2,5 +2,8 @@
 #pragma once
 #include <string>
 
-// Asks over the command line unless app.upgradeAll, then rewrites the map keeping a backup.
-void upgradeGoalRadii(const std::string& mapPath);
+#include "mapfile/goal_radius.h"
+
+// Asks over the command line unless upgradeAll, then rewrites the map keeping a backup; the
+// answer "All" sets upgradeAll for the maps after it. Says what came of it.
+UpgradeResult upgradeGoalRadii(const std::string& mapPath, bool& upgradeAll);

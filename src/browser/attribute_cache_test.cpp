@@ -1,8 +1,12 @@
 #include "browser/attribute_cache.h"
 
-#include "mapfile/map_test_fixture.h"
 #include "platform/date_serial.h"
 #include "testing/child_process.h"
+#include "testing/scratch_dir_test.h"
+
+#include <unistd.h>
+
+#include <filesystem>
 
 struct AttributeCacheTest : ScratchDirTest {
   const time_t mapTime = 1700000000;
@@ -49,11 +53,82 @@ TEST_F(AttributeCacheTest, NewAttributeGetsItsOwnFile) {
   EXPECT_EQ(readFile(dir + ".hole01-radius.dat"), "2\r\n");
 }
 
-TEST_F(AttributeCacheTest, NonNumericCacheReadsZero) {
-  for (const char* content : {"", "abc\r\n", "\r\n"}) {
-    writeFile(dir + ".hole01-radius.dat", content);
-    setFileTime(dir + ".hole01-radius.dat", mapTime + 5);
-    EXPECT_EQ(count(), 0u) << '"' << content << '"';
+// Only what this program writes is trusted; anything else is counted afresh and rewritten, as
+// a stale cache is.
+TEST_F(AttributeCacheTest, OnlyAPlainCountIsTrusted) {
+  const struct {
+    const char* content;
+    bool trusted;
+  } cases[] = {
+      {"7\r\n", true},
+      {"7\n", true},
+      {"7", true},
+      {"0\r\n", true},
+      {"999999999\r\n", true},
+      {"", false},
+      {"\r\n", false},
+      {"abc\r\n", false},
+      {"-1\r\n", false},
+      {"99999999999999\r\n", false},
+      {"1000000000\r\n", false},
+      {"&HFFFFFFFF\r\n", false},
+      {"0x1F\r\n", false},
+      {"12abc\r\n", false},
+      {" 12\r\n", false},
+      {"007\r\n", false},
+      {"1E3\r\n", false},
+      {"12,13\r\n", false},
+      {"12\r\n13\r\n", false},
+  };
+  const std::string cache = dir + ".hole01-radius.dat";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("\"") + c.content + "\"");
+    writeFile(cache, c.content);
+    setFileTime(cache, mapTime + 5);
+    if (c.trusted) {
+      EXPECT_EQ(count(), uint32_t(std::stoul(c.content)));
+      EXPECT_EQ(readFile(cache), c.content);
+    } else {
+      EXPECT_EQ(count(), 2u);
+      EXPECT_EQ(readFile(cache), "2\r\n");
+    }
+  }
+}
+
+// A link where the cache file would be is neither trusted (even when what it leads to is fresh)
+// nor written through; nor is a stale file with a second name, which writing would change too.
+TEST_F(AttributeCacheTest, ALinkOrAFileWithAnotherNameIsNeverWrittenThrough) {
+  const std::string cache = dir + ".hole01-radius.dat", outside = dir + "outside.txt";
+  const struct {
+    const char* name;
+    void (*plant)(const std::string& cache, const std::string& outside);
+    bool outsideThere;
+    int outsideAge;  // its time, in seconds after the map's
+  } cases[] = {
+      {"link", [](auto& c, auto& o) { (void)!symlink(o.c_str(), c.c_str()); }, true, 5},
+      {"relative link", [](auto& c, auto&) { (void)!symlink("outside.txt", c.c_str()); }, true, 5},
+      {"dangling link",
+       [](auto& c, auto& o) {
+         unlink(o.c_str());
+         (void)!symlink(o.c_str(), c.c_str());
+       },
+       false, 5},
+      {"hard link", [](auto& c, auto& o) { (void)!link(o.c_str(), c.c_str()); }, true, -5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    unlink(cache.c_str());
+    writeFile(outside, "5\r\n");
+    setFileTime(outside, mapTime + c.outsideAge);
+    c.plant(cache, outside);
+    EXPECT_EQ(count(), 2u);
+    EXPECT_EQ(count(), 2u);
+    if (c.outsideThere) {
+      EXPECT_EQ(readFile(outside), "5\r\n");
+      EXPECT_EQ(fileDateSerial(outside), timeDateSerial(mapTime + c.outsideAge));
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(outside));
+    }
   }
 }
 

@@ -19,7 +19,6 @@ static const LevelStatusInfo statusTable[] = {
     {"Compiling level...", colorYellow, "Selected level is being compiled.", false},
 };
 
-static constexpr uint32_t mapListingMask = attrReadOnly | attrArchive;
 static constexpr uint32_t maxDrawnRows = 25;
 
 static uint32_t absoluteDifference(uint32_t a, uint32_t b) {
@@ -121,7 +120,7 @@ uint32_t scanLevels(const BrowserView& view, const std::function<void(LevelRow&)
     }
   };
   uint32_t listedCount = 0;
-  std::string name = listFiles(view.filter + "*.map", mapListingMask);
+  std::string name = listFiles(view.filter + "*.map", HiddenFiles::Skip);
   while (!name.empty()) {
     listedCount += 1;
     if (holding && listedCount == s) {
@@ -137,7 +136,7 @@ uint32_t scanLevels(const BrowserView& view, const std::function<void(LevelRow&)
     } else if (rowDrawn(listedCount, s, p, spanStart)) {
       reportRow(view, listedCount, name, drawRow);
     }
-    name = listFiles("", mapListingMask);
+    name = listFiles("", HiddenFiles::Skip);
   }
   if (holding) reportHeld(lowest);
   return listedCount;

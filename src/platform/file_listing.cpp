@@ -55,64 +55,20 @@ static bool listedBefore(const std::string& a, const std::string& b) {
   return a < b;
 }
 
-static uint32_t attributesOfMode(mode_t mode) {
-  if (S_ISDIR(mode)) return attrDirectory | ((mode & S_IWUSR) ? 0 : attrReadOnly);
-  if (S_ISREG(mode)) return attrArchive | ((mode & S_IWUSR) ? 0 : attrReadOnly);
-  return attrSystem;
-}
-
-// What the entry's type alone tells; the read-only bit needs the mode and is left out here.
-static bool typeTells(unsigned char type, uint32_t& attributes) {
-  switch (type) {
-    case DT_REG:
-      attributes = attrArchive;
-      return true;
-    case DT_DIR:
-      attributes = attrDirectory;
-      return true;
-    case DT_FIFO:
-    case DT_SOCK:
-    case DT_CHR:
-    case DT_BLK:
-      attributes = attrSystem;
-      return true;
-    default:
-      return false;  // a link or an unknown type: only stat knows
-  }
-}
-
-// Every attribute the entry has must be in the mask; archive counts only beside directories.
-static bool admitted(uint32_t attributes, uint32_t mask) {
-  uint32_t considered = attrReadOnly | attrHidden | attrSystem | attrDirectory;
-  if (mask & attrDirectory) considered |= attrArchive;
-  return (attributes & considered & ~mask) == 0;
-}
-
-// Attributes through stat, following links; a link that leads nowhere is a system entry.
-static bool statAttributes(int dirFd, const char* name, uint32_t& attributes) {
+// A regular file, directly or through a link; the type alone tells for most entries.
+static bool isRegularFile(int dirFd, const dirent& entry) {
+  if (entry.d_type == DT_REG) return true;
+  if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN) return false;
   struct stat info;
-  if (fstatat(dirFd, name, &info, 0) == 0) {
-    attributes = attributesOfMode(info.st_mode);
-    return true;
-  }
-  if (fstatat(dirFd, name, &info, AT_SYMLINK_NOFOLLOW) != 0) return false;  // gone meanwhile
-  attributes = attrSystem;
-  return true;
+  return fstatat(dirFd, entry.d_name, &info, 0) == 0 && S_ISREG(info.st_mode);
 }
 
-static bool entryAdmitted(int dirFd, const dirent& entry, uint32_t mask) {
-  const uint32_t hidden = entry.d_name[0] == '.' ? attrHidden : 0;
-  if (!admitted(hidden, mask)) return false;
-  uint32_t attributes = 0;
-  if (typeTells(entry.d_type, attributes)) {
-    if (!admitted(attributes, mask)) return false;
-    // Only a mask without the read-only bit needs the mode; the usual masks have it.
-    if ((mask & attrReadOnly) || attributes == attrSystem) return true;
-  }
-  return statAttributes(dirFd, entry.d_name, attributes) && admitted(attributes, mask);
+static bool entryAdmitted(int dirFd, const dirent& entry, HiddenFiles hidden) {
+  if (entry.d_name[0] == '.' && hidden == HiddenFiles::Skip) return false;
+  return isRegularFile(dirFd, entry);
 }
 
-static void readListing(const std::string& pattern, uint32_t mask) {
+static void readListing(const std::string& pattern, HiddenFiles hidden) {
   if (!usablePath(pattern)) return;
   const size_t split = pattern.find_last_of("/\\");
   const std::string directory = split == std::string::npos ? "." : pattern.substr(0, split + 1);
@@ -121,7 +77,7 @@ static void readListing(const std::string& pattern, uint32_t mask) {
   if (dir == nullptr) return;
   const int dirFd = dirfd(dir);
   while (const dirent* entry = readdir(dir)) {
-    if (matches(namePattern, entry->d_name) && entryAdmitted(dirFd, *entry, mask)) {
+    if (matches(namePattern, entry->d_name) && entryAdmitted(dirFd, *entry, hidden)) {
       listedNames.emplace_back(entry->d_name);
     }
   }
@@ -129,11 +85,11 @@ static void readListing(const std::string& pattern, uint32_t mask) {
   std::sort(listedNames.begin(), listedNames.end(), listedBefore);
 }
 
-std::string listFiles(const std::string& pattern, uint32_t mask) {
+std::string listFiles(const std::string& pattern, HiddenFiles hidden) {
   if (!pattern.empty()) {
     listedNames.clear();
     nextListed = 0;
-    readListing(pattern, mask);
+    readListing(pattern, hidden);
   }
   if (nextListed >= listedNames.size()) {
     std::vector<std::string>().swap(listedNames);  // finished: give the memory back
