@@ -144,6 +144,7 @@ TEST_F(KeyboardTest, EditingKeys) {
   for (const LineCase& c : cases) {
     SCOPED_TRACE(c.name);
     window.beeps = 0;
+    window.presented.clear();  // a copy of the page per present adds up over the cases
     locate(5, 1);
     window.script.assign(c.keys.begin(), c.keys.end());
     window.script.push_back(keyEnter);
