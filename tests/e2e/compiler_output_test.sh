@@ -79,6 +79,27 @@ bake.exe: error: unknown material \"mtrl/missing_stone\" in levels/blue_canyon.m
 bake.exe: 1 error, giving up
 bake.exe: warning: nothing written" "$(cat "$E2E_TMP/bakeui.out")"
 
+e2e_log "a compile that went well leaves the page as it always was; one that crashed half-way leaves its level outdated"
+app_start "$demo"
+e2e_wait_screen "$APP_WID" 10 '^40 map files found'
+e2e_key "$APP_WID" Return
+app_screen "$shot" >/dev/null
+cp "$shot" "$E2E_TMP/after-compile.bmp"
+e2e_key "$APP_WID" Insert  # does nothing: the page drawn afresh
+app_screen "$shot" >/dev/null
+cmp -s "$shot" "$E2E_TMP/after-compile.bmp" || e2e_fail "a compile that went well changed the page"
+e2e_key "$APP_WID" Escape
+app_end_status
+app_start "$demo" BAKE_STANDIN_MODE=halfcrash
+e2e_wait_screen "$APP_WID" 10 '^40 map files found'
+e2e_key "$APP_WID" Down Down Down Down Return  # cliffhanger, never compiled
+e2e_wait_screen "$APP_WID" 20 '^Compile failed: levels/cliffhanger\.map \(killed by signal 11\)'
+text=$(app_screen "$shot")
+e2e_expect_eq "the crashed compile's level" "Level outdated" "$(app_row "$text" 13 | cut -c78-)"
+[ -s "$game/levels/cliffhanger.sol" ] || e2e_fail "the half-written compiled file is gone"
+e2e_key "$APP_WID" Escape
+app_end_status
+
 e2e_log "Ctrl+C stops a hanging compile and its child within 3 s; bakeUI runs on"
 rm -f "$pids"
 app_start "$demo" BAKE_STANDIN_MODE=family BAKE_STANDIN_PID_FILE="$pids"
