@@ -22,9 +22,9 @@
 #include "browser/screen_layout.h"
 #include "mapfile/attribute_counter.h"
 #include "mapfile/goal_radius.h"
-#include "platform/headless_window.h"
 #include "platform/keyboard.h"
 #include "platform/text_screen.h"
+#include "testing/window_headless.h"
 
 // Shows nothing and keeps no pages: only the logic's own cost is measured.
 struct SilentWindow : HeadlessWindow {

@@ -15,8 +15,8 @@
 #include "browser/level_scan.h"
 #include "browser/screen_layout.h"
 #include "platform/file_listing.h"
-#include "platform/headless_window.h"
 #include "platform/text_screen.h"
+#include "testing/window_headless.h"
 
 static const std::string benchDir = "/tmp/bakeui-browser-bench/";
 

@@ -17,9 +17,9 @@
 #include "app/app_state.h"
 #include "app/command_loop.h"
 #include "bench_inputs.h"
-#include "platform/headless_window.h"
 #include "platform/keyboard.h"
 #include "platform/text_screen.h"
+#include "testing/window_headless.h"
 
 using BenchClock = std::chrono::steady_clock;
 

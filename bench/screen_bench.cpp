@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "platform/headless_window.h"
 #include "platform/text_screen.h"
+#include "testing/window_headless.h"
 
 struct NullWindow : WindowBackend {
   bool open(const std::string&, bool) override { return true; }

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "browser/format_using.h"
-#include "browser/wrap_text.h"
+#include "text/format_using.h"
+#include "text/wrap_text.h"
 
 static const std::string instructions =
     "Instructions: Use this interface to manage and compile levels and holes for Tiltworld and "

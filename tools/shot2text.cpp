@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "platform/cp437.h"
-#include "platform/glyph_match.h"
-#include "platform/screen_bmp.h"
 #include "platform/text_screen.h"
+#include "testing/glyph_match.h"
+#include "testing/screen_bmp.h"
 
 static const char usage[] =
     "usage: shot2text [--colors] [--offset X,Y] shot.bmp\n"

@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "app/app_state.h"
-#include "platform/glyph_match.h"
-#include "platform/headless_window.h"
 #include "platform/keyboard.h"
 #include "platform/text_screen.h"
+#include "testing/glyph_match.h"
 #include "testing/scratch_dir.h"
 #include "testing/test_files.h"
+#include "testing/window_headless.h"
 
 // The stand-in is built into standin/ beside the test binary.
 inline std::string standinPath() {

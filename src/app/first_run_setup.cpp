@@ -2,11 +2,11 @@
 
 #include "app/app_state.h"
 #include "app/map_compiler.h"
-#include "browser/wrap_text.h"
 #include "mapfile/text_file.h"
 #include "platform/keyboard.h"
 #include "platform/path_helpers.h"
 #include "platform/text_screen.h"
+#include "text/wrap_text.h"
 
 static const char* const noticeText =
     "NOTICE: In order to use bakeUI, you need to locate and map the compiler directory. Press "

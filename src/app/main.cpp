@@ -1,12 +1,37 @@
-// bakeUI: wires the SDL window to the logic.
+// bakeUI: reads the options, then wires the SDL window to the logic.
 #include <cstdio>
+#include <string>
 
+#include "app/command_line.h"
 #include "app/command_loop.h"
+#include "app/start_directory.h"
 #include "app/startup.h"
-#include "platform/sdl_window.h"
 #include "platform/text_screen.h"
+#include "platform/window_sdl.h"
 
-int main() {
+// A usage error or an unusable start directory: the shell's status for a bad invocation.
+static constexpr int usageStatus = 2;
+
+int main(int argc, char** argv) {
+  const CommandLine options = parseCommandLine({argv, argv + argc});
+  switch (options.action) {
+    case CommandLineAction::ShowHelp:
+      std::fputs(usageText().c_str(), stdout);
+      return 0;
+    case CommandLineAction::ShowVersion:
+      std::fputs(versionText().c_str(), stdout);
+      return 0;
+    case CommandLineAction::Refuse:
+      std::fprintf(stderr, "%s\n", options.error.c_str());
+      return usageStatus;
+    case CommandLineAction::Run:
+      break;
+  }
+  std::string error;
+  if (!enterStartDirectory(options, error)) {
+    std::fprintf(stderr, "bakeUI: %s\n", error.c_str());
+    return usageStatus;
+  }
   useWindowBackend(sdlWindowBackend());
   // Running blind would leave the user with no way to see or end the program.
   if (!startUp()) {

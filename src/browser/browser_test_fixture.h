@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "app/app_state.h"
-#include "platform/headless_window.h"
 #include "platform/text_screen.h"
 #include "testing/headless_screen.h"
 #include "testing/scratch_dir.h"
 #include "testing/test_files.h"
+#include "testing/window_headless.h"
 
 // Seconds since the epoch of a local calendar time, as file dates are shown in local time.
 inline time_t localTime(int year, int month, int day, int hours = 12, int minutes = 0,

@@ -1,6 +1,7 @@
 #include "browser/level_scan.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "app/app_state.h"
 #include "app/compiling.h"
@@ -95,12 +96,17 @@ bool rowInWindow(uint32_t index, uint32_t selectedIndex, uint32_t previousCount)
   return absoluteDifference(i, p) < 25 && s > uint32_t(p - 13u);
 }
 
-uint32_t drawnSpanStart(uint32_t selectedIndex, uint32_t previousCount) {
+uint32_t drawnSpanStart(uint32_t selectedIndex, uint32_t previousCount, uint32_t listedCount) {
   const uint32_t s = selectedIndex, p = previousCount;
   // The lowest admitted row: an unchanged count stays exact, even with the selection past the end.
   uint32_t lowest = s < 13 ? 1 : s - 12;
   if (s > uint32_t(p - 13u)) lowest = std::min(lowest, p > 25 ? p - 24 : 1u);
-  return lowest;
+  if (listedCount < s || s < lowest || s - lowest < maxDrawnRows) return lowest;
+  // The selection lies past the previous count (maps vanished and came back): the span ends on
+  // it, inside the unbroken run of admitted rows that holds it.
+  uint32_t run = s - 12;
+  if (run <= 25 || p >= run - 25) run = std::min(run, p > 25 ? p - 24 : 1u);
+  return std::max(s - (maxDrawnRows - 1), run);
 }
 
 bool rowDrawn(uint32_t index, uint32_t selectedIndex, uint32_t previousCount, uint32_t spanStart) {
@@ -120,19 +126,53 @@ LevelStatus levelStatusOf(bool compiledExists, double mapDate, double compiledDa
   return compileOutdated ? LevelStatus::Updating : LevelStatus::Outdated;
 }
 
+static void drawListed(uint32_t index, const std::string& name) {
+  LevelRow row = namedLevelRow(name);
+  row.index = index;
+  drawRow(row);
+}
+
+struct HeldRow {
+  uint32_t index;
+  std::string name;
+};
+
+static void drawHeld(const std::vector<HeldRow>& held, uint32_t spanStart) {
+  for (const HeldRow& row : held) {
+    if (rowDrawn(row.index, app.selectedIndex, app.previousCount, spanStart)) {
+      drawListed(row.index, row.name);
+    }
+  }
+}
+
 void scanLevels() {
-  const uint32_t spanStart = drawnSpanStart(app.selectedIndex, app.previousCount);
+  const uint32_t s = app.selectedIndex, p = app.previousCount;
+  const uint32_t lowest = drawnSpanStart(s, p, 0);
+  const uint32_t ending = drawnSpanStart(s, p, s);
+  uint32_t spanStart = lowest;
+  // Which span is drawn depends on whether the listing still reaches the selected row; until it
+  // shows, the rows of either span wait as names (50 at most).
+  bool holding = ending != lowest;
+  std::vector<HeldRow> held;
   std::string name = listFiles(app.filter + "*.map", mapListingMask);
   while (!name.empty()) {
     app.listedCount += 1;
+    if (holding && app.listedCount == s) {
+      holding = false;
+      spanStart = ending;
+      drawHeld(held, spanStart);
+    }
     // A row the window leaves out costs its name only: its other names are never used.
-    if (rowDrawn(app.listedCount, app.selectedIndex, app.previousCount, spanStart)) {
-      LevelRow row = namedLevelRow(name);
-      row.index = app.listedCount;
-      drawRow(row);
+    if (holding) {
+      if (rowDrawn(app.listedCount, s, p, lowest) || rowDrawn(app.listedCount, s, p, ending)) {
+        held.push_back(HeldRow{app.listedCount, name});
+      }
+    } else if (rowDrawn(app.listedCount, s, p, spanStart)) {
+      drawListed(app.listedCount, name);
     }
     name = listFiles("", mapListingMask);
   }
+  if (holding) drawHeld(held, lowest);
   if (app.listedCount == 0) {
     app.selectionMessage = noMapsMessage;
     app.mayCompile = false;

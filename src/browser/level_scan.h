@@ -34,9 +34,10 @@ struct LevelRow {
 LevelRow namedLevelRow(const std::string& mapFileName);
 std::string filterDirOf(const std::string& filter);
 bool rowInWindow(uint32_t index, uint32_t selectedIndex, uint32_t previousCount);
-// The first of the at most 25 rows that fit the list area: the lowest row the window admits,
-// chosen before the listing starts, so a pass whose count changed still keeps to the screen.
-uint32_t drawnSpanStart(uint32_t selectedIndex, uint32_t previousCount);
+// The first of the at most 25 rows that fit the list area: the lowest row the window admits, so
+// a pass whose count changed still keeps to the screen; but when the listing reaches a selected
+// row beyond those 25, the span ends on it.
+uint32_t drawnSpanStart(uint32_t selectedIndex, uint32_t previousCount, uint32_t listedCount);
 // rowInWindow, limited to the 25 rows from spanStart on.
 bool rowDrawn(uint32_t index, uint32_t selectedIndex, uint32_t previousCount, uint32_t spanStart);
 LevelStatus levelStatusOf(bool compiledExists, double mapDate, double compiledDate,

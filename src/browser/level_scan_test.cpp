@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -80,7 +81,7 @@ TEST(NamedLevelRow, NamesDerivedFromTheListedName) {
 // The rows 1..count that a pass draws, as [first, last]; {0, 0} when none.
 static std::pair<uint32_t, uint32_t> drawnRange(uint32_t count, uint32_t selected,
                                                 uint32_t previous, bool capped) {
-  const uint32_t start = drawnSpanStart(selected, previous);
+  const uint32_t start = drawnSpanStart(selected, previous, count);
   std::vector<uint32_t> drawn;
   for (uint32_t i = 1; i <= count; ++i) {
     if (capped ? rowDrawn(i, selected, previous, start) : rowInWindow(i, selected, previous)) {
@@ -148,6 +149,49 @@ TEST(WindowRule, ChangedCountIsCappedToTwentyFiveRowsAroundTheSelection) {
   }
 }
 
+TEST(WindowRule, SelectionBeyondThePreviousCountIsDrawnWhenItExists) {
+  struct Case {
+    uint32_t count, selected, previous, first, last;
+  };
+  const Case cases[] = {
+      {40, 30, 20, 6, 30},       // maps vanished for a pass and came back
+      {40, 40, 20, 16, 40},      // the last row selected
+      {45, 30, 0, 18, 42},       // the first pass: only the selection's own rows are admitted
+      {29, 30, 20, 1, 25},       // the selection is gone: the lowest rows stay drawn
+      {200, 150, 20, 138, 162},  // far beyond: only the rows around the selection are admitted
+      {80, 51, 13, 39, 63},      // no gap between the rows near the old end and the selection
+      {26, 26, 25, 2, 26},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(drawnRange(c.count, c.selected, c.previous, true),
+              (std::pair<uint32_t, uint32_t>{c.first, c.last}))
+        << c.count << " maps, selection " << c.selected << ", previous " << c.previous;
+  }
+  // Every count, selection and previous count: at most 25 rows without a gap, the selected row
+  // among them whenever it exists, and an unchanged count draws min(N, 25) rows.
+  for (uint32_t count = 0; count <= 60; ++count) {
+    for (uint32_t selected = 0; selected <= 70; ++selected) {
+      for (uint32_t previous = 0; previous <= 60; ++previous) {
+        const auto [first, last] = drawnRange(count, selected, previous, true);
+        const std::string where = std::to_string(count) + " maps, selection " +
+                                  std::to_string(selected) + ", previous " +
+                                  std::to_string(previous);
+        if (first == 0) {
+          EXPECT_FALSE(selected >= 1 && selected <= count) << where;
+          continue;
+        }
+        EXPECT_LE(last - first + 1, 25u) << where;
+        if (selected >= 1 && selected <= count) {
+          EXPECT_TRUE(first <= selected && selected <= last) << where;
+        }
+        if (previous == count && selected <= count) {
+          EXPECT_EQ(last - first + 1, std::min(count, 25u)) << where;
+        }
+      }
+    }
+  }
+}
+
 TEST(WindowRule, ClauseThreeNeverHoldsBelowThirteenPreviousMaps) {
   // Signed arithmetic would admit row 30 here; the unsigned p - 13 wraps and refuses it.
   EXPECT_FALSE(rowInWindow(30, 14, 10));
@@ -163,7 +207,7 @@ TEST(WindowRule, ExtremeIndicesDoNotWrap) {
   const uint32_t top = 0xFFFFFFFFu;
   EXPECT_TRUE(rowInWindow(top, top, top));
   EXPECT_FALSE(rowInWindow(1, top, top));
-  const uint32_t start = drawnSpanStart(top, top);
+  const uint32_t start = drawnSpanStart(top, top, top);
   EXPECT_TRUE(rowDrawn(top, top, top, start));
   EXPECT_FALSE(rowDrawn(top - 25, top, top, start));
 }
@@ -355,6 +399,33 @@ TEST_F(LevelScanTest, FortyMapsWithTheLastSelectedDrawRowsSixteenToForty) {
   }
   EXPECT_EQ(rowText(workPage(), 34), "");
   EXPECT_EQ(app.selectedPath, "map40.map");
+}
+
+TEST_F(LevelScanTest, SelectionPastThePreviousCountIsDrawnAndHighlighted) {
+  writeFortyMaps("");
+  app.listedCount = 20;  // the previous pass saw only twenty of them
+  app.selectedIndex = 30;
+  app.selectedPath = "stale.map";
+  scan();
+  EXPECT_EQ(app.listedCount, 40u);
+  EXPECT_EQ(nameAt(9), "map06");
+  EXPECT_EQ(nameAt(33), "map30");
+  EXPECT_EQ(cellColorSet(workPage(), 33, 1).count(colorNavy), 1u);
+  EXPECT_EQ(cellColorSet(workPage(), 32, 1).count(colorNavy), 0u);
+  EXPECT_EQ(app.selectedPath, "map30.map");
+
+  // Had the list stopped short of the selection, the lowest rows would have been drawn.
+  for (int k = 26; k <= 40; ++k) {
+    char name[16];
+    snprintf(name, sizeof name, "map%02d.map", k);
+    ASSERT_EQ(std::remove(name), 0);
+  }
+  app.listedCount = 20;
+  app.selectedPath = "stale.map";
+  scan();
+  EXPECT_EQ(nameAt(9), "map01");
+  EXPECT_EQ(nameAt(33), "map25");
+  EXPECT_EQ(app.selectedPath, "stale.map");
 }
 
 TEST_F(LevelScanTest, RowsOutsideTheWindowAreNeverCounted) {

@@ -4,11 +4,11 @@
 #include <vector>
 
 #include "app/app_state.h"
-#include "browser/format_using.h"
-#include "browser/wrap_text.h"
-#include "mapfile/quote_text.h"
 #include "platform/date_serial.h"
 #include "platform/text_screen.h"
+#include "text/format_using.h"
+#include "text/quote_text.h"
+#include "text/wrap_text.h"
 
 const char* const programTitle = "Tiltworld Map Compiler UI (bakeUI) 0.15";
 

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "mapfile/quote_text.h"
 #include "mapfile/text_file.h"
+#include "text/quote_text.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>

@@ -3,8 +3,8 @@
 #include <random>
 
 #include "mapfile/map_test_fixture.h"
-#include "mapfile/quote_text.h"
 #include "mapfile/text_file.h"
+#include "text/quote_text.h"
 
 struct CountAttributeTest : ScratchDirTest {
   uint32_t countOf(const std::string& content, const std::string& attribute = "radius") {

@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "app/app_state.h"
-#include "browser/wrap_text.h"
-#include "mapfile/quote_text.h"
 #include "mapfile/safe_replace.h"
 #include "mapfile/text_file.h"
 #include "platform/keyboard.h"
 #include "platform/path_helpers.h"
 #include "platform/text_screen.h"
+#include "text/quote_text.h"
+#include "text/wrap_text.h"
 
 static std::string oldGoalLine() {
   return quoteText("radius") + " " + quoteText("0.125");

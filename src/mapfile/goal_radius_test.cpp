@@ -7,13 +7,13 @@
 #include <chrono>
 #include <random>
 
-#include "browser/wrap_text.h"
 #include "mapfile/map_test_fixture.h"
 #include "mapfile/text_file.h"
-#include "platform/headless_window.h"
 #include "platform/text_screen.h"
 #include "testing/child_process.h"
 #include "testing/headless_screen.h"
+#include "testing/window_headless.h"
+#include "text/wrap_text.h"
 
 static const std::string oldLine = "\"radius\" \"0.125\"";
 static const std::string newLine = "\"radius\" \"0.1375\"";

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "mapfile/quote_text.h"
 #include "testing/child_process.h"
 #include "testing/scratch_dir.h"
 #include "testing/test_files.h"
+#include "text/quote_text.h"
 
 class TextFileTest : public ::testing::Test {
  protected:

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/headless_window.h"
 #include "platform/text_screen.h"
 #include "testing/headless_screen.h"
+#include "testing/window_headless.h"
 
 class KeyboardTest : public ::testing::Test {
  protected:

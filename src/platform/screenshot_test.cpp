@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless_window.h"
 #include "platform/text_screen.h"
 #include "testing/child_process.h"
 #include "testing/headless_screen.h"
 #include "testing/scratch_dir.h"
 #include "testing/test_files.h"
+#include "testing/window_headless.h"
 
 static uint32_t le32(const std::string& bytes, size_t at) {
   uint32_t value = 0;

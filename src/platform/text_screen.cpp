@@ -1,6 +1,7 @@
 #include "platform/text_screen.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "platform/font.h"
@@ -14,9 +15,23 @@ static constexpr int titleLimit = 127;
 static constexpr int screenMode = 19;
 static constexpr unsigned char cursorMarkByte = 255;
 
+// Installed before the screen opens; atomic so a window thread may read it safely.
+static std::atomic<WindowBackend*> installedBackend{nullptr};
+
 std::mutex& screenLock() {
   static std::mutex lock;
   return lock;
+}
+
+void useWindowBackend(WindowBackend* backend) {
+  if (installedBackend.exchange(backend) == backend) return;
+  // A window of the previous backend is no longer the screen's; never draw to it again.
+  std::lock_guard<std::mutex> hold(screenLock());
+  screen.open = false;
+}
+
+WindowBackend* windowBackend() {
+  return installedBackend.load();
 }
 
 // Drawing needs both pages; before the first openScreen there are none.

@@ -48,6 +48,11 @@ struct TextScreen {
 
 extern TextScreen screen;
 
+struct WindowBackend;
+// The backend the text screen drives; the program installs the SDL one, tests the headless one.
+void useWindowBackend(WindowBackend* backend);
+WindowBackend* windowBackend();
+
 // Serialises drawing, repainting and the key queue between the logic and window threads.
 std::mutex& screenLock();
 

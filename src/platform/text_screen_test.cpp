@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/headless_window.h"
+#include "testing/window_headless.h"
 
 struct TextScreenTest : ::testing::Test {
   HeadlessWindow window;

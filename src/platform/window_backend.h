@@ -15,7 +15,3 @@ struct WindowBackend {
   // Called by readKey before it looks at the queue; lets a test backend feed keys.
   virtual void pump() {}
 };
-
-// The backend the text screen drives; the program installs the SDL one, tests the headless one.
-void useWindowBackend(WindowBackend* backend);
-WindowBackend* windowBackend();

@@ -1,8 +1,8 @@
 // Test helper: the headless window installed and the screen open on it, both undone at the end.
 #pragma once
-#include "platform/headless_window.h"
 #include "platform/keyboard.h"
 #include "platform/text_screen.h"
+#include "testing/window_headless.h"
 
 struct HeadlessScreen {
   HeadlessWindow window;

@@ -6,8 +6,8 @@
 
 #include "platform/keyboard.h"
 #include "platform/screenshot.h"
-#include "platform/sdl_window.h"
 #include "platform/text_screen.h"
+#include "platform/window_sdl.h"
 
 static std::string byteRange(int first, int last) {
   std::string text;

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "browser/format_using.h"
-#include "browser/wrap_text.h"
 #include "fuzz_support.h"
+#include "text/format_using.h"
+#include "text/wrap_text.h"
 
 static void checkFormat(FuzzedDataProvider& input) {
   const std::string mask = input.ConsumeRandomLengthString(300);

@@ -1,4 +1,4 @@
-#include "platform/screen_bmp.h"
+#include "testing/screen_bmp.h"
 
 #include <cstdio>
 #include <memory>

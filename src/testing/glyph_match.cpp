@@ -1,4 +1,4 @@
-#include "platform/glyph_match.h"
+#include "testing/glyph_match.h"
 
 #include <unordered_map>
 

@@ -1,4 +1,4 @@
-#include "browser/wrap_text.h"
+#include "text/wrap_text.h"
 
 #include <cmath>
 

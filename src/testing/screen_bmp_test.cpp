@@ -1,4 +1,4 @@
-#include "platform/screen_bmp.h"
+#include "testing/screen_bmp.h"
 
 #include <gtest/gtest.h>
 
@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless_window.h"
 #include "platform/screenshot.h"
 #include "platform/text_screen.h"
 #include "testing/headless_screen.h"
 #include "testing/scratch_dir.h"
 #include "testing/test_files.h"
+#include "testing/window_headless.h"
 
 static void put32(std::string& out, uint32_t value) {
   for (int i = 0; i < 4; ++i) out += char(value >> (8 * i));

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/glyph_match.h"
 #include "platform/keyboard.h"
 #include "platform/window_backend.h"
+#include "testing/glyph_match.h"
 
 struct HeadlessWindow : WindowBackend {
   bool failWindowed = false;  // open() refuses this kind, to test the fallback

@@ -1,4 +1,4 @@
-#include "mapfile/quote_text.h"
+#include "text/quote_text.h"
 
 std::string quoteText(const std::string& text) {
   std::string quoted;

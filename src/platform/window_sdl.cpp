@@ -1,6 +1,6 @@
 // The SDL window backend. Every SDL call but SDL_PushEvent happens on the
 // window thread; the logic thread only posts wake-up events to it.
-#include "platform/sdl_window.h"
+#include "platform/window_sdl.h"
 
 #include <SDL.h>
 #include <dlfcn.h>

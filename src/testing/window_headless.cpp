@@ -1,4 +1,4 @@
-#include "platform/headless_window.h"
+#include "testing/window_headless.h"
 
 #include <chrono>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "browser/format_using.h"
+#include "text/format_using.h"
 
 #include <algorithm>
 #include <cstddef>

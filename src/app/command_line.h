@@ -1,0 +1,27 @@
+// The program's options: parsed and checked here, acted on where each one belongs.
+#pragma once
+#include <string>
+#include <vector>
+
+enum class CommandLineAction { Run, ShowHelp, ShowVersion, Refuse };
+
+inline constexpr int maxJobs = 256;
+inline constexpr int maxScale = 8;
+
+struct CommandLine {
+  CommandLineAction action = CommandLineAction::Run;
+  int jobs = 1;             // compiles a batch runs at once; -j alone: the usable cores
+  int scale = 1;            // whole factor the 800 x 600 window is drawn at
+  std::string directory;    // -C: start as if started here; empty: where the process started
+  bool userConfig = false;  // --user-config: start in $XDG_CONFIG_HOME/bakeUI
+  std::string error;        // Refuse: the one line for standard error, with "try --help"
+};
+
+// args[0] is the program's name; plain "bakeUI" gives the defaults and Run.
+CommandLine parseCommandLine(const std::vector<std::string>& args);
+
+std::string usageText();
+std::string versionText();  // "bakeUI <version>" with a line end
+
+// The cores this process may run on, at least 1 and at most maxJobs.
+int usableCores();
