@@ -14,7 +14,6 @@
 #include "platform/screenshot.h"
 #include "platform/text_screen.h"
 
-static constexpr int keyPollMs = 5;
 static constexpr uint32_t pageStep = 24;
 static constexpr int promptRow = 37;
 static constexpr uint32_t cacheListMask = attrReadOnly | attrHidden | attrArchive;
@@ -42,23 +41,20 @@ static bool isBatchKey(const Key& key) {
 }
 
 void waitForKey() {
-  for (;;) {
-    // A batch advances by itself: announce, compile, then show the results. It reads no key,
-    // so it has no poll to wait for.
-    if (isBatchKey(app.lastKey)) {
-      if (!app.compilePass) {
-        app.compilePass = true;
-      } else {
-        app.compilePass = false;
-        app.lastKey = batchDoneKey;
-      }
-      return;
+  // A batch advances by itself: announce, compile, then show the results. It reads no key,
+  // so it has nothing to wait for.
+  if (isBatchKey(app.lastKey)) {
+    if (!app.compilePass) {
+      app.compilePass = true;
+    } else {
+      app.compilePass = false;
+      app.lastKey = batchDoneKey;
     }
-    sleepMs(keyPollMs);
-    app.upgradeAll = false;
-    app.lastKey = readKey();
-    if (!app.lastKey.empty()) return;
+    return;
   }
+  app.upgradeAll = false;
+  // Blocks until a key comes or the disk changed under the page; either way a pass follows.
+  app.lastKey = waitForKeyOrWake();
 }
 
 // The prompt is written onto the visible page, over the bottom row.

@@ -237,14 +237,13 @@ static bool askToUpgrade(const std::string& mapPath) {
             false);
   copyPage();
   for (;;) {
-    app.lastKey = readKey();
+    app.lastKey = waitForAnyKey();
     if (app.lastKey == "y") return true;
     if (app.lastKey == "a") {
       app.upgradeAll = true;
       return true;
     }
     if (app.lastKey == "n") return false;
-    sleepMs(5);
   }
 }
 

@@ -32,5 +32,9 @@ void queueKey(const Key& key);
 void clearKeyQueue();
 
 Key readKey();
+// Blocks until a key is pending and returns it, or until wakeKeyWait() and returns the empty key.
+Key waitForKeyOrWake();
+Key waitForAnyKey();  // the same, but only a key ends it
+void wakeKeyWait();   // any thread: the logic has something to show without a key
 void sleepMs(int milliseconds);
 std::string inputLine(const std::string& prompt, bool addQuestion, bool addNewline);
