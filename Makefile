@@ -4,7 +4,7 @@ BUILD := build/$(PRESET)
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps configure build test unit sanitize asan tsan fuzz run clean
+.PHONY: all deps configure build test unit sanitize asan tsan fuzz run package clean
 
 all: build
 
@@ -44,6 +44,11 @@ fuzz: configure-fuzz
 run: build
 	scripts/make-demo $(BUILD) build/demo
 	cd build/demo && exec ../../$(BUILD)/bakeUI
+
+# The Debian package from a release build: build/release/bakeui_<version>_<arch>.deb.
+package: configure-release
+	cmake --build build/release
+	cd build/release && cpack -G DEB
 
 clean:
 	rm -rf build

@@ -1,6 +1,7 @@
 // Stand-in for the game's map compiler, for tests: bake.exe <map path> <data dir>.
 // Writes the map's base name + ".sol" beside it when the map's braces balance. Knobs for tests:
-// BAKE_STANDIN_LOG, BAKE_STANDIN_SLEEP_MS, BAKE_STANDIN_WAIT_FILE, BAKE_STANDIN_MODE.
+// BAKE_STANDIN_LOG, BAKE_STANDIN_SLEEP_MS, BAKE_STANDIN_WAIT_FILE, BAKE_STANDIN_MODE,
+// BAKE_STANDIN_PID_FILE (the pids of the stand-in and of any child it leaves, one a line).
 #include <signal.h>
 #include <unistd.h>
 
@@ -43,6 +44,32 @@ static void spew() {
   std::string block(1023, 'x');
   block += '\n';
   for (int i = 0; i < 5 * 1024; ++i) fwrite(block.data(), 1, block.size(), stdout);
+}
+
+static void notePid(pid_t pid) {
+  const char* path = getenv("BAKE_STANDIN_PID_FILE");
+  if (path == nullptr || *path == '\0') return;
+  if (FILE* file = fopen(path, "a")) {
+    fprintf(file, "%d\n", int(pid));
+    fclose(file);
+  }
+}
+
+// Runs until a signal ends it; "stubborn" outlives SIGTERM too.
+[[noreturn]] static void hang(bool stubborn) {
+  if (stubborn) signal(SIGTERM, SIG_IGN);
+  notePid(getpid());
+  for (;;) pause();
+}
+
+// A child of its own that keeps the standard streams open long after the stand-in has ended.
+static void leaveChildHoldingOutput() {
+  const pid_t child = fork();
+  if (child == 0) {
+    sleep(120);
+    _exit(0);
+  }
+  notePid(child);
 }
 
 struct MapShape {
@@ -116,6 +143,8 @@ int main(int argc, char** argv) {
     raise(SIGSEGV);
   }
   if (modeName == "fail") return 3;
+  if (modeName == "hang" || modeName == "stubborn") hang(modeName == "stubborn");
+  if (modeName == "orphan") leaveChildHoldingOutput();
   if (modeName == "spew") spew();
 
   const std::string map = argv[1];

@@ -16,17 +16,9 @@
 #include "platform/text_screen.h"
 #include "testing/glyph_match.h"
 #include "testing/scratch_dir.h"
+#include "testing/standin.h"
 #include "testing/test_files.h"
 #include "testing/window_headless.h"
-
-// The stand-in is built into standin/ beside the test binary.
-inline std::string standinPath() {
-  char self[PATH_MAX];
-  const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (length <= 0) return "";
-  const std::string exe(self, size_t(length));
-  return exe.substr(0, exe.find_last_of('/')) + "/standin/bake.exe";
-}
 
 // Row text of a page without the blanks that end it.
 inline std::string trimmedRow(const std::vector<uint32_t>& page, int row) {

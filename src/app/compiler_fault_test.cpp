@@ -1,5 +1,6 @@
-// A compiler that is missing, cannot run, crashes, fails or floods its output: nothing of the
-// map is lost, the row keeps showing what is true, and the next key is acted on as usual.
+// A compiler that is missing, cannot run, crashes, fails, floods its output or leaves a child
+// running: nothing of the map is lost, the row keeps showing what is true, nothing is left
+// running, and the next key is acted on as usual.
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -50,9 +51,12 @@ TEST_F(CompilerFaultTest, FaultsOfTheCompilerLoseNothingAndTheLoopGoesOn) {
       {"crashes on a signal", "crash", leaveAlone, "Needs to be compiled", 1},
       {"exits with status 3", "fail", leaveAlone, "Needs to be compiled", 1},
       {"prints megabytes, then compiles", "spew", leaveAlone, "Level up-to-date", 1},
+      {"leaves a child holding its output", "orphan", leaveAlone, "Level up-to-date", 1},
   };
   const std::string mapText = "{\n\"classname\" \"worldspawn\"\n}\n";
   configure("./");
+  const std::string pidFile = root + "/pids";
+  setenv("BAKE_STANDIN_PID_FILE", pidFile.c_str(), 1);
   for (const CompilerFault& fault : faults) {
     SCOPED_TRACE(fault.name);
     std::filesystem::remove_all(gameDir);
@@ -72,6 +76,8 @@ TEST_F(CompilerFaultTest, FaultsOfTheCompilerLoseNothingAndTheLoopGoesOn) {
     EXPECT_EQ(readFile(gameDir + "/a.map"), mapText);
     EXPECT_EQ(compileLog().size(), fault.runs);
     std::filesystem::remove(logPath);
+    for (pid_t left : notedPids(pidFile)) EXPECT_TRUE(endsSoon(left)) << "still runs: " << left;
+    std::filesystem::remove(pidFile);
     // Each pass shows what the key before it did.
     EXPECT_FALSE(pass("x"));
     EXPECT_EQ(shownName(9), "a");
@@ -84,4 +90,5 @@ TEST_F(CompilerFaultTest, FaultsOfTheCompilerLoseNothingAndTheLoopGoesOn) {
     closeScreen();
     window.presented.clear();
   }
+  unsetenv("BAKE_STANDIN_PID_FILE");
 }

@@ -6,6 +6,7 @@
 #include "app/command_loop.h"
 #include "app/start_directory.h"
 #include "app/startup.h"
+#include "platform/clean_end.h"
 #include "platform/text_screen.h"
 #include "platform/window_sdl.h"
 
@@ -27,6 +28,7 @@ int main(int argc, char** argv) {
     case CommandLineAction::Run:
       break;
   }
+  installSignalHandling();  // before the window thread starts, which inherits its signal mask
   std::string error;
   if (!enterStartDirectory(options, error)) {
     std::fprintf(stderr, "bakeUI: %s\n", error.c_str());

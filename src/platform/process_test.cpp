@@ -11,17 +11,8 @@
 #include <string>
 
 #include "testing/scratch_dir.h"
+#include "testing/standin.h"
 #include "testing/test_files.h"
-
-// The stand-in compiler: named by STANDIN, or built beside this test binary.
-static std::string standinPath() {
-  if (const char* path = getenv("STANDIN")) return path;
-  char self[PATH_MAX];
-  const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (length <= 0) return "";
-  const std::string exe(self, static_cast<size_t>(length));
-  return exe.substr(0, exe.find_last_of('/')) + "/standin/bake.exe";
-}
 
 class RunAndWait : public ::testing::Test {
  protected:

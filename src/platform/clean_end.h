@@ -1,0 +1,19 @@
+// How bakeUI meets signals: a failed write fails as an error instead of ending the program, and
+// SIGTERM, SIGINT and SIGHUP end it cleanly: its running programs and their children first,
+// then every half-made file it noted, with exit status 0.
+#pragma once
+#include <functional>
+#include <string>
+
+// Ignores SIGPIPE and SIGXFSZ, and hands the three ending signals to a thread of their own.
+// Call before any other thread starts: threads started later inherit the blocked signals.
+void installSignalHandling();
+
+// Runs create, unless bakeUI is ending; when it succeeds, path is removed should bakeUI end
+// before finishNoted(path) ran. False when create failed or did not run.
+bool createNoted(const std::string& path, const std::function<bool()>& create);
+// Runs finish, after which path is no longer removed on an end; an end never interrupts it.
+bool finishNoted(const std::string& path, const std::function<bool()>& finish);
+
+// What an ending signal does; never returns.
+[[noreturn]] void endCleanly();
