@@ -6,6 +6,7 @@
 #include "app/app_state.h"
 #include "app/compiling.h"
 #include "browser/attribute_cache.h"
+#include "browser/map_listing.h"
 #include "browser/screen_layout.h"
 #include "platform/date_serial.h"
 #include "platform/file_listing.h"
@@ -25,7 +26,6 @@ static const LevelStatusInfo statusTable[] = {
 static const char* const noMapsMessage =
     "No map files exist. Adjust your filter, or make a new level/hole.";
 
-static constexpr uint32_t mapListingMask = attrReadOnly | attrArchive;
 static constexpr uint32_t maxDrawnRows = 25;
 
 static uint32_t absoluteDifference(uint32_t a, uint32_t b) {
@@ -126,53 +126,24 @@ LevelStatus levelStatusOf(bool compiledExists, double mapDate, double compiledDa
   return compileOutdated ? LevelStatus::Updating : LevelStatus::Outdated;
 }
 
-static void drawListed(uint32_t index, const std::string& name) {
-  LevelRow row = namedLevelRow(name);
+static void drawListed(uint32_t index, std::string_view name) {
+  LevelRow row = namedLevelRow(std::string(name));
   row.index = index;
   drawRow(row);
 }
 
-struct HeldRow {
-  uint32_t index;
-  std::string name;
-};
-
-static void drawHeld(const std::vector<HeldRow>& held, uint32_t spanStart) {
-  for (const HeldRow& row : held) {
-    if (rowDrawn(row.index, app.selectedIndex, app.previousCount, spanStart)) {
-      drawListed(row.index, row.name);
-    }
-  }
-}
-
 void scanLevels() {
   const uint32_t s = app.selectedIndex, p = app.previousCount;
-  const uint32_t lowest = drawnSpanStart(s, p, 0);
-  const uint32_t ending = drawnSpanStart(s, p, s);
-  uint32_t spanStart = lowest;
-  // Which span is drawn depends on whether the listing still reaches the selected row; until it
-  // shows, the rows of either span wait as names (50 at most).
-  bool holding = ending != lowest;
-  std::vector<HeldRow> held;
-  std::string name = listFiles(app.filter + "*.map", mapListingMask);
-  while (!name.empty()) {
-    app.listedCount += 1;
-    if (holding && app.listedCount == s) {
-      holding = false;
-      spanStart = ending;
-      drawHeld(held, spanStart);
-    }
-    // A row the window leaves out costs its name only: its other names are never used.
-    if (holding) {
-      if (rowDrawn(app.listedCount, s, p, lowest) || rowDrawn(app.listedCount, s, p, ending)) {
-        held.push_back(HeldRow{app.listedCount, name});
-      }
-    } else if (rowDrawn(app.listedCount, s, p, spanStart)) {
-      drawListed(app.listedCount, name);
-    }
-    name = listFiles("", mapListingMask);
+  const MapSelection maps = mapsMatching(app.filter, app.filterDir);
+  const uint32_t listed = uint32_t(maps.count);
+  // The count is known before any row is drawn, so only the drawn rows are looked at: which
+  // span they form depends on whether the listing reaches the selected row.
+  const uint32_t spanStart = drawnSpanStart(s, p, listed);
+  for (uint32_t index = spanStart; index <= listed && index - spanStart < maxDrawnRows; ++index) {
+    app.listedCount = index;
+    if (rowInWindow(index, s, p)) drawListed(index, selectedMap(maps, index - 1));
   }
-  if (holding) drawHeld(held, lowest);
+  app.listedCount = listed;
   if (app.listedCount == 0) {
     app.selectionMessage = noMapsMessage;
     app.mayCompile = false;

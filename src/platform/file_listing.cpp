@@ -44,8 +44,7 @@ bool wildcardMatch(const std::string& pattern, const std::string& name) {
   return matches(pattern, name);
 }
 
-// Case-insensitive order, bytewise among names that differ only in case.
-static bool listedBefore(const std::string& a, const std::string& b) {
+bool listedBefore(std::string_view a, std::string_view b) {
   const size_t common = std::min(a.size(), b.size());
   for (size_t i = 0; i < common; ++i) {
     const unsigned char x = foldCase(a[i]), y = foldCase(b[i]);
@@ -100,16 +99,33 @@ static bool statAttributes(int dirFd, const char* name, uint32_t& attributes) {
   return true;
 }
 
-static bool entryAdmitted(int dirFd, const dirent& entry, uint32_t mask) {
-  const uint32_t hidden = entry.d_name[0] == '.' ? attrHidden : 0;
+// The entry's type as readdir would give it, from lstat; false when it is gone.
+static bool typeOfEntry(int dirFd, const char* name, unsigned char& type) {
+  struct stat info;
+  if (fstatat(dirFd, name, &info, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  if (S_ISREG(info.st_mode))
+    type = DT_REG;
+  else if (S_ISDIR(info.st_mode))
+    type = DT_DIR;
+  else if (S_ISLNK(info.st_mode))
+    type = DT_LNK;
+  else
+    type = DT_FIFO;  // any other kind is a system entry
+  return true;
+}
+
+bool entryAdmitted(int dirFd, const char* name, unsigned char type, uint32_t mask, bool* isLink) {
+  const uint32_t hidden = name[0] == '.' ? attrHidden : 0;
   if (!admitted(hidden, mask)) return false;
+  if (type == DT_UNKNOWN && !typeOfEntry(dirFd, name, type)) return false;
+  if (isLink != nullptr) *isLink = type == DT_LNK;
   uint32_t attributes = 0;
-  if (typeTells(entry.d_type, attributes)) {
+  if (typeTells(type, attributes)) {
     if (!admitted(attributes, mask)) return false;
     // Only a mask without the read-only bit needs the mode; the usual masks have it.
     if ((mask & attrReadOnly) || attributes == attrSystem) return true;
   }
-  return statAttributes(dirFd, entry.d_name, attributes) && admitted(attributes, mask);
+  return statAttributes(dirFd, name, attributes) && admitted(attributes, mask);
 }
 
 static void readListing(const std::string& pattern, uint32_t mask) {
@@ -121,7 +137,8 @@ static void readListing(const std::string& pattern, uint32_t mask) {
   if (dir == nullptr) return;
   const int dirFd = dirfd(dir);
   while (const dirent* entry = readdir(dir)) {
-    if (matches(namePattern, entry->d_name) && entryAdmitted(dirFd, *entry, mask)) {
+    if (matches(namePattern, entry->d_name) &&
+        entryAdmitted(dirFd, entry->d_name, entry->d_type, mask, nullptr)) {
       listedNames.emplace_back(entry->d_name);
     }
   }
