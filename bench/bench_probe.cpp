@@ -10,6 +10,9 @@
 //                                              directory): F2 over LEVELDIR's drawn rows, then
 //                                              Escape; prints the milliseconds from the F2 key
 //                                              to the page that shows the results
+//   bakeui_probe compile LEVELDIR              the same for Enter on LEVELDIR's first map;
+//                                              the compiler's output goes on to standard
+//                                              output, the milliseconds to standard error
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -33,12 +36,15 @@ struct SilentWindow : HeadlessWindow {
 
 static SilentWindow window;
 
-// Notes when the batch key is handed over and when each page is shown.
+// Notes when the command's key is handed over and when each page is shown.
 struct BatchWindow : HeadlessWindow {
+  Key commandKey;
   std::chrono::steady_clock::time_point keyQueued, lastShown;
   void present() override { lastShown = std::chrono::steady_clock::now(); }
   void pump() override {
-    if (!script.empty() && script.front() == keyF2) keyQueued = std::chrono::steady_clock::now();
+    if (!script.empty() && script.front() == commandKey) {
+      keyQueued = std::chrono::steady_clock::now();
+    }
     HeadlessWindow::pump();
   }
 };
@@ -52,36 +58,38 @@ static void openSilentScreen() {
 static int usage() {
   std::fputs(
       "usage: bakeui_probe make-levels DIR COUNT | make-map FILE realistic|one-line |\n"
-      "       pass DIR [ATTRIBUTE] | count FILE ATTRIBUTE | upgrade FILE | batch LEVELDIR\n",
+      "       pass DIR [ATTRIBUTE] | count FILE ATTRIBUTE | upgrade FILE | batch LEVELDIR |\n"
+      "       compile LEVELDIR\n",
       stderr);
   return 2;
 }
 
 static int browserPassOver(const std::string& dir, const std::string& attribute) {
   openSilentScreen();
-  app.compilerFound = true;
-  app.filter = dir + "/";
-  app.attribute = attribute;
-  app.filterDir = filterDirOf(app.filter);
-  drawHeader();
-  browserPass();
+  BrowserView view;
+  view.filter = dir + "/";
+  view.attribute = attribute;
+  BrowserResult shown;
+  drawHeader(attribute);
+  browserPass(view, shown, [](const std::string&, const LevelRow&) { return false; });
   closeScreen();
-  return app.listedCount > 0 ? 0 : 1;
+  return shown.listedCount > 0 ? 0 : 1;
 }
 
-static int batchOver(const std::string& levelDir) {
+static int commandOver(const std::string& levelDir, const Key& key, FILE* report) {
   BatchWindow batchWindow;
+  batchWindow.commandKey = key;
   useWindowBackend(&batchWindow);
   openScreen(19, 24, 2, false, 0);
   setPages(1, 0);
   app.compilerFound = true;
   app.filter = levelDir + "/";
-  batchWindow.script = {keyF2, keyEscape};
+  batchWindow.script = {key, keyEscape};
   const int status = runCommandLoop();
   closeScreen();
   const std::chrono::duration<double, std::milli> took =
       batchWindow.lastShown - batchWindow.keyQueued;
-  std::printf("%.3f\n", took.count());
+  std::fprintf(report, "%.3f\n", took.count());
   return status;
 }
 
@@ -101,10 +109,11 @@ int main(int argc, char** argv) {
   } else if (command == "count" && argc == 4) {
     std::printf("%u\n", countAttribute(path, argv[3]));
   } else if (command == "upgrade" && argc == 3) {
-    app.upgradeAll = true;
-    upgradeGoalRadii(path);
+    rewriteGoalRadii(path);
   } else if (command == "batch" && argc == 3) {
-    return batchOver(path);
+    return commandOver(path, keyF2, stdout);
+  } else if (command == "compile" && argc == 3) {
+    return commandOver(path, keyEnter, stderr);
   } else {
     return usage();
   }

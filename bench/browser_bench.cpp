@@ -10,7 +10,6 @@
 #include <map>
 #include <string>
 
-#include "app/app_state.h"
 #include "bench_inputs.h"
 #include "browser/level_scan.h"
 #include "browser/screen_layout.h"
@@ -50,12 +49,10 @@ static const std::string& levelDir(int maps) {
   return made[maps] = dir;
 }
 
-static void onePass() {
-  app.previousCount = app.listedCount;
-  app.listedCount = 0;
-  app.filterDir = filterDirOf(app.filter);
-  drawHeader();
-  browserPass();
+static void onePass(BrowserView& view, BrowserResult& shown) {
+  view.previousCount = shown.listedCount;
+  drawHeader(view.attribute);
+  browserPass(view, shown, [](const std::string&, const LevelRow&) { return false; });
 }
 
 static void BM_BrowserPass(benchmark::State& state) {
@@ -66,13 +63,13 @@ static void BM_BrowserPass(benchmark::State& state) {
   useWindowBackend(&window);
   openScreen(19, 24, 2, false, 0);
   setPages(1, 0);
-  resetAppState();
-  app.compilerFound = true;
-  app.filter = dir + "/";
-  if (withAttribute) app.attribute = "radius";
-  onePass();  // writes the drawn rows' cache files, so the timed passes find them fresh
-  for (auto _ : state) onePass();
-  state.counters["listed"] = app.listedCount;
+  BrowserView view;
+  view.filter = dir + "/";
+  if (withAttribute) view.attribute = "radius";
+  BrowserResult shown;
+  onePass(view, shown);  // writes the drawn rows' cache files, so the timed passes find them fresh
+  for (auto _ : state) onePass(view, shown);
+  state.counters["listed"] = shown.listedCount;
   closeScreen();
   useWindowBackend(nullptr);
 }
@@ -90,18 +87,18 @@ static void BM_KeyWithKeptListing(benchmark::State& state) {
   useWindowBackend(&window);
   openScreen(19, 24, 2, false, 0);
   setPages(1, 0);
-  resetAppState();
-  app.compilerFound = true;
-  app.filter = dir + "/";
-  app.selectedIndex = 500;
-  onePass();
+  BrowserView view;
+  view.filter = dir + "/";
+  view.selectedIndex = 500;
+  BrowserResult shown;
+  onePass(view, shown);
   bool down = true;
   for (auto _ : state) {
-    app.selectedIndex += down ? 1 : -1;
+    view.selectedIndex += down ? 1 : -1;
     down = !down;
-    onePass();
+    onePass(view, shown);
   }
-  state.counters["listed"] = app.listedCount;
+  state.counters["listed"] = shown.listedCount;
   closeScreen();
   useWindowBackend(nullptr);
 }

@@ -19,7 +19,6 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
 #include "bench_inputs.h"
 #include "mapfile/attribute_counter.h"
 #include "mapfile/attribute_counts.h"
@@ -150,14 +149,13 @@ BENCHMARK(BM_CountPageOfMaps)->Arg(1)->Arg(0)->UseRealTime()->Unit(benchmark::kM
 static void BM_UpgradeRealisticMap(benchmark::State& state) {
   const std::string& input = realisticPath();
   const std::string map = benchDir + "upgrade.map";
-  app.upgradeAll = true;
   for (auto _ : state) {
     state.PauseTiming();
     std::remove(map.c_str());
     std::remove((map + ".bak").c_str());
     if (link(input.c_str(), map.c_str()) != 0) state.SkipWithError("cannot link the input");
     state.ResumeTiming();
-    upgradeGoalRadii(map);
+    rewriteGoalRadii(map);
   }
   std::remove(map.c_str());
   std::remove((map + ".bak").c_str());

@@ -1,7 +1,12 @@
 // Stand-in for the game's map compiler, for tests: bake.exe <map path> <data dir>.
 // Writes the map's base name + ".sol" beside it when the map's braces balance. Knobs for tests:
 // BAKE_STANDIN_LOG, BAKE_STANDIN_SLEEP_MS, BAKE_STANDIN_WAIT_FILE, BAKE_STANDIN_MODE,
-// BAKE_STANDIN_PID_FILE (the pids of the stand-in and of any child it leaves, one a line).
+// BAKE_STANDIN_PID_FILE (the pids of the stand-in and of any child it leaves, one a line),
+// BAKE_STANDIN_FLOOD_BYTES. Modes: crash (a signal), fail (exit 3), spew (5 MB), hang, stubborn
+// (hangs through SIGTERM too), orphan (leaves a child holding the output), family (leaves that
+// child and hangs), both (both streams,
+// then exit 3), halfcrash (half a compiled file written in place, then a signal), flood
+// (BAKE_STANDIN_FLOOD_BYTES of messages, then the compile).
 #include <signal.h>
 #include <unistd.h>
 
@@ -38,6 +43,40 @@ static void waitIfAsked() {
   const char* path = getenv("BAKE_STANDIN_WAIT_FILE");
   if (path == nullptr || *path == '\0') return;
   for (int i = 0; i < 12000 && access(path, F_OK) != 0; ++i) usleep(10000);  // 2 minutes at most
+}
+
+// Unbuffered stderr would otherwise overtake stdout: both go out in the order written.
+static void bothStreams(const std::string& map) {
+  setvbuf(stdout, nullptr, _IONBF, 0);
+  printf("bake.exe: compiling %s\n", map.c_str());
+  fprintf(stderr, "bake.exe: error: unknown material \"mtrl/missing_stone\" in %s\n", map.c_str());
+  printf("bake.exe: 1 error, giving up\n");
+  fprintf(stderr, "bake.exe: warning: nothing written\n");
+}
+
+// The target written in place, cut off half-way, as a compiler that dies mid-write leaves it.
+static void writeHalfAndCrash(const std::string& target) {
+  if (FILE* out = fopen(target.c_str(), "wb")) {
+    fputs("SOL stand-in\nmap (cut off", out);
+    fclose(out);
+  }
+  signal(SIGSEGV, SIG_DFL);
+  raise(SIGSEGV);
+}
+
+// Messages of the kind a compiler prints per brush, formatted one by one, up to the byte count.
+static void flood(long long bytes) {
+  static char buffer[1 << 16];
+  setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
+  char line[128];
+  for (long long written = 0, n = 0; written < bytes; ++n) {
+    int length =
+        snprintf(line, sizeof line, "bake.exe: brush %lld: 6 planes, 12 edges, 8 verts\n", n);
+    if (written + length > bytes) length = int(bytes - written);
+    fwrite(line, 1, size_t(length), stdout);
+    written += length;
+  }
+  fflush(stdout);
 }
 
 static void spew() {
@@ -144,10 +183,20 @@ int main(int argc, char** argv) {
   }
   if (modeName == "fail") return 3;
   if (modeName == "hang" || modeName == "stubborn") hang(modeName == "stubborn");
-  if (modeName == "orphan") leaveChildHoldingOutput();
+  if (modeName == "orphan" || modeName == "family") leaveChildHoldingOutput();
+  if (modeName == "family") hang(false);
   if (modeName == "spew") spew();
 
   const std::string map = argv[1];
+  if (modeName == "both") {
+    bothStreams(map);
+    return 3;
+  }
+  if (modeName == "flood") {
+    const char* bytes = getenv("BAKE_STANDIN_FLOOD_BYTES");
+    flood(bytes == nullptr ? 0 : atoll(bytes));
+  }
+
   printf("bake.exe: compiling %s with data %s\n", map.c_str(), argv[2]);
   const MapShape shape = readShape(map.c_str());
   if (!shape.readable) {
@@ -161,6 +210,7 @@ int main(int argc, char** argv) {
   const bool hasMapEnding = map.size() > 4 && map.compare(map.size() - 4, 4, ".map") == 0;
   const std::string target = (hasMapEnding ? map.substr(0, map.size() - 4) : map) + ".sol";
   printf("bake.exe: %ld entities, %ld brushes\n", shape.entities, shape.brushes);
+  if (modeName == "halfcrash") writeHalfAndCrash(target);
   if (!writeCompiled(target, map, shape)) {
     printf("bake.exe: cannot write %s\n", target.c_str());
     return 1;

@@ -15,7 +15,6 @@
 #include "platform/text_screen.h"
 
 static constexpr uint32_t pageStep = 24;
-static constexpr int promptRow = 37;
 static constexpr uint32_t cacheListMask = attrReadOnly | attrHidden | attrArchive;
 static const Key batchDoneKey = Key(1, char(255));  // a value no command uses
 
@@ -25,13 +24,31 @@ int runCommandLoop() {
   return 0;
 }
 
+static BatchKind batchKindOf(const Key& key) {
+  if (key == keyF2) return BatchKind::All;
+  if (key == keyF3) return BatchKind::Outdated;
+  return BatchKind::None;
+}
+
+// The browser reads a view of the state and reports what it found back into it.
+static void browserPassOnAppState() {
+  const BrowserView view{app.filter, app.attribute, app.selectedIndex, app.previousCount,
+                         batchKindOf(app.lastKey)};
+  BrowserResult shown{0, app.selectedPath, app.selectionMessage, app.mayCompile};
+  browserPass(view, shown, batchStep);
+  app.listedCount = shown.listedCount;
+  app.selectedPath = shown.selectedPath;
+  app.selectionMessage = shown.selectionMessage;
+  app.mayCompile = shown.mayCompile;
+}
+
 bool runPass() {
   app.previousCount = app.listedCount;
   app.listedCount = 0;
   app.filterDir = filterDirOf(app.filter);
-  drawHeader();
+  drawHeader(app.attribute);
   if (!app.compilerFound) return noticePass();
-  browserPass();
+  browserPassOnAppState();
   waitForKey();
   return dispatchKey();
 }

@@ -111,20 +111,27 @@ TEST_F(BatchTest, EnterRecompilesAnUpToDateLevel) {
   EXPECT_EQ(statusOfRow(lastShown(), 9), "Level up-to-date");
 }
 
+static LevelRow datedRow(double mapDate, double compiledDate) {
+  LevelRow row;
+  row.mapDate = mapDate;
+  row.compiledDate = compiledDate;
+  return row;
+}
+
 TEST_F(BatchTest, BatchStepOutsideTheCompilingPassDoesNothing) {
   writeMaps(1);
   ASSERT_EQ(chdir(gameDir.c_str()), 0);
   app.lastKey = keyF2;
   app.compilePass = false;
-  batchStep("m01.map", 2, 0);
+  EXPECT_FALSE(batchStep("m01.map", datedRow(2, 0)));
   app.compilePass = true;
   app.lastKey = keyF3;
-  batchStep("m01.map", 2, 2);  // equal dates: up to date
+  EXPECT_FALSE(batchStep("m01.map", datedRow(2, 2)));  // equal dates: up to date
   app.lastKey = "\r";
-  batchStep("m01.map", 2, 0);
+  EXPECT_FALSE(batchStep("m01.map", datedRow(2, 0)));
   EXPECT_TRUE(compileLog().empty());
   app.lastKey = keyF3;
-  batchStep("m01.map", 2, 1);
+  EXPECT_TRUE(batchStep("m01.map", datedRow(2, 1)));
   EXPECT_EQ(compileLog(), std::vector<std::string>{"[bake.exe] [m01.map] [data]"});
   EXPECT_EQ(app.lastKey, keyF3);
 }
@@ -156,4 +163,20 @@ TEST_F(BatchTest, AllAnswerHoldsForTheRestOfTheBatchOnly) {
   for (const auto& page : window.presented) questions += isQuestion(page);
   EXPECT_EQ(questions, 2);
   EXPECT_EQ(compileLog().size(), 4u);  // every map compiled, whatever the answer
+}
+
+TEST_F(BatchTest, QuestionInTheCompilingPassLeavesTheRowsInPlaceAndTheBatchGoesOn) {
+  writeFile(gameDir + "/a.map", "{\r\n\"radius\" \"0.125\"\r\n}\r\n");
+  writeFile(gameDir + "/b.map", "{\r\n}\r\n");
+  ASSERT_TRUE(startUp());
+  press(keyF2);
+  type("n");
+  EXPECT_EQ(runKeys({}), 5u);  // the question shows a page of its own
+  const auto& compiling = window.presented[window.presented.size() - 2];
+  ASSERT_TRUE(isQuestion(window.presented[window.presented.size() - 3]));
+  EXPECT_EQ(trimmedRow(compiling, 9).substr(0, 2), "a ");
+  EXPECT_EQ(statusOfRow(compiling, 9), "Updating level...");
+  EXPECT_EQ(trimmedRow(compiling, 10).substr(0, 2), "b ");
+  EXPECT_EQ(compileLog().size(), 2u);
+  EXPECT_EQ(statusOfRow(lastShown(), 9), "Level up-to-date");
 }

@@ -2,6 +2,7 @@
 
 #include "app/app_state.h"
 #include "app/map_compiler.h"
+#include "mapfile/safe_replace.h"
 #include "mapfile/text_file.h"
 #include "platform/keyboard.h"
 #include "platform/path_helpers.h"
@@ -27,11 +28,20 @@ bool noticePass() {
 }
 
 // The working directory is still the start directory: the compiler has not been found yet.
+// The file is replaced whole: a failed write keeps the old one, and a link of its name is
+// replaced, never written through.
 static void writeSettings(const Settings& settings) {
-  TextFile file = openOutput(settingsFileName);
-  writeLine(file, settings.compilerDir);
-  writeLine(file, settings.levelDir);
-  closeFile(file);
+  const OpenDir startDir(".");
+  removeLeftovers(startDir, settingsFileName);
+  Replacement replacement;
+  if (!startReplacement(replacement, startDir, settingsFileName, 0666)) return;
+  writeLine(replacement.out, settings.compilerDir);
+  writeLine(replacement.out, settings.levelDir);
+  if (finishContent(replacement, nullptr)) {
+    putInPlace(replacement);
+  } else {
+    abandon(replacement);
+  }
 }
 
 void runSetUp() {

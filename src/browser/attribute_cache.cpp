@@ -1,34 +1,73 @@
 #include "browser/attribute_cache.h"
 
-#include "app/app_state.h"
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <optional>
+
 #include "mapfile/attribute_counter.h"
 #include "mapfile/text_file.h"
 #include "platform/date_serial.h"
-#include "platform/path_helpers.h"
+
+// The most the count column shows; a file holding more was not written by this program.
+static constexpr uint32_t largestTrustedCount = 999999999;
+static constexpr off_t longestCacheFile = 11;  // nine digits and CR LF
 
 // A "/" or NUL could place the cache file outside the map's directory or cut its name short.
 static bool safeCacheName(const std::string& text) {
   return text.find('/') == std::string::npos && text.find('\0') == std::string::npos;
 }
 
+// Digits as this program writes them (no sign, no leading zero, at most nine), then the line
+// end, then nothing: a file of any other content is not a count.
+static std::optional<uint32_t> plainCount(TextFile& cache) {
+  std::string text;
+  for (std::string_view bytes = bufferedBytes(cache); !bytes.empty() && text.size() <= 16;
+       bytes = bufferedBytes(cache)) {
+    text.append(bytes.substr(0, 17));
+    skipBytes(cache, bytes.size());
+  }
+  if (text.ends_with("\n")) text.pop_back();
+  if (text.ends_with("\r")) text.pop_back();
+  if (text.empty() || text.size() > 9 || (text[0] == '0' && text.size() > 1)) return std::nullopt;
+  uint32_t count = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    count = count * 10 + uint32_t(c - '0');
+  }
+  if (count > largestTrustedCount) return std::nullopt;
+  return count;
+}
+
+// Judged on the open file itself: a link is not a cache file, and a file swapped in after the
+// date was taken cannot pass with that date.
+static std::optional<uint32_t> freshCount(const std::string& cachePath, double mapDate) {
+  TextFile cache = openInputNoLink(cachePath);
+  struct stat info;
+  if (cache.fd < 0 || fstat(cache.fd, &info) != 0 || info.st_size > longestCacheFile ||
+      timeDateSerial(info.st_mtime) < mapDate) {
+    return std::nullopt;
+  }
+  const std::optional<uint32_t> count = plainCount(cache);
+  closeFile(cache);
+  return count;
+}
+
 uint32_t cachedAttributeCount(const std::string& filterDir, const std::string& mapFileName,
-                              const std::string& cacheName, double mapDate) {
+                              const std::string& cacheName, double mapDate,
+                              const std::string& attribute) {
   const std::string mapPath = filterDir + mapFileName;
-  if (!safeCacheName(app.attribute) || !safeCacheName(cacheName)) {
-    return countAttribute(mapPath, app.attribute);
+  if (!safeCacheName(attribute) || !safeCacheName(cacheName)) {
+    return countAttribute(mapPath, attribute);
   }
   const std::string cachePath = filterDir + cacheName;
-  const double cacheDate = fileDateSerial(cachePath);
-  if (fileExists(cachePath) && cacheDate >= mapDate) {
-    TextFile cache = openInput(cachePath);
-    const uint32_t count = readUnsigned(cache);
-    closeFile(cache);
-    return count;
-  }
-  const uint32_t count = countAttribute(mapPath, app.attribute);
+  if (const std::optional<uint32_t> cached = freshCount(cachePath, mapDate)) return *cached;
+  const uint32_t count = countAttribute(mapPath, attribute);
   TextFile cache = openOutput(cachePath);
   writeUnsigned(cache, count);
-  // A half-written cache would read back as a wrong count until the map changes.
-  if (!closeFile(cache)) deleteFile(cachePath);
+  // A half-written cache is emptied on its own descriptor, so it counts as no count at all.
+  if (cache.fd >= 0 && !flushOutput(cache) && ftruncate(cache.fd, 0) != 0) errno = 0;
+  closeFile(cache);
   return count;
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
-// The count of app.attribute in filterDir + mapFileName, from filterDir + cacheName when fresh.
+// The count of attribute in filterDir + mapFileName, from filterDir + cacheName when fresh.
 uint32_t cachedAttributeCount(const std::string& filterDir, const std::string& mapFileName,
-                              const std::string& cacheName, double mapDate);
+                              const std::string& cacheName, double mapDate,
+                              const std::string& attribute);

@@ -4,18 +4,23 @@
 #include "platform/date_serial.h"
 #include "testing/child_process.h"
 
+#include <unistd.h>
+
+#include <filesystem>
+
 struct AttributeCacheTest : ScratchDirTest {
   const time_t mapTime = 1700000000;
+  std::string attribute = "radius";
 
   void SetUp() override {
     ScratchDirTest::SetUp();
-    app.attribute = "radius";
     writeFile(dir + "hole01.map", "\"radius\" \"1\"\n\"radius\" \"2\"\n\"origin\" \"0\"\n");
     setFileTime(dir + "hole01.map", mapTime);
   }
-  std::string cacheName() const { return ".hole01-" + app.attribute + ".dat"; }
+  std::string cacheName() const { return ".hole01-" + attribute + ".dat"; }
   uint32_t count() {
-    return cachedAttributeCount(dir, "hole01.map", cacheName(), fileDateSerial(dir + "hole01.map"));
+    return cachedAttributeCount(dir, "hole01.map", cacheName(), fileDateSerial(dir + "hole01.map"),
+                                attribute);
   }
 };
 
@@ -42,17 +47,88 @@ TEST_F(AttributeCacheTest, EditedMapIsCountedAgain) {
 
 TEST_F(AttributeCacheTest, NewAttributeGetsItsOwnFile) {
   EXPECT_EQ(count(), 2u);
-  app.attribute = "origin";
+  attribute = "origin";
   EXPECT_EQ(count(), 1u);
   EXPECT_EQ(readFile(dir + ".hole01-origin.dat"), "1\r\n");
   EXPECT_EQ(readFile(dir + ".hole01-radius.dat"), "2\r\n");
 }
 
-TEST_F(AttributeCacheTest, NonNumericCacheReadsZero) {
-  for (const char* content : {"", "abc\r\n", "\r\n"}) {
-    writeFile(dir + ".hole01-radius.dat", content);
-    setFileTime(dir + ".hole01-radius.dat", mapTime + 5);
-    EXPECT_EQ(count(), 0u) << '"' << content << '"';
+// Only what this program writes is trusted; anything else is counted afresh and rewritten, as
+// a stale cache is.
+TEST_F(AttributeCacheTest, OnlyAPlainCountIsTrusted) {
+  const struct {
+    const char* content;
+    bool trusted;
+  } cases[] = {
+      {"7\r\n", true},
+      {"7\n", true},
+      {"7", true},
+      {"0\r\n", true},
+      {"999999999\r\n", true},
+      {"", false},
+      {"\r\n", false},
+      {"abc\r\n", false},
+      {"-1\r\n", false},
+      {"99999999999999\r\n", false},
+      {"1000000000\r\n", false},
+      {"&HFFFFFFFF\r\n", false},
+      {"0x1F\r\n", false},
+      {"12abc\r\n", false},
+      {" 12\r\n", false},
+      {"007\r\n", false},
+      {"1E3\r\n", false},
+      {"12,13\r\n", false},
+      {"12\r\n13\r\n", false},
+  };
+  const std::string cache = dir + ".hole01-radius.dat";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("\"") + c.content + "\"");
+    writeFile(cache, c.content);
+    setFileTime(cache, mapTime + 5);
+    if (c.trusted) {
+      EXPECT_EQ(count(), uint32_t(std::stoul(c.content)));
+      EXPECT_EQ(readFile(cache), c.content);
+    } else {
+      EXPECT_EQ(count(), 2u);
+      EXPECT_EQ(readFile(cache), "2\r\n");
+    }
+  }
+}
+
+// A link where the cache file would be is neither trusted (even when what it leads to is fresh)
+// nor written through; nor is a stale file with a second name, which writing would change too.
+TEST_F(AttributeCacheTest, ALinkOrAFileWithAnotherNameIsNeverWrittenThrough) {
+  const std::string cache = dir + ".hole01-radius.dat", outside = dir + "outside.txt";
+  const struct {
+    const char* name;
+    void (*plant)(const std::string& cache, const std::string& outside);
+    bool outsideThere;
+    int outsideAge;  // its time, in seconds after the map's
+  } cases[] = {
+      {"link", [](auto& c, auto& o) { (void)!symlink(o.c_str(), c.c_str()); }, true, 5},
+      {"relative link", [](auto& c, auto&) { (void)!symlink("outside.txt", c.c_str()); }, true, 5},
+      {"dangling link",
+       [](auto& c, auto& o) {
+         unlink(o.c_str());
+         (void)!symlink(o.c_str(), c.c_str());
+       },
+       false, 5},
+      {"hard link", [](auto& c, auto& o) { (void)!link(o.c_str(), c.c_str()); }, true, -5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    unlink(cache.c_str());
+    writeFile(outside, "5\r\n");
+    setFileTime(outside, mapTime + c.outsideAge);
+    c.plant(cache, outside);
+    EXPECT_EQ(count(), 2u);
+    EXPECT_EQ(count(), 2u);
+    if (c.outsideThere) {
+      EXPECT_EQ(readFile(outside), "5\r\n");
+      EXPECT_EQ(fileDateSerial(outside), timeDateSerial(mapTime + c.outsideAge));
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(outside));
+    }
   }
 }
 
@@ -76,8 +152,10 @@ TEST_F(AttributeCacheTest, UnwritableDirectoryStillGivesTheCount) {
   }
   const int status = childStatus(
       [&] {
-        uint32_t first = cachedAttributeCount(dir, "hole01.map", ".hole01-radius.dat", mapDate);
-        uint32_t second = cachedAttributeCount(dir, "hole01.map", ".hole01-radius.dat", mapDate);
+        uint32_t first =
+            cachedAttributeCount(dir, "hole01.map", ".hole01-radius.dat", mapDate, attribute);
+        uint32_t second =
+            cachedAttributeCount(dir, "hole01.map", ".hole01-radius.dat", mapDate, attribute);
         return first == 2 && second == 2 ? 0 : 1;
       },
       ChildUser::nobody);
@@ -93,11 +171,11 @@ TEST_F(AttributeCacheTest, AttributeWithSlashOrNulNeverTouchesACacheFile) {
   // A planted fresh file where the name would lead must not be read either.
   writeFile(dir + ".hole01-a/b.dat", "99\r\n");
   setFileTime(dir + ".hole01-a/b.dat", mapTime + 5);
-  app.attribute = "a/b";
+  attribute = "a/b";
   EXPECT_EQ(count(), 1u);
   EXPECT_EQ(count(), 1u);
   EXPECT_EQ(readFile(dir + ".hole01-a/b.dat"), "99\r\n");
-  app.attribute = std::string("a\0b", 3);
+  attribute = std::string("a\0b", 3);
   EXPECT_EQ(count(), 2u);
   EXPECT_EQ(dirNames(dir), (std::set<std::string>{"hole01.map", ".hole01-a"}));
 }

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
+#include "browser/level_scan.h"
 #include "platform/text_screen.h"
 #include "testing/headless_screen.h"
 #include "testing/scratch_dir.h"
@@ -51,6 +51,8 @@ inline std::set<uint32_t> cellColorSet(const std::vector<uint32_t>& page, int ro
 }
 
 struct BrowserTest : ::testing::Test {
+  BrowserView view;
+  BrowserResult shown;
   HeadlessScreen headless;
   HeadlessWindow& window = headless.window;
   ScratchDir scratch;
@@ -58,8 +60,6 @@ struct BrowserTest : ::testing::Test {
   std::string startDir;
 
   void SetUp() override {
-    resetAppState();
-    app.compilerFound = true;
     ASSERT_TRUE(headless.opened);
     setPages(1, 0);
     char cwd[PATH_MAX];
@@ -71,6 +71,11 @@ struct BrowserTest : ::testing::Test {
 
   void TearDown() override { EXPECT_EQ(chdir(startDir.c_str()), 0); }
 
+  // A new pass's view: the window kept to what the last pass listed.
+  void nextPass() {
+    view.previousCount = shown.listedCount;
+    shown.listedCount = 0;
+  }
   // The page the pass drew on, before or after it was shown.
   const std::vector<uint32_t>& workPage() const { return screen.pages[screen.workPage]; }
 };

@@ -1,16 +1,12 @@
 #include "browser/level_scan.h"
 
 #include <algorithm>
-#include <vector>
+#include <functional>
+#include <string_view>
 
-#include "app/app_state.h"
-#include "app/compiling.h"
 #include "browser/attribute_cache.h"
 #include "browser/map_listing.h"
-#include "browser/screen_layout.h"
 #include "platform/date_serial.h"
-#include "platform/file_listing.h"
-#include "platform/path_helpers.h"
 
 static const LevelStatusInfo statusTable[] = {
     {"Level up-to-date", colorGreen,
@@ -23,59 +19,28 @@ static const LevelStatusInfo statusTable[] = {
     {"Compiling level...", colorYellow, "Selected level is being compiled.", false},
 };
 
-static const char* const noMapsMessage =
-    "No map files exist. Adjust your filter, or make a new level/hole.";
-
 static constexpr uint32_t maxDrawnRows = 25;
 
 static uint32_t absoluteDifference(uint32_t a, uint32_t b) {
   return a > b ? a - b : b - a;
 }
 
-LevelRow namedLevelRow(const std::string& mapFileName) {
+LevelRow namedLevelRow(const std::string& mapFileName, const std::string& attribute) {
   LevelRow row;
   row.mapFileName = mapFileName;
   row.baseName = mapFileName.size() >= 4 ? mapFileName.substr(0, mapFileName.size() - 4) : "";
   row.compiledName = row.baseName + ".sol";
-  if (!app.attribute.empty()) row.cacheName = "." + row.baseName + "-" + app.attribute + ".dat";
+  if (!attribute.empty()) row.cacheName = "." + row.baseName + "-" + attribute + ".dat";
   return row;
 }
 
-// batchStep, then the cursor and colours back where the row began: a goal radius question
-// prints over the command line, and the row must not follow it there.
-static void batchStepInPlace(const std::string& mapPath, const LevelRow& row) {
-  const int cursorRow = screen.cursorRow, cursorColumn = screen.cursorColumn;
-  const Color foreground = screen.foreground, background = screen.background;
-  batchStep(mapPath, row.mapDate, row.compiledDate);
-  if (screen.cursorRow != cursorRow || screen.cursorColumn != cursorColumn) {
-    locate(cursorRow, cursorColumn);
-  }
-  setColor(foreground, background, keepNone);
-}
-
-// Reads, counts, compiles and prints one row that the window draws.
-static void drawRow(LevelRow& row) {
-  const bool selected = row.index == app.selectedIndex;
-  const std::string mapPath = app.filterDir + row.mapFileName;
-  const std::string compiledPath = app.filterDir + row.compiledName;
-  if (selected) app.selectedPath = mapPath;
-  startLevelRow(row, selected);
-  row.mapDate = fileDateSerial(mapPath);
-  row.compiledDate = fileDateSerial(compiledPath);
-  if (!app.attribute.empty()) {
+// The dates and the count of a row the window draws.
+static void readRow(LevelRow& row, const std::string& filterDir, const std::string& attribute) {
+  row.mapDate = fileDateSerial(filterDir + row.mapFileName);
+  row.compiledDate = fileDateSerial(filterDir + row.compiledName);
+  if (!attribute.empty()) {
     row.attributeCount =
-        cachedAttributeCount(app.filterDir, row.mapFileName, row.cacheName, row.mapDate);
-  }
-  batchStepInPlace(mapPath, row);
-  row.compiledExists = fileExists(compiledPath);
-  row.status = levelStatusOf(row.compiledExists, row.mapDate, row.compiledDate, app.lastKey);
-  // A compile just now changed the file: show its real date, not the one read before.
-  if (app.compilePass) row.compiledDate = fileDateSerial(compiledPath);
-  printLevelRow(row);
-  if (selected) {
-    const LevelStatusInfo& info = statusInfo(row.status);
-    app.selectionMessage = info.selectionMessage;
-    app.mayCompile = info.mayCompile;
+        cachedAttributeCount(filterDir, row.mapFileName, row.cacheName, row.mapDate, attribute);
   }
 }
 
@@ -115,9 +80,9 @@ bool rowDrawn(uint32_t index, uint32_t selectedIndex, uint32_t previousCount, ui
 }
 
 LevelStatus levelStatusOf(bool compiledExists, double mapDate, double compiledDate,
-                          const Key& lastKey) {
-  const bool compileAll = lastKey == keyF2;
-  const bool compileOutdated = lastKey == keyF3;
+                          BatchKind batch) {
+  const bool compileAll = batch == BatchKind::All;
+  const bool compileOutdated = batch == BatchKind::Outdated;
   if (!compiledExists) {
     return compileAll || compileOutdated ? LevelStatus::Compiling : LevelStatus::NeverCompiled;
   }
@@ -126,26 +91,24 @@ LevelStatus levelStatusOf(bool compiledExists, double mapDate, double compiledDa
   return compileOutdated ? LevelStatus::Updating : LevelStatus::Outdated;
 }
 
-static void drawListed(uint32_t index, std::string_view name) {
-  LevelRow row = namedLevelRow(std::string(name));
+// A row's names, dates and count, then the row to drawRow.
+static void reportRow(const BrowserView& view, uint32_t index, std::string_view name,
+                      const std::function<void(LevelRow&)>& drawRow) {
+  LevelRow row = namedLevelRow(std::string(name), view.attribute);
   row.index = index;
+  readRow(row, filterDirOf(view.filter), view.attribute);
   drawRow(row);
 }
 
-void scanLevels() {
-  const uint32_t s = app.selectedIndex, p = app.previousCount;
-  const MapSelection maps = mapsMatching(app.filter, app.filterDir);
+uint32_t scanLevels(const BrowserView& view, const std::function<void(LevelRow&)>& drawRow) {
+  const uint32_t s = view.selectedIndex, p = view.previousCount;
+  const MapSelection maps = mapsMatching(view.filter, filterDirOf(view.filter));
   const uint32_t listed = uint32_t(maps.count);
   // The count is known before any row is drawn, so only the drawn rows are looked at: which
   // span they form depends on whether the listing reaches the selected row.
   const uint32_t spanStart = drawnSpanStart(s, p, listed);
   for (uint32_t index = spanStart; index <= listed && index - spanStart < maxDrawnRows; ++index) {
-    app.listedCount = index;
-    if (rowInWindow(index, s, p)) drawListed(index, selectedMap(maps, index - 1));
+    if (rowInWindow(index, s, p)) reportRow(view, index, selectedMap(maps, index - 1), drawRow);
   }
-  app.listedCount = listed;
-  if (app.listedCount == 0) {
-    app.selectionMessage = noMapsMessage;
-    app.mayCompile = false;
-  }
+  return listed;
 }

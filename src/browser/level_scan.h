@@ -1,10 +1,31 @@
 // Listing the maps under the filter and deciding, row by row, what the browser draws.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 
-#include "platform/keyboard.h"
 #include "platform/text_screen.h"
+
+// Which maps a batch compiles; its passes show the rows with the batch's statuses.
+enum class BatchKind { None, All, Outdated };
+
+// What a pass of the browser reads: the listing's filter, the attribute, the window's place.
+struct BrowserView {
+  std::string filter;
+  std::string attribute;       // empty: none is scanned
+  uint32_t selectedIndex = 1;  // 1 is the first listed map
+  uint32_t previousCount = 0;  // maps listed by the pass before, which the window keeps to
+  BatchKind batch = BatchKind::None;
+};
+
+// What a pass found: how many maps it listed, and the selected one's path and what it allows.
+// A pass that draws no selected row leaves the selection as it was.
+struct BrowserResult {
+  uint32_t listedCount = 0;
+  std::string selectedPath;
+  std::string selectionMessage;
+  bool mayCompile = false;
+};
 
 enum class LevelStatus { UpToDate, Outdated, NeverCompiled, Updating, Compiling };
 
@@ -31,7 +52,7 @@ struct LevelRow {
 };
 
 // The names every listed map gets: baseName, compiledName and, with an attribute, cacheName.
-LevelRow namedLevelRow(const std::string& mapFileName);
+LevelRow namedLevelRow(const std::string& mapFileName, const std::string& attribute);
 std::string filterDirOf(const std::string& filter);
 bool rowInWindow(uint32_t index, uint32_t selectedIndex, uint32_t previousCount);
 // The first of the at most 25 rows that fit the list area: the lowest row the window admits, so
@@ -41,5 +62,7 @@ uint32_t drawnSpanStart(uint32_t selectedIndex, uint32_t previousCount, uint32_t
 // rowInWindow, limited to the 25 rows from spanStart on.
 bool rowDrawn(uint32_t index, uint32_t selectedIndex, uint32_t previousCount, uint32_t spanStart);
 LevelStatus levelStatusOf(bool compiledExists, double mapDate, double compiledDate,
-                          const Key& lastKey);
-void scanLevels();
+                          BatchKind batch);
+// Lists the maps under view.filter and hands each row the window draws to drawRow, its names,
+// dates and attribute count read; returns how many maps were listed.
+uint32_t scanLevels(const BrowserView& view, const std::function<void(LevelRow&)>& drawRow);

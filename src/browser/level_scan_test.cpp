@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/app_state.h"
 #include "browser/browser_test_fixture.h"
+#include "browser/screen_layout.h"
 #include "platform/path_helpers.h"
 
 static const char* const noMapsMessage =
@@ -61,21 +61,18 @@ TEST(FilterDirOf, UpToTheLastSeparatorOfEitherKind) {
 }
 
 TEST(NamedLevelRow, NamesDerivedFromTheListedName) {
-  resetAppState();
-  LevelRow row = namedLevelRow("hole01.map");
+  LevelRow row = namedLevelRow("hole01.map", "");
   EXPECT_EQ(row.baseName, "hole01");
   EXPECT_EQ(row.compiledName, "hole01.sol");
   EXPECT_EQ(row.cacheName, "");  // no attribute: no cache file is named
 
-  app.attribute = "radius";
-  row = namedLevelRow("hole01.map");
+  row = namedLevelRow("hole01.map", "radius");
   EXPECT_EQ(row.cacheName, ".hole01-radius.dat");
 
-  row = namedLevelRow(".map");
+  row = namedLevelRow(".map", "radius");
   EXPECT_EQ(row.baseName, "");
   EXPECT_EQ(row.compiledName, ".sol");
   EXPECT_EQ(row.cacheName, ".-radius.dat");
-  resetAppState();
 }
 
 // The rows 1..count that a pass draws, as [first, last]; {0, 0} when none.
@@ -216,43 +213,47 @@ TEST(LevelStatusOf, StatusTable) {
   struct Case {
     bool exists;
     double mapDate, compiledDate;
-    Key lastKey;
+    BatchKind batch;
     LevelStatus expected;
   };
   const double day = 41094.75, earlier = 41094.5;
+  const BatchKind all = BatchKind::All, outdated = BatchKind::Outdated, none = BatchKind::None;
   const Case cases[] = {
-      {false, day, 0, keyF2, LevelStatus::Compiling},
-      {false, day, 0, keyF3, LevelStatus::Compiling},
-      {false, day, 0, keyEnter, LevelStatus::NeverCompiled},
-      {false, day, day, "", LevelStatus::NeverCompiled},
-      {false, day, 0, Key(1, char(255)), LevelStatus::NeverCompiled},
-      {true, day, day, keyF2, LevelStatus::Updating},
-      {true, earlier, day, keyF2, LevelStatus::Updating},
-      {true, day, day, keyF3, LevelStatus::UpToDate},
-      {true, earlier, day, keyF3, LevelStatus::UpToDate},
-      {true, day, earlier, keyF3, LevelStatus::Updating},
-      {true, day, day, "", LevelStatus::UpToDate},
-      {true, earlier, day, keyEnter, LevelStatus::UpToDate},
-      {true, day, earlier, "", LevelStatus::Outdated},
-      {true, day, earlier, keyF4, LevelStatus::Outdated},
+      {false, day, 0, all, LevelStatus::Compiling},
+      {false, day, 0, outdated, LevelStatus::Compiling},
+      {false, day, 0, none, LevelStatus::NeverCompiled},
+      {false, day, day, none, LevelStatus::NeverCompiled},
+      {true, day, day, all, LevelStatus::Updating},
+      {true, earlier, day, all, LevelStatus::Updating},
+      {true, day, day, outdated, LevelStatus::UpToDate},
+      {true, earlier, day, outdated, LevelStatus::UpToDate},
+      {true, day, earlier, outdated, LevelStatus::Updating},
+      {true, day, day, none, LevelStatus::UpToDate},
+      {true, earlier, day, none, LevelStatus::UpToDate},
+      {true, day, earlier, none, LevelStatus::Outdated},
   };
   for (size_t k = 0; k < std::size(cases); ++k) {
     const Case& c = cases[k];
-    EXPECT_EQ(levelStatusOf(c.exists, c.mapDate, c.compiledDate, c.lastKey), c.expected)
+    EXPECT_EQ(levelStatusOf(c.exists, c.mapDate, c.compiledDate, c.batch), c.expected)
         << "case " << k;
   }
 }
 
 struct LevelScanTest : BrowserTest {
-  // Runs the rows part of a pass as the command loop and screen layout would.
+  // The rows a scan hands on, by index: what the browser would draw.
+  std::vector<LevelRow> reported;
+  RowStep step = [](const std::string&, const LevelRow&) { return false; };
+
+  // One pass as the command loop runs it, with the rows read back from the work page.
   void scan() {
-    app.previousCount = app.listedCount;
-    app.listedCount = 0;
-    app.filterDir = filterDirOf(app.filter);
-    setColor(colorWhite, colorBlack, keepNone);
-    clearScreen();
-    locate(9, 1);
-    scanLevels();
+    nextPass();
+    drawHeader(view.attribute);
+    browserPass(view, shown, step);
+  }
+  // The scan alone: every row it reports for drawing.
+  uint32_t scanOnly() {
+    reported.clear();
+    return scanLevels(view, [&](LevelRow& row) { reported.push_back(row); });
   }
   std::string statusAt(int screenRow) { return rowText(workPage(), screenRow).substr(77); }
   std::string nameAt(int screenRow) {
@@ -272,13 +273,13 @@ TEST_F(LevelScanTest, EmptyFilterListsTheWorkingDirectorysVisibleMaps) {
   writeFile("notes.txt", "", t);
   writeFile("sub/c.map", "", t);
   scan();
-  EXPECT_EQ(app.listedCount, 2u);
+  EXPECT_EQ(shown.listedCount, 2u);
   EXPECT_EQ(nameAt(9), "A");
   EXPECT_EQ(nameAt(10), "b");
   EXPECT_EQ(rowText(workPage(), 11), "");
-  EXPECT_EQ(app.selectedPath, "A.map");
-  EXPECT_TRUE(app.mayCompile);
-  EXPECT_EQ(app.selectionMessage,
+  EXPECT_EQ(shown.selectedPath, "A.map");
+  EXPECT_TRUE(shown.mayCompile);
+  EXPECT_EQ(shown.selectionMessage,
             "Level has never been compiled yet. You should compile by pressing the ENTER key.");
 }
 
@@ -290,46 +291,45 @@ TEST_F(LevelScanTest, FilterWithDirectoryListsThatDirectorysMapsWithThePrefix) {
   writeFile("sub/abd.map", "", t);
   writeFile("sub/xab.map", "", t);
   writeFile("abq.map", "", t);
-  app.filter = "sub/ab";
-  app.selectedIndex = 2;
+  view.filter = "sub/ab";
+  view.selectedIndex = 2;
   scan();
-  EXPECT_EQ(app.filterDir, "sub/");
-  EXPECT_EQ(app.listedCount, 2u);
+  EXPECT_EQ(shown.listedCount, 2u);
   EXPECT_EQ(nameAt(9), "abc");
   EXPECT_EQ(statusAt(9), "Level up-to-date");  // its compiled file is found in sub/
   EXPECT_EQ(nameAt(10), "abd");
   EXPECT_EQ(statusAt(10), "Needs to be compiled");
-  EXPECT_EQ(app.selectedPath, "sub/abd.map");
+  EXPECT_EQ(shown.selectedPath, "sub/abd.map");
 }
 
 TEST_F(LevelScanTest, NothingMatchingClearsMayCompileAndDrawsNoRow) {
   writeFile("a.map", "", localTime(2012, 7, 4));
-  app.mayCompile = true;
-  app.selectedPath = "a.map";
-  app.filter = "zzz";
+  shown.mayCompile = true;
+  shown.selectedPath = "a.map";
+  view.filter = "zzz";
   scan();
-  EXPECT_EQ(app.listedCount, 0u);
-  EXPECT_FALSE(app.mayCompile);
-  EXPECT_EQ(app.selectionMessage, noMapsMessage);
+  EXPECT_EQ(shown.listedCount, 0u);
+  EXPECT_FALSE(shown.mayCompile);
+  EXPECT_EQ(shown.selectionMessage, noMapsMessage);
   EXPECT_EQ(rowText(workPage(), 9), "");
 
-  app.filter = "missing/dir/";
+  view.filter = "missing/dir/";
   scan();
-  EXPECT_EQ(app.listedCount, 0u);
-  EXPECT_EQ(app.selectionMessage, noMapsMessage);
+  EXPECT_EQ(shown.listedCount, 0u);
+  EXPECT_EQ(shown.selectionMessage, noMapsMessage);
 }
 
 TEST_F(LevelScanTest, NoSelectedRowLeavesTheSelectionStateAsItWas) {
   writeFile("a.map", "", localTime(2012, 7, 4));
-  app.selectedIndex = 5;  // beyond the end, after maps were removed
-  app.selectedPath = "gone.map";
-  app.mayCompile = true;
-  app.selectionMessage = "before";
+  view.selectedIndex = 5;  // beyond the end, after maps were removed
+  shown.selectedPath = "gone.map";
+  shown.mayCompile = true;
+  shown.selectionMessage = "before";
   scan();
-  EXPECT_EQ(app.listedCount, 1u);
-  EXPECT_EQ(app.selectedPath, "gone.map");
-  EXPECT_TRUE(app.mayCompile);
-  EXPECT_EQ(app.selectionMessage, "before");
+  EXPECT_EQ(shown.listedCount, 1u);
+  EXPECT_EQ(shown.selectedPath, "gone.map");
+  EXPECT_TRUE(shown.mayCompile);
+  EXPECT_EQ(shown.selectionMessage, "before");
 }
 
 TEST_F(LevelScanTest, CompiledInTheSameSecondIsUpToDate) {
@@ -353,25 +353,25 @@ TEST_F(LevelScanTest, BatchKeysShowTheBatchStatusesWithoutCompiling) {
   writeFile("b.sol", "", t);
   writeFile("c.map", "", t);  // never compiled
   struct Case {
-    Key key;
+    BatchKind batch;
     std::string a, b, c;
     bool mayCompile;
   };
   const Case cases[] = {
-      {keyF2, "Updating level...", "Updating level...", "Compiling level...", false},
-      {keyF3, "Level up-to-date", "Updating level...", "Compiling level...", false},
-      {Key(1, char(255)), "Level up-to-date", "Level outdated", "Needs to be compiled", true},
+      {BatchKind::All, "Updating level...", "Updating level...", "Compiling level...", false},
+      {BatchKind::Outdated, "Level up-to-date", "Updating level...", "Compiling level...", false},
+      {BatchKind::None, "Level up-to-date", "Level outdated", "Needs to be compiled", true},
   };
   for (const Case& c : cases) {
-    app.lastKey = c.key;
-    app.selectedIndex = 2;
+    view.batch = c.batch;
+    view.selectedIndex = 2;
     scan();
     EXPECT_EQ(statusAt(9), c.a);
     EXPECT_EQ(statusAt(10), c.b);
     EXPECT_EQ(statusAt(11), c.c);
-    EXPECT_EQ(app.mayCompile, c.mayCompile);
+    EXPECT_EQ(shown.mayCompile, c.mayCompile);
     EXPECT_EQ(
-        app.selectionMessage,
+        shown.selectionMessage,
         statusInfo(c.mayCompile ? LevelStatus::Outdated : LevelStatus::Updating).selectionMessage);
   }
   EXPECT_FALSE(fileExists("c.sol"));
@@ -388,31 +388,31 @@ static void writeFortyMaps(const std::string& content) {
 
 TEST_F(LevelScanTest, FortyMapsWithTheLastSelectedDrawRowsSixteenToForty) {
   writeFortyMaps("");
-  app.listedCount = 40;  // the previous pass saw the same forty
-  app.selectedIndex = 40;
+  shown.listedCount = 40;  // the previous pass saw the same forty
+  view.selectedIndex = 40;
   scan();
-  EXPECT_EQ(app.listedCount, 40u);
+  EXPECT_EQ(shown.listedCount, 40u);
   for (int k = 16; k <= 40; ++k) {
     char name[16];
     snprintf(name, sizeof name, "map%02d", k);
     EXPECT_EQ(nameAt(9 + k - 16), name);
   }
-  EXPECT_EQ(rowText(workPage(), 34), "");
-  EXPECT_EQ(app.selectedPath, "map40.map");
+  EXPECT_EQ(rowText(workPage(), 34), "40 map files found");  // no 26th row
+  EXPECT_EQ(shown.selectedPath, "map40.map");
 }
 
 TEST_F(LevelScanTest, SelectionPastThePreviousCountIsDrawnAndHighlighted) {
   writeFortyMaps("");
-  app.listedCount = 20;  // the previous pass saw only twenty of them
-  app.selectedIndex = 30;
-  app.selectedPath = "stale.map";
+  shown.listedCount = 20;  // the previous pass saw only twenty of them
+  view.selectedIndex = 30;
+  shown.selectedPath = "stale.map";
   scan();
-  EXPECT_EQ(app.listedCount, 40u);
+  EXPECT_EQ(shown.listedCount, 40u);
   EXPECT_EQ(nameAt(9), "map06");
   EXPECT_EQ(nameAt(33), "map30");
   EXPECT_EQ(cellColorSet(workPage(), 33, 1).count(colorNavy), 1u);
   EXPECT_EQ(cellColorSet(workPage(), 32, 1).count(colorNavy), 0u);
-  EXPECT_EQ(app.selectedPath, "map30.map");
+  EXPECT_EQ(shown.selectedPath, "map30.map");
 
   // Had the list stopped short of the selection, the lowest rows would have been drawn.
   for (int k = 26; k <= 40; ++k) {
@@ -420,21 +420,21 @@ TEST_F(LevelScanTest, SelectionPastThePreviousCountIsDrawnAndHighlighted) {
     snprintf(name, sizeof name, "map%02d.map", k);
     ASSERT_EQ(std::remove(name), 0);
   }
-  app.listedCount = 20;
-  app.selectedPath = "stale.map";
+  shown.listedCount = 20;
+  shown.selectedPath = "stale.map";
   scan();
   EXPECT_EQ(nameAt(9), "map01");
   EXPECT_EQ(nameAt(33), "map25");
-  EXPECT_EQ(app.selectedPath, "stale.map");
+  EXPECT_EQ(shown.selectedPath, "stale.map");
 }
 
 TEST_F(LevelScanTest, RowsOutsideTheWindowAreNeverCounted) {
   writeFortyMaps("\"radius\" \"5\"\r\n");
-  app.attribute = "radius";
-  app.listedCount = 40;
-  app.selectedIndex = 1;
+  view.attribute = "radius";
+  shown.listedCount = 40;
+  view.selectedIndex = 1;
   scan();
-  EXPECT_EQ(app.listedCount, 40u);
+  EXPECT_EQ(shown.listedCount, 40u);
   for (int k = 1; k <= 40; ++k) {
     char cache[32];
     snprintf(cache, sizeof cache, ".map%02d-radius.dat", k);
@@ -443,23 +443,24 @@ TEST_F(LevelScanTest, RowsOutsideTheWindowAreNeverCounted) {
   EXPECT_EQ(rowText(workPage(), 9).substr(56, 21), "       1 instance    ");
 }
 
-TEST_F(LevelScanTest, CompilingPassCompilesOnlyDrawnRowsAndShowsTheNewDate) {
-  writeFile("bake.exe", "#!/bin/sh\ntouch \"${1%.map}.sol\"\n", localTime(2012, 7, 4));
-  ASSERT_EQ(chmod("bake.exe", 0755), 0);
+TEST_F(LevelScanTest, StepRunsOnDrawnRowsOnlyAndAChangeShowsTheNewDate) {
   writeFortyMaps("{\n}\n");
-  app.listedCount = 40;
-  app.selectedIndex = 1;
-  app.lastKey = keyF2;
-  app.compilePass = true;
+  shown.listedCount = 40;
+  view.selectedIndex = 1;
+  view.batch = BatchKind::All;
+  std::vector<std::string> stepped;
+  step = [&](const std::string& mapPath, const LevelRow& row) {
+    stepped.push_back(mapPath);
+    EXPECT_EQ(row.compiledDate, 0.0);  // read before the step
+    writeFile(row.baseName + ".sol", "");
+    return true;
+  };
   scan();
-  for (int k = 1; k <= 40; ++k) {
-    char compiled[16];
-    snprintf(compiled, sizeof compiled, "map%02d.sol", k);
-    EXPECT_EQ(fileExists(compiled), k <= 25) << compiled;
-  }
+  ASSERT_EQ(stepped.size(), 25u);
+  EXPECT_EQ(stepped.front(), "map01.map");
+  EXPECT_EQ(stepped.back(), "map25.map");
   EXPECT_EQ(statusAt(9), "Updating level...");
-  EXPECT_EQ(app.lastKey, keyF2);
-  // The compile date shown is the new file's, not the zero read before the compile.
+  // The compile date shown is the new file's, not the zero read before the step.
   struct stat info;
   ASSERT_EQ(stat("map01.sol", &info), 0);
   struct tm local;
@@ -469,40 +470,59 @@ TEST_F(LevelScanTest, CompilingPassCompilesOnlyDrawnRowsAndShowsTheNewDate) {
   EXPECT_EQ(rowText(workPage(), 9).substr(42, 10), date);
 }
 
-TEST_F(LevelScanTest, GoalRadiusQuestionInTheCompilingPassLeavesTheRowsInPlace) {
+TEST_F(LevelScanTest, AStepThatPrintsElsewhereLeavesTheRowsInPlace) {
   const time_t t = localTime(2012, 7, 4);
-  writeFile("bake.exe", "#!/bin/sh\ntouch \"${1%.map}.sol\"\n", t);
-  ASSERT_EQ(chmod("bake.exe", 0755), 0);
-  writeFile("a.map", "{\r\n\"radius\" \"0.125\"\r\n}\r\n", t);
-  writeFile("b.map", "{\r\n}\r\n", t);
-  window.script = {"n"};
-  app.selectedIndex = 1;
-  app.lastKey = keyF2;
-  app.compilePass = true;
+  writeFile("a.map", "", t);
+  writeFile("b.map", "", t);
+  view.selectedIndex = 1;
+  step = [](const std::string& mapPath, const LevelRow&) {
+    if (mapPath != "a.map") return false;
+    setColor(colorBlack, colorBlack, keepForeground);
+    locate(questionRow, 1);
+    printText("A question about " + mapPath, false);
+    return false;
+  };
   scan();
   EXPECT_EQ(nameAt(9), "a");
-  EXPECT_EQ(statusAt(9), "Updating level...");
+  EXPECT_EQ(statusAt(9), "Needs to be compiled");
   EXPECT_EQ(nameAt(10), "b");
-  EXPECT_EQ(rowText(workPage(), 36).substr(0, 38), "Old Tiltgreen goal radii detected for ");
   EXPECT_EQ(cellColorSet(workPage(), 9, 1), (std::set<uint32_t>{colorWhite, colorNavy}));
-  EXPECT_EQ(app.lastKey, keyF2);
-  EXPECT_TRUE(fileExists("a.sol"));
+}
+
+TEST_F(LevelScanTest, ScanReportsNamesDatesAndCountsOfTheDrawnRows) {
+  const time_t t = localTime(2012, 7, 4);
+  ASSERT_EQ(mkdir("sub", 0755), 0);
+  writeFile("sub/a.map", "\"radius\" \"1\"\r\n\"radius\" \"2\"\r\n", t);
+  writeFile("sub/a.sol", "", t + 60);
+  writeFile("sub/b.map", "", t);
+  view.filter = "sub/";
+  view.attribute = "radius";
+  EXPECT_EQ(scanOnly(), 2u);
+  ASSERT_EQ(reported.size(), 2u);
+  EXPECT_EQ(reported[0].index, 1u);
+  EXPECT_EQ(reported[0].mapFileName, "a.map");
+  EXPECT_EQ(reported[0].cacheName, ".a-radius.dat");
+  EXPECT_EQ(reported[0].attributeCount, 2u);
+  EXPECT_GT(reported[0].compiledDate, reported[0].mapDate);
+  EXPECT_EQ(reported[1].index, 2u);
+  EXPECT_EQ(reported[1].compiledDate, 0.0);  // none
+  EXPECT_TRUE(fileExists("sub/.a-radius.dat"));
 }
 
 TEST_F(LevelScanTest, MapsMadeOrRemovedByAnotherProgramAreInTheVeryNextPass) {
   const time_t t = localTime(2012, 7, 4);
   writeFile("b.map", "", t);
   scan();
-  EXPECT_EQ(app.listedCount, 1u);
+  EXPECT_EQ(shown.listedCount, 1u);
   writeFile("a.map", "", t);
   scan();
-  EXPECT_EQ(app.listedCount, 2u);
+  EXPECT_EQ(shown.listedCount, 2u);
   EXPECT_EQ(nameAt(9), "a");
   EXPECT_EQ(nameAt(10), "b");
   ASSERT_EQ(std::remove("b.map"), 0);
   ASSERT_EQ(std::rename("a.map", "c.map"), 0);
   scan();
-  EXPECT_EQ(app.listedCount, 1u);
+  EXPECT_EQ(shown.listedCount, 1u);
   EXPECT_EQ(nameAt(9), "c");
   EXPECT_EQ(rowText(workPage(), 10), "");
   // A date changed by another program is read again too, on the drawn row.

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
 #include "platform/date_serial.h"
+#include "platform/path_helpers.h"
 #include "platform/text_screen.h"
 #include "text/format_using.h"
 #include "text/quote_text.h"
@@ -24,6 +24,8 @@ static const char* const commandLine =
 static const char* const bothDatesMask =
     "\\                      \\    ##/##/####    ##/##/####    ";
 static const char* const mapDateMask = "\\                      \\    ##/##/####    --/--/----    ";
+static const char* const noMapsMessage =
+    "No map files exist. Adjust your filter, or make a new level/hole.";
 static const char* const countMask = " ###,### instances   ";
 static const uint16_t wrapWidth = textColumns;  // wrapped texts fill whole screen rows
 
@@ -36,55 +38,94 @@ static std::vector<FieldValue> dateFields(double serial) {
   return {int64_t(date.month), int64_t(date.day), int64_t(date.year)};
 }
 
-static std::string attributeColumn(const LevelRow& row) {
-  if (app.attribute.empty()) return "  Not applicable     ";
+static std::string attributeColumn(const LevelRow& row, const std::string& attribute) {
+  if (attribute.empty()) return "  Not applicable     ";
   if (row.attributeCount == 1) return "       1 instance    ";
   return formatUsing(countMask, {int64_t(row.attributeCount)});
 }
 
-void drawHeader() {
+void drawHeader(const std::string& attribute) {
   setColor(colorWhite, colorBlack, keepNone);
   clearScreen();
   setForeground(colorCyan);
   printText(programTitle, false);
-  if (app.attribute.empty()) {
+  if (attribute.empty()) {
     printText(" - No attributes being scanned", true);
   } else {
     printText(" - Scanned for attribute ", false);
-    printText(quoteText(app.attribute), true);
+    printText(quoteText(attribute), true);
   }
   setForeground(colorWhite);
 }
 
-void browserPass() {
+// step, then the cursor and colours back where the row began: a goal radius question
+// prints over the command line, and the row must not follow it there.
+static bool stepInPlace(const RowStep& step, const std::string& mapPath, const LevelRow& row) {
+  const int cursorRow = screen.cursorRow, cursorColumn = screen.cursorColumn;
+  const Color foreground = screen.foreground, background = screen.background;
+  const bool changed = step(mapPath, row);
+  if (screen.cursorRow != cursorRow || screen.cursorColumn != cursorColumn) {
+    locate(cursorRow, cursorColumn);
+  }
+  setColor(foreground, background, keepNone);
+  return changed;
+}
+
+// Steps, decides and prints one row that the window draws.
+static void drawRow(LevelRow& row, const BrowserView& view, BrowserResult& shown,
+                    const RowStep& step) {
+  const bool selected = row.index == view.selectedIndex;
+  const std::string filterDir = filterDirOf(view.filter);
+  const std::string mapPath = filterDir + row.mapFileName;
+  const std::string compiledPath = filterDir + row.compiledName;
+  if (selected) shown.selectedPath = mapPath;
+  startLevelRow(selected);
+  const bool compiled = stepInPlace(step, mapPath, row);
+  row.compiledExists = fileExists(compiledPath);
+  row.status = levelStatusOf(row.compiledExists, row.mapDate, row.compiledDate, view.batch);
+  // A compile just now changed the file: show its real date, not the one read before.
+  if (compiled) row.compiledDate = fileDateSerial(compiledPath);
+  printLevelRow(row, view.attribute);
+  if (selected) {
+    const LevelStatusInfo& info = statusInfo(row.status);
+    shown.selectionMessage = info.selectionMessage;
+    shown.mayCompile = info.mayCompile;
+  }
+}
+
+void browserPass(const BrowserView& view, BrowserResult& shown, const RowStep& step) {
   printText(wrapText(instructions, wrapWidth), true);
   printText("", true);
   setForeground(colorCyan);
-  locate(7, 1);
+  locate(levelsTitleRow, 1);
   printText("Available levels (", false);
-  printText(app.filter, false);
+  printText(view.filter, false);
   printText("*.map)", true);
   printText(columnTitles, true);
-  scanLevels();
-  locate(34, 1);
+  shown.listedCount = scanLevels(view, [&](LevelRow& row) { drawRow(row, view, shown, step); });
+  if (shown.listedCount == 0) {
+    shown.selectionMessage = noMapsMessage;
+    shown.mayCompile = false;
+  }
+  locate(countRow, 1);
   setColor(colorCyan, colorBlack, keepNone);
-  if (app.listedCount != 0) {
-    printText(std::to_string(app.listedCount), false);
+  if (shown.listedCount != 0) {
+    printText(std::to_string(shown.listedCount), false);
     printText(" map files found", true);
   }
-  locate(35, 1);
+  locate(selectionRow, 1);
   setForeground(colorMagenta);
-  printText(wrapText(app.selectionMessage, wrapWidth), true);
+  printText(wrapText(shown.selectionMessage, wrapWidth), true);
   setForeground(colorWhite);
   printText(wrapText(commandLine, wrapWidth), true);
   copyPage();
 }
 
-void startLevelRow(const LevelRow&, bool selected) {
+void startLevelRow(bool selected) {
   setColor(0, selected ? colorNavy : colorBlack, keepForeground);
 }
 
-void printLevelRow(const LevelRow& row) {
+void printLevelRow(const LevelRow& row, const std::string& attribute) {
   setForeground(colorWhite);
   std::vector<FieldValue> fields{row.baseName};
   const std::vector<FieldValue> mapDate = dateFields(row.mapDate);
@@ -95,7 +136,7 @@ void printLevelRow(const LevelRow& row) {
   }
   printText(formatUsing(row.compiledExists ? bothDatesMask : mapDateMask, fields), false);
   setForeground(colorYellow);
-  printText(attributeColumn(row), false);
+  printText(attributeColumn(row, attribute), false);
   const LevelStatusInfo& status = statusInfo(row.status);
   setForeground(status.color);
   printText(status.text, true);

@@ -1,12 +1,25 @@
 // What one pass draws on the work page, where and in which colours.
 #pragma once
+#include <functional>
 #include <string>
 
 #include "browser/level_scan.h"
 
 extern const char* const programTitle;  // "Tiltworld Map Compiler UI (bakeUI) 0.15"
 
-void drawHeader();                                       // clears the page and draws row 1
-void browserPass();                                      // the rest of the browser, then copyPage
-void startLevelRow(const LevelRow& row, bool selected);  // the row's background
-void printLevelRow(const LevelRow& row);
+// The rows of the browser page; whatever prints on it takes its row from here.
+constexpr int levelsTitleRow = 7;  // "Available levels", then the column titles and the list
+constexpr int countRow = 34;
+constexpr int selectionRow = 35;  // what the selected level allows
+constexpr int questionRow = 36;   // the command line, which a question prints over
+constexpr int promptRow = 37;
+
+// Work on a drawn row before its status is decided (a batch compiles there); true when it
+// changed the row's compiled file.
+using RowStep = std::function<bool(const std::string& mapPath, const LevelRow& row)>;
+
+void drawHeader(const std::string& attribute);  // clears the page and draws row 1
+// The rest of the browser, then copyPage; step runs on every drawn row.
+void browserPass(const BrowserView& view, BrowserResult& shown, const RowStep& step);
+void startLevelRow(bool selected);  // the row's background
+void printLevelRow(const LevelRow& row, const std::string& attribute);

@@ -5,7 +5,6 @@
 #include <set>
 #include <string>
 
-#include "app/app_state.h"
 #include "browser/browser_test_fixture.h"
 
 static std::string spaces(size_t count) {
@@ -19,11 +18,9 @@ static const std::string commandLine =
 struct ScreenLayoutTest : BrowserTest {
   // One whole pass as the command loop runs it, read back from the visible page.
   const std::vector<uint32_t>& drawPass() {
-    app.previousCount = app.listedCount;
-    app.listedCount = 0;
-    app.filterDir = filterDirOf(app.filter);
-    drawHeader();
-    browserPass();
+    nextPass();
+    drawHeader(view.attribute);
+    browserPass(view, shown, [](const std::string&, const LevelRow&) { return false; });
     return screen.pages[screen.visiblePage];
   }
   std::set<uint32_t> colors(int row, int column) {
@@ -38,8 +35,8 @@ TEST_F(ScreenLayoutTest, WholeScreenOfASmallDirectory) {
   writeFile("beta.map", "", july);
   writeFile("beta.sol", "", localTime(2011, 12, 25));
   writeFile("gamma.map", "", july);
-  app.filter = "./";
-  app.selectedIndex = 2;
+  view.filter = "./";
+  view.selectedIndex = 2;
   const std::vector<uint32_t>& page = drawPass();
 
   const std::string expected[37] = {
@@ -95,8 +92,8 @@ TEST_F(ScreenLayoutTest, WholeScreenOfASmallDirectory) {
       EXPECT_EQ(cell.count(colorBlack), 0u) << column;
     }
   }
-  EXPECT_EQ(app.selectedPath, "./beta.map");
-  EXPECT_TRUE(app.mayCompile);
+  EXPECT_EQ(shown.selectedPath, "./beta.map");
+  EXPECT_TRUE(shown.mayCompile);
   EXPECT_EQ(screen.pages[0], screen.pages[1]);  // the finished page was shown
 }
 
@@ -107,7 +104,7 @@ TEST_F(ScreenLayoutTest, AttributeHeaderAndCountColumn) {
   writeFile("many.map", many, t);
   writeFile("one.map", "{\r\n\"radius\" \"1\"\r\n}\r\n", t);
   writeFile("zero.map", "{\r\n}\r\n", t);
-  app.attribute = "radius";
+  view.attribute = "radius";
   const std::vector<uint32_t>& page = drawPass();
   EXPECT_EQ(rowText(page, 1),
             "Tiltworld Map Compiler UI (bakeUI) 0.15 - Scanned for attribute \"radius\"");
@@ -123,13 +120,13 @@ TEST_F(ScreenLayoutTest, EmptyListLeavesTheListAreaAndCountRowEmpty) {
   setColor(colorWhite, colorBlack, keepNone);
   locate(20, 1);
   printText("stale text from an earlier pass", false);
-  app.filter = "nothing";
+  view.filter = "nothing";
   const std::vector<uint32_t>& page = drawPass();
   EXPECT_EQ(rowText(page, 7), "Available levels (nothing*.map)");
   for (int row = 9; row <= 34; ++row) EXPECT_EQ(rowText(page, row), "") << row;
   EXPECT_EQ(rowText(page, 35), "No map files exist. Adjust your filter, or make a new level/hole.");
   EXPECT_EQ(rowText(page, 36), commandLine);
-  EXPECT_FALSE(app.mayCompile);
+  EXPECT_FALSE(shown.mayCompile);
 }
 
 TEST_F(ScreenLayoutTest, LongBaseNameIsCutToTwentyFourCharacters) {
@@ -139,17 +136,14 @@ TEST_F(ScreenLayoutTest, LongBaseNameIsCutToTwentyFourCharacters) {
 }
 
 TEST_F(ScreenLayoutTest, DateSerialZeroPrintsAsTheCalendarsDayZero) {
-  app.filter = "";
-  app.listedCount = 0;
-  app.filterDir = "";
-  drawHeader();
+  drawHeader("");
   LevelRow row;
   row.baseName = "ghost";
   row.compiledExists = true;
   row.status = LevelStatus::UpToDate;
   locate(9, 1);
-  startLevelRow(row, false);
-  printLevelRow(row);
+  startLevelRow(false);
+  printLevelRow(row, "");
   EXPECT_EQ(rowText(workPage(), 9), "ghost" + spaces(23) +
                                         "12/30/1899    12/30/1899      Not applicable     " +
                                         "Level up-to-date");

@@ -1,19 +1,16 @@
 #include "mapfile/goal_radius.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
-#include "app/app_state.h"
 #include "mapfile/safe_replace.h"
 #include "mapfile/text_file.h"
-#include "platform/keyboard.h"
-#include "platform/path_helpers.h"
-#include "platform/text_screen.h"
 #include "text/quote_text.h"
-#include "text/wrap_text.h"
 
 static std::string oldGoalLine() {
   return quoteText("radius") + " " + quoteText("0.125");
@@ -214,55 +211,78 @@ bool hasOldGoalRadius(const std::string& mapPath) {
   return scan.found;
 }
 
-// The upgraded text of the map into out; false when the map could not be read to its end.
-static bool writeUpgraded(const std::string& mapPath, TextFile& out) {
-  TextFile map = openInput(mapPath);
-  struct stat mapStat;
-  if (map.fd < 0 || fstat(map.fd, &mapStat) != 0) return false;
+// The upgraded text of the open map into out; false when the map could not be read to its end.
+static bool writeUpgraded(TextFile& map, const struct stat& info, TextFile& out) {
   LineScan scan;
   scan.out = &out;
   scan.staging.resize(4 * std::max<size_t>(out.buffer.size(), 4096));
-  const uint64_t consumed = scanLines(map, scan);
-  closeFile(map);
-  return consumed == static_cast<uint64_t>(mapStat.st_size);
+  return scanLines(map, scan) == static_cast<uint64_t>(info.st_size);
 }
 
-// The question over the command line; true for yes, with "a" meaning yes to every later map.
-static bool askToUpgrade(const std::string& mapPath) {
-  setColor(colorBlack, colorBlack, keepForeground);
-  locate(36, 1);
-  printText(wrapText("Old Tiltgreen goal radii detected for " + mapPath +
-                         ". Update 0.125 to 0.1375? (Y/N/All)",
-                     100),
-            false);
-  copyPage();
-  for (;;) {
-    app.lastKey = waitForAnyKey();
-    if (app.lastKey == "y") return true;
-    if (app.lastKey == "a") {
-      app.upgradeAll = true;
-      return true;
-    }
-    if (app.lastKey == "n") return false;
-  }
+// Where the upgrade writes: a map that is a link is upgraded where it points, and the link
+// stays; its backup is a file of its own beside the link.
+struct MapPlaces {
+  std::string targetDir, targetName;
+  std::string backupDir, backupName;
+};
+
+static bool placesOf(const std::string& mapPath, MapPlaces& places) {
+  char* real = realpath(mapPath.c_str(), nullptr);
+  if (real == nullptr) return false;
+  const std::string target = real;
+  std::free(real);
+  places.targetDir = directoryOf(target);
+  places.targetName = lastName(target);
+  places.backupDir = directoryOf(mapPath);
+  places.backupName = lastName(mapPath) + ".bak";
+  return true;
 }
 
-void upgradeGoalRadii(const std::string& mapPath) {
-  if (!hasOldGoalRadius(mapPath)) return;
-  if (!app.upgradeAll && !askToUpgrade(mapPath)) return;
-  std::string tempPath;
-  TextFile upgraded = createTempBeside(mapPath, tempPath);
-  if (tempPath.empty()) return;
-  if (!writeUpgraded(mapPath, upgraded)) {
-    closeFile(upgraded);
-    deleteFile(tempPath);
-    return;
+static bool namesFit(const MapPlaces& places) {
+  return tempNameFits(places.targetName) && tempNameFits(places.backupName);
+}
+
+static UpgradeResult rewrite(const MapPlaces& places) {
+  const OpenDir mapDir(places.targetDir), backupDir(places.backupDir);
+  // Read, backed up and measured through this one descriptor: never reopened by name.
+  const int fd = mapDir.fd < 0 ? -1
+                               : openat(mapDir.fd, places.targetName.c_str(),
+                                        O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  TextFile map = inputOn(fd, places.targetDir + "/" + places.targetName);
+  struct stat info;
+  if (map.fd < 0 || fstat(map.fd, &info) != 0 || backupDir.fd < 0) {
+    return UpgradeResult::CannotRead;
   }
-  if (!finishTemp(upgraded, tempPath, mapPath)) return;
+  removeLeftovers(mapDir, places.targetName);
+  removeLeftovers(backupDir, places.backupName);
+  Replacement upgraded;
+  if (!startReplacement(upgraded, mapDir, places.targetName)) return UpgradeResult::WriteFailed;
+  if (!writeUpgraded(map, info, upgraded.out) || !finishContent(upgraded, &info)) {
+    abandon(upgraded);
+    return UpgradeResult::WriteFailed;
+  }
   // The map is replaced only once its old content is safe in the backup.
-  if (!backUpFile(mapPath, mapPath + ".bak")) {
-    deleteFile(tempPath);
-    return;
+  if (!backUpOpenFile(map.fd, info, backupDir, places.backupName)) {
+    abandon(upgraded);
+    return UpgradeResult::BackupFailed;
   }
-  replaceWithTemp(tempPath, mapPath);
+  return putInPlace(upgraded) ? UpgradeResult::Upgraded : UpgradeResult::WriteFailed;
+}
+
+bool upgradeNamesFit(const std::string& mapPath) {
+  MapPlaces places;
+  return !placesOf(mapPath, places) || namesFit(places);
+}
+
+UpgradeResult rewriteGoalRadii(const std::string& mapPath) {
+  if (!hasOldGoalRadius(mapPath)) return UpgradeResult::NotNeeded;
+  MapPlaces places;
+  if (!placesOf(mapPath, places)) return UpgradeResult::CannotRead;
+  if (!namesFit(places)) return UpgradeResult::NameTooLong;
+  return rewrite(places);
+}
+
+bool upgradeFailed(UpgradeResult result) {
+  return result != UpgradeResult::NotNeeded && result != UpgradeResult::Declined &&
+         result != UpgradeResult::Upgraded;
 }

@@ -1,7 +1,23 @@
-// Offers to replace the old goal radius line of a map before it is compiled.
+// The old goal radius line of a map: found, and replaced by the new one.
 #pragma once
 #include <string>
 
 bool hasOldGoalRadius(const std::string& mapPath);
-// Asks (unless app.upgradeAll), then rewrites the map, keeping the old one at mapPath + ".bak".
-void upgradeGoalRadii(const std::string& mapPath);
+enum class UpgradeResult {
+  NotNeeded,     // no old goal line
+  Declined,      // the answer was "n"
+  Upgraded,      // the map holds the new text, its backup the old
+  NameTooLong,   // no room for the temp or backup name; nothing was asked or changed
+  CannotRead,    // the map could not be opened again for the rewrite; nothing changed
+  WriteFailed,   // the new text or its placing failed (a full disk, say); the map is as it was
+  BackupFailed,  // the backup could not be made; the map is as it was
+};
+
+// True when the names the rewrite needs beside the map (its temp file, its backup) fit.
+bool upgradeNamesFit(const std::string& mapPath);
+// Rewrites a map that has an old line with every one replaced, keeping the old map at
+// mapPath + ".bak"; a map without one is left alone. A map that is a link is rewritten where
+// it points, its backup a file of its own beside the link.
+UpgradeResult rewriteGoalRadii(const std::string& mapPath);
+// True for the outcomes in which a yes could not be carried out.
+bool upgradeFailed(UpgradeResult result);

@@ -45,8 +45,7 @@ static std::string runCase(const Disk& disk, const FullDiskCase& c) {
   const std::string older = "older backup\n";
   if (c.olderBackup) writeFile(disk.map + ".bak", older);
   fillUpTo(disk.dir + "filler", disk.newMap.size() * size_t(c.freeQuarters) / 4);
-  app.upgradeAll = true;
-  upgradeGoalRadii(disk.map);
+  rewriteGoalRadii(disk.map);
   const std::string now = readFile(disk.map);
   const std::string backup = readFile(disk.map + ".bak");
   std::string wrong;

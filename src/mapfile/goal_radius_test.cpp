@@ -9,27 +9,18 @@
 
 #include "mapfile/map_test_fixture.h"
 #include "mapfile/text_file.h"
-#include "platform/text_screen.h"
 #include "testing/child_process.h"
-#include "testing/headless_screen.h"
-#include "testing/window_headless.h"
-#include "text/wrap_text.h"
 
 static const std::string oldLine = "\"radius\" \"0.125\"";
 static const std::string newLine = "\"radius\" \"0.1375\"";
 
 struct GoalRadiusTest : ScratchDirTest {
-  HeadlessScreen headless;
-  HeadlessWindow& window = headless.window;
   std::string map;
 
   void SetUp() override {
     ScratchDirTest::SetUp();
     map = dir + "hole01.map";
-    ASSERT_TRUE(headless.opened);
-    setPages(1, 0);
   }
-  const std::vector<uint32_t>& visiblePage() const { return screen.pages[screen.visiblePage]; }
 };
 
 // The rewrite read literally, line by line, into a scratch file.
@@ -82,91 +73,14 @@ TEST_F(GoalRadiusTest, DetectsOnlyTheExactLine) {
   EXPECT_FALSE(hasOldGoalRadius(dir + "absent.map"));
 }
 
-TEST_F(GoalRadiusTest, MapWithoutOldLineIsLeftAlone) {
-  const std::string content = "{\n\"radius\" \"0.2\"\n}\n";
-  writeFile(map, content);
-  const size_t shown = window.presented.size();
-  upgradeGoalRadii(map);
-  EXPECT_EQ(readFile(map), content);
-  EXPECT_EQ(dirNames(dir), std::set<std::string>{"hole01.map"});
-  EXPECT_EQ(window.presented.size(), shown);
-}
-
-TEST_F(GoalRadiusTest, YesReplacesEveryOldLineAndKeepsTheBackup) {
-  const std::string content = "{\n" + oldLine + "\n\"radius\" \"0.2\"\n}\n{\n" + oldLine + "\n}";
-  writeFile(map, content);
-  chmod(map.c_str(), 0640);
-  window.script = {"y"};
-  upgradeGoalRadii(map);
-  EXPECT_EQ(readFile(map),
-            "{\r\n" + newLine + "\r\n\"radius\" \"0.2\"\r\n}\r\n{\r\n" + newLine + "\r\n}\r\n");
-  EXPECT_EQ(readFile(map + ".bak"), content);
-  EXPECT_EQ(app.lastKey, "y");
-  EXPECT_FALSE(app.upgradeAll);
-  EXPECT_EQ(dirNames(dir), (std::set<std::string>{"hole01.map", "hole01.map.bak"}));
-  struct stat mapStat;
-  ASSERT_EQ(stat(map.c_str(), &mapStat), 0);
-  EXPECT_EQ(mapStat.st_mode & 07777, 0640u);
-}
-
-TEST_F(GoalRadiusTest, QuestionWaitsForLowerCaseAnswer) {
-  // Long enough that the question runs on into row 37.
-  const std::string sub = dir + "holes/";
-  ASSERT_EQ(mkdir(sub.c_str(), 0755), 0);
-  map = sub + "hole01.map";
-  writeFile(map, oldLine + "\r\n");
-  window.script = {"Y", "A", "N", keyEscape, keyClose, "", "y"};
-  upgradeGoalRadii(map);
-  EXPECT_EQ(app.lastKey, "y");
-  EXPECT_TRUE(window.script.empty());
-  EXPECT_EQ(readFile(map), newLine + "\r\n");
-  const std::string question = wrapText(
-      "Old Tiltgreen goal radii detected for " + map + ". Update 0.125 to 0.1375? (Y/N/All)", 100);
-  ASSERT_GT(question.size(), 100u);
-  ASSERT_LE(question.size(), 200u);
-  ASSERT_FALSE(window.presented.empty());
-  const std::vector<uint32_t>& shown = window.presented.back();
-  EXPECT_EQ(pageRowText(shown, 36), question.substr(0, 100));
-  EXPECT_EQ(pageRowText(shown, 37).substr(0, question.size() - 100), question.substr(100));
-}
-
-TEST_F(GoalRadiusTest, NoLeavesTheMapAndMakesNoBackup) {
-  const std::string content = oldLine + "\n";
-  writeFile(map, content);
-  window.script = {"n"};
-  upgradeGoalRadii(map);
-  EXPECT_EQ(app.lastKey, "n");
-  EXPECT_EQ(readFile(map), content);
-  EXPECT_EQ(dirNames(dir), std::set<std::string>{"hole01.map"});
-  window.script = {"n"};  // asked again next time
-  upgradeGoalRadii(map);
-  EXPECT_TRUE(window.script.empty());
-}
-
-TEST_F(GoalRadiusTest, AllAnswersTheLaterMapsToo) {
-  writeFile(map, oldLine + "\n");
-  writeFile(dir + "hole02.map", "x\n" + oldLine + "\n");
-  window.script = {"a"};
-  upgradeGoalRadii(map);
-  EXPECT_TRUE(app.upgradeAll);
-  EXPECT_EQ(app.lastKey, "a");
-  const size_t shown = window.presented.size();
-  upgradeGoalRadii(dir + "hole02.map");
-  EXPECT_EQ(window.emptyPumps, 0);  // no key was polled for the second map
-  EXPECT_EQ(window.presented.size(), shown);
-  EXPECT_EQ(readFile(dir + "hole02.map"), "x\r\n" + newLine + "\r\n");
-  EXPECT_EQ(readFile(dir + "hole02.map.bak"), "x\n" + oldLine + "\n");
-}
-
 TEST_F(GoalRadiusTest, SecondUpgradeBacksUpTheCurrentMap) {
   writeFile(map, "first\n" + oldLine + "\n");
-  app.upgradeAll = true;
-  upgradeGoalRadii(map);
+  rewriteGoalRadii(map);
   ASSERT_EQ(readFile(map + ".bak"), "first\n" + oldLine + "\n");
   // Edited back to the old radius: the older backup must give way, never come back.
   const std::string edited = "second\n" + oldLine + "\n";
   writeFile(map, edited);
-  upgradeGoalRadii(map);
+  rewriteGoalRadii(map);
   EXPECT_EQ(readFile(map), "second\r\n" + newLine + "\r\n");
   EXPECT_EQ(readFile(map + ".bak"), edited);
   EXPECT_EQ(dirNames(dir), (std::set<std::string>{"hole01.map", "hole01.map.bak"}));
@@ -186,7 +100,6 @@ TEST_F(GoalRadiusTest, SameResultAsLineByLine) {
                                 "x",
                                 " ",
                                 std::string(300, 'y')};
-  app.upgradeAll = true;
   for (int round = 0; round < 40; ++round) {
     std::string content;
     const size_t size = round < 30 ? 120 : (1 << 20) + random() % 5000;
@@ -198,7 +111,7 @@ TEST_F(GoalRadiusTest, SameResultAsLineByLine) {
     std::remove((dir + "expected.txt").c_str());
     std::remove((map + ".bak").c_str());
     const bool found = hasOldGoalRadius(map);
-    upgradeGoalRadii(map);
+    rewriteGoalRadii(map);
     EXPECT_EQ(readFile(map), found ? expected : content) << "round " << round;
     if (found) {
       EXPECT_EQ(readFile(map + ".bak"), content) << "round " << round;
@@ -210,8 +123,7 @@ TEST_F(GoalRadiusTest, LongLinesStreamThrough) {
   const std::string longLine(6 << 20, 'z');
   const std::string content = longLine + "\r\r\n" + oldLine + "\n" + longLine + "\r\n" + longLine;
   writeFile(map, content);
-  app.upgradeAll = true;
-  upgradeGoalRadii(map);
+  rewriteGoalRadii(map);
   EXPECT_TRUE(readFile(map) ==
               longLine + "\r\n" + newLine + "\r\n" + longLine + "\r\n" + longLine + "\r\n");
 }
@@ -224,8 +136,7 @@ static pid_t startUpgrade(const std::string& map, rlim_t fileLimit) {
       struct rlimit limit = {fileLimit, fileLimit};
       setrlimit(RLIMIT_FSIZE, &limit);
     }
-    app.upgradeAll = true;
-    upgradeGoalRadii(map);
+    rewriteGoalRadii(map);
     return 0;
   });
 }

@@ -1,4 +1,4 @@
-// Shared by the map file tests: fresh state and a scratch directory per test.
+// Shared by the map file tests: a scratch directory per test.
 #pragma once
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -7,7 +7,6 @@
 #include <set>
 #include <string>
 
-#include "app/app_state.h"
 #include "testing/scratch_dir.h"
 #include "testing/test_files.h"
 
@@ -15,8 +14,5 @@ struct ScratchDirTest : testing::Test {
   ScratchDir scratch;
   std::string dir = scratch.path + "/";
 
-  void SetUp() override {
-    resetAppState();
-    ASSERT_FALSE(scratch.path.empty());
-  }
+  void SetUp() override { ASSERT_FALSE(scratch.path.empty()); }
 };

@@ -1,14 +1,25 @@
 #include "mapfile/safe_replace.h"
 
+#include <dirent.h>
 #include <fcntl.h>
-#include <sys/stat.h>
+#include <limits.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
-#include <cstdio>
+#include <random>
 #include <vector>
 
-#include "platform/path_helpers.h"
+#include "platform/clean_end.h"
+
+static std::atomic<bool> namedTempFiles{false};
+static constexpr size_t randomPart = 6;
+static const std::string tempEnding = ".tmp";
+static const char tempLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+
+void useNamedTempFiles(bool named) {
+  namedTempFiles = named;
+}
 
 std::string directoryOf(const std::string& path) {
   const size_t slash = path.rfind('/');
@@ -16,94 +27,212 @@ std::string directoryOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-TextFile createTempBeside(const std::string& path, std::string& tempPath) {
+std::string lastName(const std::string& path) {
   const size_t slash = path.rfind('/');
-  const std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  // Hidden and ending in ".tmp": never listed as a map nor taken for an attribute cache.
-  std::string pattern = dir + "." + name + ".XXXXXX.tmp";
-  std::vector<char> buffer(pattern.begin(), pattern.end());
-  buffer.push_back('\0');
-  const int fd = mkostemps(buffer.data(), 4, O_CLOEXEC);
-  if (fd < 0) {
-    tempPath.clear();
-    return TextFile{};
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+OpenDir::OpenDir(const std::string& dirPath) : path(dirPath) {
+  fd = ::open(dirPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+OpenDir::~OpenDir() {
+  if (fd >= 0) ::close(fd);
+}
+
+// Hidden and ending in ".tmp": never listed as a map nor taken for an attribute cache.
+static std::string tempPrefix(const std::string& name) {
+  return "." + name + ".";
+}
+
+bool tempNameFits(const std::string& name) {
+  return tempPrefix(name).size() + randomPart + tempEnding.size() <= NAME_MAX;
+}
+
+static std::string randomTempName(const std::string& name) {
+  static thread_local std::mt19937 random{std::random_device{}()};
+  std::string temp = tempPrefix(name);
+  for (size_t i = 0; i < randomPart; ++i) temp += tempLetters[random() % (sizeof tempLetters - 1)];
+  return temp + tempEnding;
+}
+
+static bool isTempNameOf(const std::string& entry, const std::string& name) {
+  const std::string prefix = tempPrefix(name);
+  if (entry.size() != prefix.size() + randomPart + tempEnding.size()) return false;
+  if (!entry.starts_with(prefix) || !entry.ends_with(tempEnding)) return false;
+  for (size_t i = prefix.size(); i < prefix.size() + randomPart; ++i) {
+    const char c = entry[i];
+    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) {
+      return false;
+    }
   }
-  close(fd);
-  tempPath = buffer.data();
-  TextFile file = openOutput(tempPath);  // reopens the file just reserved, which is empty
-  if (file.fd < 0) {
-    unlink(tempPath.c_str());
-    tempPath.clear();
+  return true;
+}
+
+void removeLeftovers(const OpenDir& dir, const std::string& name) {
+  if (dir.fd < 0) return;
+  const int listFd = ::openat(dir.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* listing = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
+  if (listing == nullptr) {
+    if (listFd >= 0) ::close(listFd);
+    return;
   }
-  return file;
+  std::vector<std::string> leftovers;
+  while (const dirent* entry = ::readdir(listing)) {
+    if (isTempNameOf(entry->d_name, name)) leftovers.push_back(entry->d_name);
+  }
+  ::closedir(listing);
+  // Removing a name never touches what a link of that name points to.
+  for (const std::string& leftover : leftovers) ::unlinkat(dir.fd, leftover.c_str(), 0);
+}
+
+static std::string notedPath(const OpenDir& dir, const std::string& name) {
+  return dir.path + "/" + name;
+}
+
+// The named form, for file systems without unnamed files.
+static bool startNamed(Replacement& replacement, mode_t mode) {
+  const OpenDir& dir = *replacement.dir;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string temp = randomTempName(replacement.name);
+    int fd = -1;
+    int failure = 0;
+    createNoted(notedPath(dir, temp), [&] {
+      fd = ::openat(dir.fd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                    mode);
+      failure = errno;
+      return fd >= 0;
+    });
+    if (fd >= 0) {
+      replacement.tempName = temp;
+      replacement.out = outputOn(fd, notedPath(dir, temp));
+      return replacement.out.fd >= 0;
+    }
+    if (failure != EEXIST) return false;
+  }
+  return false;
+}
+
+bool startReplacement(Replacement& replacement, const OpenDir& dir, const std::string& name,
+                      mode_t mode) {
+  replacement.dir = &dir;
+  replacement.name = name;
+  replacement.tempName.clear();
+  if (dir.fd < 0 || !tempNameFits(name)) return false;
+  if (!namedTempFiles) {
+    const int fd = ::openat(dir.fd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    if (fd >= 0) {
+      replacement.out = outputOn(fd, notedPath(dir, name));
+      return replacement.out.fd >= 0;
+    }
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return false;
+  }
+  return startNamed(replacement, mode);
 }
 
 void startWriteback(TextFile& file) {
   if (file.fd >= 0) sync_file_range(file.fd, 0, 0, SYNC_FILE_RANGE_WRITE);
 }
 
-bool finishTemp(TextFile& file, const std::string& tempPath, const std::string& model) {
-  bool ok = flushToDisk(file);
-  ok = closeFile(file) && ok;
-  struct stat modelStat;
-  ok = ok && stat(model.c_str(), &modelStat) == 0;
-  if (ok) {
-    // A failed chown only means the file stays ours, as any newly written file would.
-    if (lchown(tempPath.c_str(), modelStat.st_uid, modelStat.st_gid) != 0) errno = 0;
-    ok = chmod(tempPath.c_str(), modelStat.st_mode & 07777) == 0;
-  }
-  if (!ok) unlink(tempPath.c_str());
-  return ok;
+bool finishContent(Replacement& replacement, const struct stat* model) {
+  TextFile& out = replacement.out;
+  if (!flushToDisk(out)) return false;
+  if (model == nullptr) return true;
+  // Set after the last write, which would clear set-user-ID bits again. A failed chown only
+  // means the file stays ours, as any new file would; it then keeps no set-ID bits either.
+  const bool sameOwner = ::fchown(out.fd, model->st_uid, model->st_gid) == 0;
+  const mode_t bits = model->st_mode & (sameOwner ? 07777 : 01777);
+  return ::fchmod(out.fd, bits) == 0 && ::fsync(out.fd) == 0;
 }
 
-// A synced copy of path in a new temp file beside backupPath; empty when it failed.
-static std::string copyToTemp(const std::string& path, const std::string& backupPath) {
-  std::string tempPath;
-  TextFile out = createTempBeside(backupPath, tempPath);
-  if (tempPath.empty()) return "";
-  TextFile in = openInput(path);
-  struct stat inStat;
-  bool ok = in.fd >= 0 && fstat(in.fd, &inStat) == 0;
-  off_t copied = 0;
-  for (std::string_view bytes = bufferedBytes(in); ok && !bytes.empty();
-       bytes = bufferedBytes(in)) {
-    writeBytes(out, bytes);
-    copied += bytes.size();
-    skipBytes(in, bytes.size());
-  }
-  // A read error ends the data early; a short copy must not pass for the backup.
-  ok = ok && copied == inStat.st_size;
-  closeFile(in);
-  if (!ok) {
-    closeFile(out);
-    unlink(tempPath.c_str());
-    return "";
-  }
-  return finishTemp(out, tempPath, path) ? tempPath : "";
+bool linkOpenFile(int fd, const OpenDir& dir, const std::string& name) {
+  if (::linkat(fd, "", dir.fd, name.c_str(), AT_EMPTY_PATH) == 0) return true;
+  if (errno == EEXIST) return false;
+  // Without the privilege AT_EMPTY_PATH needs, the descriptor's name in /proc does the same.
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  return ::linkat(AT_FDCWD, self.c_str(), dir.fd, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
 }
 
-bool backUpFile(const std::string& path, const std::string& backupPath) {
-  if (link(path.c_str(), backupPath.c_str()) == 0) return true;
-  const bool backupThere = errno == EEXIST;
-  const std::string copy = copyToTemp(path, backupPath);
-  if (copy.empty()) return false;
-  // An older backup gives way to the current file; otherwise nothing is ever replaced.
-  const bool placed = backupThere ? std::rename(copy.c_str(), backupPath.c_str()) == 0
-                                  : renameFile(copy, backupPath);
-  if (!placed) unlink(copy.c_str());
+// An unnamed file gets a temp name first: a name cannot be made over an existing one.
+static bool nameUnnamed(Replacement& replacement) {
+  const OpenDir& dir = *replacement.dir;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string temp = randomTempName(replacement.name);
+    int failure = 0;
+    if (createNoted(notedPath(dir, temp), [&] {
+          const bool linked = linkOpenFile(replacement.out.fd, dir, temp);
+          failure = errno;
+          return linked;
+        })) {
+      replacement.tempName = temp;
+      return true;
+    }
+    if (failure != EEXIST) return false;
+  }
+  return false;
+}
+
+static void syncDir(const OpenDir& dir) {
+  if (dir.fd >= 0) ::fsync(dir.fd);
+}
+
+bool putInPlace(Replacement& replacement) {
+  const OpenDir& dir = *replacement.dir;
+  if (replacement.tempName.empty() && !nameUnnamed(replacement)) {
+    abandon(replacement);
+    return false;
+  }
+  const std::string temp = replacement.tempName;
+  const bool placed = finishNoted(notedPath(dir, temp), [&] {
+    if (::renameat(dir.fd, temp.c_str(), dir.fd, replacement.name.c_str()) == 0) return true;
+    ::unlinkat(dir.fd, temp.c_str(), 0);
+    return false;
+  });
+  replacement.tempName.clear();
+  closeFile(replacement.out);
+  syncDir(dir);
   return placed;
 }
 
-bool replaceWithTemp(const std::string& tempPath, const std::string& path) {
-  if (std::rename(tempPath.c_str(), path.c_str()) != 0) {
-    unlink(tempPath.c_str());
+void abandon(Replacement& replacement) {
+  closeFile(replacement.out);
+  if (replacement.tempName.empty()) return;
+  const OpenDir& dir = *replacement.dir;
+  finishNoted(notedPath(dir, replacement.tempName),
+              [&] { return ::unlinkat(dir.fd, replacement.tempName.c_str(), 0) == 0; });
+  replacement.tempName.clear();
+}
+
+// The file's bytes from its first on, read by position: the descriptor's offset is left alone.
+static bool copyOpenFile(int fd, const struct stat& info, TextFile& out) {
+  std::vector<char> buffer(1 << 20);
+  off_t offset = 0;
+  for (;;) {
+    const ssize_t got = ::pread(fd, buffer.data(), buffer.size(), offset);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return false;
+    if (got == 0) break;
+    writeBytes(out, std::string_view(buffer.data(), size_t(got)));
+    offset += got;
+  }
+  // A short copy must not pass for the backup.
+  return offset == info.st_size;
+}
+
+bool backUpOpenFile(int fd, const struct stat& info, const OpenDir& dir,
+                    const std::string& backupName) {
+  if (dir.fd < 0) return false;
+  if (linkOpenFile(fd, dir, backupName)) {
+    syncDir(dir);
+    return true;
+  }
+  // An older backup gives way to the current file: it always means the map before the last
+  // upgrade.
+  Replacement copy;
+  if (!startReplacement(copy, dir, backupName)) return false;
+  if (!copyOpenFile(fd, info, copy.out) || !finishContent(copy, &info)) {
+    abandon(copy);
     return false;
   }
-  const int dirFd = open(directoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd >= 0) {
-    fsync(dirFd);
-    close(dirFd);
-  }
-  return true;
+  return putInPlace(copy);
 }

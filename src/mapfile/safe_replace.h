@@ -1,20 +1,58 @@
-// Replacing a file so that its path always holds either the whole old or the whole new content.
+// Replacing a file so that its name always holds either the whole old or the whole new content:
+// the new content is written to a file of its own in the same directory, unnamed (O_TMPFILE)
+// until it is put in place, or, where the file system has no unnamed files, under a hidden
+// ".<name>.XXXXXX.tmp" that a later replacement of the same name clears away. Nothing is
+// reopened by name and no link is followed or written through.
 #pragma once
+#include <sys/stat.h>
+
 #include <string>
 
 #include "mapfile/text_file.h"
 
-// A new, exclusively created hidden file beside path, opened for output; its name never ends
-// in ".map". Not open (and tempPath empty) when it could not be made.
-TextFile createTempBeside(const std::string& path, std::string& tempPath);
+// A directory held open, so that every name used in it stays in that one directory.
+struct OpenDir {
+  int fd = -1;
+  std::string path;  // as given; names the noted files an ending removes
+  explicit OpenDir(const std::string& dirPath);
+  ~OpenDir();
+  OpenDir(const OpenDir&) = delete;
+  OpenDir& operator=(const OpenDir&) = delete;
+};
+
+struct Replacement {
+  const OpenDir* dir = nullptr;
+  std::string name;      // the name it replaces, in dir
+  std::string tempName;  // its own name in dir while it has one
+  TextFile out;
+};
+
+// True when the hidden temp name for name fits in a directory entry.
+bool tempNameFits(const std::string& name);
+// Removes what killed replacements of name left in dir (entries of its temp name pattern).
+void removeLeftovers(const OpenDir& dir, const std::string& name);
+// A new file for replacing name in dir, open for output, created with mode (less the umask);
+// false when none could be made.
+bool startReplacement(Replacement& replacement, const OpenDir& dir, const std::string& name,
+                      mode_t mode = 0600);
 // Lets the disk start on what has been written so far, without waiting for it.
 void startWriteback(TextFile& file);
-// Flushes to disk, closes, and gives the file the permission bits and owner of model; true
-// when every byte reached the disk. The file is removed on failure.
-bool finishTemp(TextFile& file, const std::string& tempPath, const std::string& model);
-// Makes backupPath hold the current content of path: a hard link, or where one is already
-// there or links are unsupported, a synced copy moved into place. False leaves path alone.
-bool backUpFile(const std::string& path, const std::string& backupPath);
-// Renames tempPath over path and syncs their directory; the temp file is removed on failure.
-bool replaceWithTemp(const std::string& tempPath, const std::string& path);
+// Flushes it, gives it the owner and permission bits of model (when there is one) and forces it
+// to disk.
+bool finishContent(Replacement& replacement, const struct stat* model);
+// Puts it at its name (a link there is replaced, never followed) and syncs the directory.
+// Whatever the outcome, nothing of it is left under another name.
+bool putInPlace(Replacement& replacement);
+void abandon(Replacement& replacement);
+// dirFd/name becomes a name of the file open as fd: a hard link, never replacing anything.
+bool linkOpenFile(int fd, const OpenDir& dir, const std::string& name);
+// Makes backupName in dir hold the content of the open regular file fd: a hard link, or where
+// one is already there or links are refused, a synced copy put in its place.
+bool backUpOpenFile(int fd, const struct stat& info, const OpenDir& dir,
+                    const std::string& backupName);
+
 std::string directoryOf(const std::string& path);  // "." for a bare name, else up to the last "/"
+std::string lastName(const std::string& path);     // after the last "/"
+
+// For tests: the named form that file systems without O_TMPFILE get.
+void useNamedTempFiles(bool named);

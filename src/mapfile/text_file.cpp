@@ -11,6 +11,8 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/output_file.h"
+
 // Fewer reads than 64 KB, yet on the heap and in a core's cache with the page it is copied from
 // (128 KB and more comes from mmap and copies three times slower here).
 constexpr size_t bufferSize = 96 * 1024;
@@ -27,15 +29,11 @@ static void resetState(TextFile& file) {
   file.endOfData = false;
 }
 
-// Opens without blocking (a FIFO or device could hang us) and keeps only regular files.
-static TextFile openRegular(const std::string& path, int flags, bool forOutput) {
+// Keeps only regular files; reads and writes then block as usual.
+static TextFile adopt(int fd, const std::string& path, bool forOutput) {
   TextFile file;
   file.path = path;
   file.forOutput = forOutput;
-  int fd;
-  do {
-    fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
-  } while (fd < 0 && errno == EINTR);
   if (fd < 0) return file;
   struct stat info;
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
@@ -47,6 +45,15 @@ static TextFile openRegular(const std::string& path, int flags, bool forOutput) 
   file.fd = fd;
   file.buffer.resize(bufferSize);
   return file;
+}
+
+// Opens without blocking: a FIFO or device could hang us.
+static TextFile openRegularInput(const std::string& path, int flags) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | flags | O_NONBLOCK | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  return adopt(fd, path, false);
 }
 
 // Writes all bytes, retrying partial writes and interruptions; false once any byte is lost.
@@ -274,11 +281,23 @@ TextFile::~TextFile() {
 }
 
 TextFile openInput(const std::string& path) {
-  return openRegular(path, O_RDONLY, false);
+  return openRegularInput(path, 0);
+}
+
+TextFile openInputNoLink(const std::string& path) {
+  return openRegularInput(path, O_NOFOLLOW);
 }
 
 TextFile openOutput(const std::string& path) {
-  return openRegular(path, O_WRONLY | O_CREAT | O_TRUNC, true);
+  return adopt(openEmptyOutput(path, LinkAtName::Refuse), path, true);
+}
+
+TextFile inputOn(int fd, const std::string& path) {
+  return adopt(fd, path, false);
+}
+
+TextFile outputOn(int fd, const std::string& path) {
+  return adopt(fd, path, true);
 }
 
 bool closeFile(TextFile& file) {
@@ -292,6 +311,12 @@ bool closeFile(TextFile& file) {
   const bool written = !file.writeFailed;
   resetState(file);
   return written;
+}
+
+bool flushOutput(TextFile& file) {
+  if (file.fd < 0) return false;
+  flushPending(file);
+  return !file.writeFailed;
 }
 
 bool flushToDisk(TextFile& file) {

@@ -26,9 +26,18 @@ struct TextFile {
 };
 
 TextFile openInput(const std::string& path);
+// As openInput, but a link at the path's last name is not followed: the file is not open.
+TextFile openInputNoLink(const std::string& path);
+// Never writes through a link nor cuts a file that has another name; created exclusively when new.
 TextFile openOutput(const std::string& path);
+// A TextFile on a descriptor already open (it then belongs to the TextFile); not open unless the
+// descriptor is a regular file. path only names it.
+TextFile inputOn(int fd, const std::string& path);
+TextFile outputOn(int fd, const std::string& path);
 // Writes out what is pending and closes; true when every write reached the file.
 bool closeFile(TextFile& file);
+// Writes out what is pending; true when every write so far reached the file.
+bool flushOutput(TextFile& file);
 // Writes out what is pending and forces it to disk; true when all of it got there.
 bool flushToDisk(TextFile& file);
 bool atEnd(TextFile& file);

@@ -30,10 +30,14 @@ double dateSerialOf(int year, int month, int day, int hours, int minutes, int se
 double fileDateSerial(const std::string& path) {
   struct stat info;
   if (!usablePath(path) || stat(path.c_str(), &info) != 0) return 0;
+  return timeDateSerial(info.st_mtime);
+}
+
+double timeDateSerial(time_t time) {
   static const bool zoneRead = (tzset(), true);  // localtime_r alone need not read TZ
   (void)zoneRead;
   struct tm local;
-  if (localtime_r(&info.st_mtime, &local) == nullptr) return 0;
+  if (localtime_r(&time, &local) == nullptr) return 0;
   return dateSerialOf(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
                       local.tm_min, local.tm_sec);
 }

@@ -1,5 +1,6 @@
 // Date serials: days since 30 December 1899 with the time of day as the fraction.
 #pragma once
+#include <ctime>
 #include <string>
 
 struct CalendarDate {
@@ -10,4 +11,5 @@ struct CalendarDate {
 
 double dateSerialOf(int year, int month, int day, int hours, int minutes, int seconds);
 double fileDateSerial(const std::string& path);  // local time, to the second; 0 when unknown
+double timeDateSerial(time_t time);              // the same for a time already read
 CalendarDate dateOfSerial(double serial);

@@ -26,6 +26,11 @@ inline const Key keyClose = extendedKey(107);  // the window's close button
 inline const Key keyEnter = "\r";
 inline const Key keyEscape = "\x1b";
 inline const Key keyBackspace = "\b";
+inline const Key keyF1 = extendedKey(59);
+inline const Key keyF5 = extendedKey(63);
+inline const Key keyTab = "\t";
+inline const Key keyShiftTab = extendedKey(15);
+inline const Key keyCtrlC = "\x03";
 
 // Window side: adds a key, dropping the oldest when 15 are pending.
 void queueKey(const Key& key);

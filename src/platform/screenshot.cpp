@@ -1,7 +1,5 @@
 #include "platform/screenshot.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,6 +7,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/output_file.h"
 #include "platform/text_screen.h"
 
 static constexpr int headerSize = 54;
@@ -63,15 +62,9 @@ static bool encodeWorkPage(std::vector<uint8_t>& file) {
 void saveScreenshot(const std::string& path) {
   std::vector<uint8_t> file;
   if (!encodeWorkPage(file)) return;
-  // Without O_NONBLOCK a FIFO of this name would hold the program until someone reads it.
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666);
+  // A link named like the picture is replaced by the picture, its target left as it was.
+  const int fd = openEmptyOutput(path, LinkAtName::Replace);
   if (fd < 0) return;
-  struct stat info;
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    ::close(fd);
-    return;
-  }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   size_t done = 0;
   while (done < file.size()) {
     const ssize_t written = ::write(fd, file.data() + done, file.size() - done);

@@ -317,6 +317,19 @@ void printText(const std::string& text, bool lineEnd) {
   if (screen.workPage == screen.visiblePage) showVisiblePage();
 }
 
+void printGlyphs(const std::string& bytes) {
+  std::lock_guard<std::mutex> hold(screenLock());
+  if (!pagesReady() || bytes.empty() || screen.pendingLineFeed) return;
+  const int count = std::min(int(bytes.size()), columnsLeft());
+  drawGlyphs(reinterpret_cast<const unsigned char*>(bytes.data()), count);
+  if (filledLastCell()) {  // stays on the last cell, as printing there does
+    screen.cursorRow = textRows;
+    screen.cursorColumn = textColumns;
+    screen.pendingLineFeed = true;
+  }
+  if (screen.workPage == screen.visiblePage) showVisiblePage();
+}
+
 void clearScreen() {
   std::lock_guard<std::mutex> hold(screenLock());
   if (!pagesReady()) return;

@@ -286,6 +286,26 @@ TEST_F(TextScreenTest, ControlBytesMoveTheCursorAndOthersPrintGlyphs) {
   EXPECT_EQ(window.beeps, 1);
 }
 
+TEST_F(TextScreenTest, PrintGlyphsShowsControlBytesAndStopsAtTheRowsEnd) {
+  const std::string controls = "\a\t\r\x01\x1b";  // 8 and 10 read back as 7 and 9
+  locate(5, 3);
+  printGlyphs(controls);
+  EXPECT_EQ(row(5).substr(0, 7), "  " + controls);
+  expectCursor(5, 8, false);
+  locate(6, 98);
+  printGlyphs("abcdef");
+  EXPECT_EQ(row(6).substr(97), "abc");
+  EXPECT_EQ(trimmed(7), "");
+  expectCursor(7, 1, false);
+  numberRows();
+  locate(textRows, 99);
+  printGlyphs("xyz");
+  EXPECT_EQ(row(1).substr(0, 5), "row 1");  // nothing scrolled
+  EXPECT_EQ(row(textRows).substr(98), "xy");
+  expectCursor(textRows, textColumns, true);
+  EXPECT_EQ(window.beeps, 0);
+}
+
 TEST_F(TextScreenTest, BackspaceNeverReachesTheRowAboveAndLineFeedReturnsToColumnOne) {
   locate(5, 1);
   printText("\b", false);

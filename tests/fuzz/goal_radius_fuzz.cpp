@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <string>
 
-#include "app/app_state.h"
 #include "fuzz_support.h"
 #include "mapfile/goal_radius.h"
 #include "mapfile/text_file.h"
@@ -60,8 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool found = modelUpgrade(map, expected);
   fuzzCheck(hasOldGoalRadius(map) == found, "detection agrees with the line model");
 
-  app.upgradeAll = true;  // answered "All": no question is asked
-  upgradeGoalRadii(map);
+  rewriteGoalRadii(map);
   if (found) {
     fuzzCheck(bytesOf(map) == expected, "the rewrite keeps every other line byte for byte");
     fuzzCheck(bytesOf(backup) == content, "the backup holds the map as it was");

@@ -55,24 +55,24 @@ static void setModified(const std::string& path, time_t seconds) {
 
 static void checkCache(FuzzedDataProvider& input) {
   static const std::string dir = madeDir("levels");
-  app.attribute = input.ConsumeRandomLengthString(24);
-  if (app.attribute.empty()) return;  // the browser counts only while an attribute is set
+  const std::string attribute = input.ConsumeRandomLengthString(24);
+  if (attribute.empty()) return;  // the browser counts only while an attribute is set
   const bool fresh = input.ConsumeBool();
   const std::string cacheBytes = input.ConsumeRandomLengthString(120);
   const std::string map = dir + "/m.map";
   putBytes(map, input.ConsumeRemainingBytesAsString());
   setModified(map, 1600000000);
-  const LevelRow row = namedLevelRow("m.map");
+  const LevelRow row = namedLevelRow("m.map", attribute);
   const bool safeName = row.cacheName.find_first_of(std::string("/\0", 2)) == std::string::npos;
   const std::string cachePath = dir + "/" + row.cacheName;
   if (safeName) {
     putBytes(cachePath, cacheBytes);
     setModified(cachePath, fresh ? 1600000000 : 1500000000);
   }
-  const uint32_t expectedCount = countAttribute(map, app.attribute);
+  const uint32_t expectedCount = countAttribute(map, attribute);
 
   const uint32_t count =
-      cachedAttributeCount(dir + "/", "m.map", row.cacheName, fileDateSerial(map));
+      cachedAttributeCount(dir + "/", "m.map", row.cacheName, fileDateSerial(map), attribute);
   const bool cacheThere = safeName && pathThere(cachePath);
   if (fresh && cacheThere) {
     TextFile cache = openInput(cachePath);

@@ -1,0 +1,42 @@
+#include "app/compile_record.h"
+
+#include <cstdio>
+
+bool compileFailed(const CompileRecord& record) {
+  return !runSucceeded(record.run);
+}
+
+size_t failedCompiles(const CompileRecords& records) {
+  size_t failed = 0;
+  for (const CompileRecord& record : records) failed += compileFailed(record) ? 1 : 0;
+  return failed;
+}
+
+std::string secondsText(std::chrono::steady_clock::duration duration) {
+  const long tenths =
+      long(std::chrono::duration_cast<std::chrono::milliseconds>(duration).count() / 100);
+  char text[32];
+  std::snprintf(text, sizeof text, "%ld.%ld s", tenths / 10, tenths % 10);
+  return text;
+}
+
+std::string pathToFit(const std::string& path, size_t width) {
+  if (path.size() <= width) return path;
+  if (width <= 3) return path.substr(path.size() - width);
+  return "..." + path.substr(path.size() - (width - 3));  // the name matters more than its folders
+}
+
+std::string compileOutcomeLine(const CompileRecords& records, size_t width) {
+  const size_t failed = failedCompiles(records);
+  if (failed == 0) return "";
+  if (records.size() == 1) {
+    const CompileRecord& record = records.front();
+    const std::string before = "Compile failed: ";
+    const std::string after = " (" + runEndText(record.run) + ")  <F5> Show output";
+    const size_t room =
+        width > before.size() + after.size() ? width - before.size() - after.size() : 0;
+    return before + pathToFit(record.mapPath, room) + after;
+  }
+  return std::to_string(failed) + " of " + std::to_string(records.size()) +
+         " compiles failed  <F5> Show output";
+}

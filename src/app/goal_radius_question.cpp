@@ -1,0 +1,38 @@
+#include "app/goal_radius_question.h"
+
+#include "app/app_state.h"
+#include "browser/screen_layout.h"
+#include "mapfile/goal_radius.h"
+#include "platform/keyboard.h"
+#include "platform/text_screen.h"
+#include "text/wrap_text.h"
+
+// The question over the command line; true for yes, with "a" meaning yes to every later map.
+static bool askToUpgrade(const std::string& mapPath) {
+  setColor(colorBlack, colorBlack, keepForeground);
+  locate(questionRow, 1);
+  printText(wrapText("Old Tiltgreen goal radii detected for " + mapPath +
+                         ". Update 0.125 to 0.1375? (Y/N/All)",
+                     textColumns),
+            false);
+  copyPage();
+  for (;;) {
+    app.lastKey = waitForAnyKey();
+    if (app.lastKey == "y") return true;
+    if (app.lastKey == "a") {
+      app.upgradeAll = true;
+      return true;
+    }
+    if (app.lastKey == "n") return false;
+  }
+}
+
+UpgradeResult upgradeGoalRadii(const std::string& mapPath) {
+  if (!app.upgradeAll) {
+    if (!hasOldGoalRadius(mapPath)) return UpgradeResult::NotNeeded;
+    // Asked only when a yes can be carried out.
+    if (!upgradeNamesFit(mapPath)) return UpgradeResult::NameTooLong;
+    if (!askToUpgrade(mapPath)) return UpgradeResult::Declined;
+  }
+  return rewriteGoalRadii(mapPath);
+}

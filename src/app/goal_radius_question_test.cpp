@@ -1,0 +1,112 @@
+#include "app/goal_radius_question.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/app_state.h"
+#include "platform/keyboard.h"
+#include "platform/text_screen.h"
+#include "testing/headless_screen.h"
+#include "testing/scratch_dir.h"
+#include "testing/test_files.h"
+#include "testing/window_headless.h"
+#include "text/wrap_text.h"
+
+static const std::string oldLine = "\"radius\" \"0.125\"";
+static const std::string newLine = "\"radius\" \"0.1375\"";
+
+struct GoalRadiusQuestionTest : ::testing::Test {
+  HeadlessScreen headless;
+  HeadlessWindow& window = headless.window;
+  ScratchDir scratch;
+  std::string dir = scratch.path + "/";
+  std::string map = dir + "hole01.map";
+
+  void SetUp() override {
+    resetAppState();
+    ASSERT_FALSE(scratch.path.empty());
+    ASSERT_TRUE(headless.opened);
+    setPages(1, 0);
+  }
+  void TearDown() override { resetAppState(); }
+};
+
+TEST_F(GoalRadiusQuestionTest, MapWithoutOldLineIsLeftAlone) {
+  const std::string content = "{\n\"radius\" \"0.2\"\n}\n";
+  writeFile(map, content);
+  const size_t shown = window.presented.size();
+  upgradeGoalRadii(map);
+  EXPECT_EQ(readFile(map), content);
+  EXPECT_EQ(dirNames(dir), std::set<std::string>{"hole01.map"});
+  EXPECT_EQ(window.presented.size(), shown);
+}
+
+TEST_F(GoalRadiusQuestionTest, YesReplacesEveryOldLineAndKeepsTheBackup) {
+  const std::string content = "{\n" + oldLine + "\n\"radius\" \"0.2\"\n}\n{\n" + oldLine + "\n}";
+  writeFile(map, content);
+  chmod(map.c_str(), 0640);
+  window.script = {"y"};
+  upgradeGoalRadii(map);
+  EXPECT_EQ(readFile(map),
+            "{\r\n" + newLine + "\r\n\"radius\" \"0.2\"\r\n}\r\n{\r\n" + newLine + "\r\n}\r\n");
+  EXPECT_EQ(readFile(map + ".bak"), content);
+  EXPECT_EQ(app.lastKey, "y");
+  EXPECT_FALSE(app.upgradeAll);
+  EXPECT_EQ(dirNames(dir), (std::set<std::string>{"hole01.map", "hole01.map.bak"}));
+  struct stat mapStat;
+  ASSERT_EQ(stat(map.c_str(), &mapStat), 0);
+  EXPECT_EQ(mapStat.st_mode & 07777, 0640u);
+}
+
+TEST_F(GoalRadiusQuestionTest, QuestionWaitsForLowerCaseAnswer) {
+  // Long enough that the question runs on into row 37.
+  const std::string sub = dir + "holes/";
+  ASSERT_EQ(mkdir(sub.c_str(), 0755), 0);
+  map = sub + "hole01.map";
+  writeFile(map, oldLine + "\r\n");
+  window.script = {"Y", "A", "N", keyEscape, keyClose, "", "y"};
+  upgradeGoalRadii(map);
+  EXPECT_EQ(app.lastKey, "y");
+  EXPECT_TRUE(window.script.empty());
+  EXPECT_EQ(readFile(map), newLine + "\r\n");
+  const std::string question = wrapText(
+      "Old Tiltgreen goal radii detected for " + map + ". Update 0.125 to 0.1375? (Y/N/All)", 100);
+  ASSERT_GT(question.size(), 100u);
+  ASSERT_LE(question.size(), 200u);
+  ASSERT_FALSE(window.presented.empty());
+  const std::vector<uint32_t>& shown = window.presented.back();
+  EXPECT_EQ(pageRowText(shown, 36), question.substr(0, 100));
+  EXPECT_EQ(pageRowText(shown, 37).substr(0, question.size() - 100), question.substr(100));
+}
+
+TEST_F(GoalRadiusQuestionTest, NoLeavesTheMapAndMakesNoBackup) {
+  const std::string content = oldLine + "\n";
+  writeFile(map, content);
+  window.script = {"n"};
+  upgradeGoalRadii(map);
+  EXPECT_EQ(app.lastKey, "n");
+  EXPECT_EQ(readFile(map), content);
+  EXPECT_EQ(dirNames(dir), std::set<std::string>{"hole01.map"});
+  window.script = {"n"};  // asked again next time
+  upgradeGoalRadii(map);
+  EXPECT_TRUE(window.script.empty());
+}
+
+TEST_F(GoalRadiusQuestionTest, AllAnswersTheLaterMapsToo) {
+  writeFile(map, oldLine + "\n");
+  writeFile(dir + "hole02.map", "x\n" + oldLine + "\n");
+  window.script = {"a"};
+  upgradeGoalRadii(map);
+  EXPECT_TRUE(app.upgradeAll);
+  EXPECT_EQ(app.lastKey, "a");
+  const size_t shown = window.presented.size();
+  upgradeGoalRadii(dir + "hole02.map");
+  EXPECT_EQ(window.emptyPumps, 0);  // no key was polled for the second map
+  EXPECT_EQ(window.presented.size(), shown);
+  EXPECT_EQ(readFile(dir + "hole02.map"), "x\r\n" + newLine + "\r\n");
+  EXPECT_EQ(readFile(dir + "hole02.map.bak"), "x\n" + oldLine + "\n");
+}

@@ -1,0 +1,16 @@
+// A compiler's output as the screen rows that show it: each line as a terminal would leave it
+// (a carriage return starts the line over, so progress lines show their last state), cut into
+// rows of the screen's width, with the lines that report trouble marked.
+#pragma once
+#include <cstddef>
+#include <string>
+#include <vector>
+
+struct OutputRow {
+  std::string text;  // at most the width; control bytes stay as they are, to show as glyphs
+  bool marked = false;
+};
+
+// "error", "warning", "unknown", "cannot", "failed" or "missing", in any case.
+bool reportsTrouble(const std::string& line);
+std::vector<OutputRow> outputRows(const std::string& output, size_t width);

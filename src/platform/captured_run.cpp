@@ -1,0 +1,179 @@
+#include "platform/captured_run.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/child_groups.h"
+#include "platform/path_helpers.h"
+
+static constexpr size_t readSize = 64 * 1024;
+static constexpr int readsPerService = 16;  // then the caller gets to refresh its screen
+static constexpr int pipeBytes = 1 << 20;   // fewer switches between a flooding program and us
+static constexpr size_t drainAfterExit = 4u << 20;  // a leftover child may keep writing
+static constexpr int exitCheckMs = 50;              // without an exit descriptor
+
+static void closeFd(int& fd) {
+  if (fd >= 0) close(fd);
+  fd = -1;
+}
+
+static bool endRun(CapturedRun& run, RunEnd end, int code) {
+  run.end = end;
+  run.code = code;
+  run.duration = std::chrono::steady_clock::now() - run.started;
+  closeFd(run.outputFd);
+  closeFd(run.exitFd);
+  return false;
+}
+
+// The program's group, with both its output streams on the pipe's write end; -1 on failure.
+static pid_t spawnCaptured(const std::string& program, char* const argv[], int pipeWrite) {
+  posix_spawn_file_actions_t actions;
+  if (posix_spawn_file_actions_init(&actions) != 0) return -1;
+  posix_spawn_file_actions_adddup2(&actions, pipeWrite, 1);
+  posix_spawn_file_actions_adddup2(&actions, pipeWrite, 2);
+  const pid_t pid = spawnInOwnGroup(program.c_str(), &actions, argv);
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+bool startCapturedRun(CapturedRun& run, const std::string& program,
+                      const std::vector<std::string>& arguments) {
+  run.startedAt = std::time(nullptr);
+  run.started = std::chrono::steady_clock::now();
+  std::vector<char*> argv{const_cast<char*>(program.c_str())};
+  for (const std::string& argument : arguments) {
+    if (argument.find('\0') != std::string::npos) return endRun(run, RunEnd::NotStarted, 0);
+    argv.push_back(const_cast<char*>(argument.c_str()));
+  }
+  argv.push_back(nullptr);
+  int pipeEnds[2];
+  if (!usablePath(program) || pipe2(pipeEnds, O_CLOEXEC) != 0) {
+    return endRun(run, RunEnd::NotStarted, 0);
+  }
+  fcntl(pipeEnds[0], F_SETPIPE_SZ, pipeBytes);  // a smaller pipe only costs speed
+  run.pid = spawnCaptured(program, argv.data(), pipeEnds[1]);
+  close(pipeEnds[1]);  // from now on only the program holds the write end
+  run.outputFd = pipeEnds[0];
+  if (run.pid < 0) return endRun(run, RunEnd::NotStarted, 0);
+  fcntl(run.outputFd, F_SETFL, fcntl(run.outputFd, F_GETFL) | O_NONBLOCK);
+#ifdef SYS_pidfd_open
+  run.exitFd = int(syscall(SYS_pidfd_open, run.pid, 0));
+  if (run.exitFd >= 0) fcntl(run.exitFd, F_SETFD, FD_CLOEXEC);
+#endif
+  return true;
+}
+
+// Copies on everything; a destination that stops taking bytes is given up, never waited on.
+static void copyOn(CapturedRun& run, const char* bytes, size_t size) {
+  while (run.copyFd >= 0 && size > 0) {
+    const ssize_t wrote = write(run.copyFd, bytes, size);
+    if (wrote > 0) {
+      bytes += wrote;
+      size -= size_t(wrote);
+    } else if (wrote < 0 && errno == EINTR) {
+      continue;
+    } else if (wrote < 0 && errno == EAGAIN) {
+      pollfd writable{run.copyFd, POLLOUT, 0};
+      if (poll(&writable, 1, 1000) <= 0) run.copyFd = -1;
+    } else {
+      run.copyFd = -1;
+    }
+  }
+}
+
+// Reads until the pipe is empty or the budget is spent; false at end of file or on an error.
+static bool drain(CapturedRun& run, size_t budget) {
+  char buffer[readSize];
+  for (size_t taken = 0; taken < budget;) {
+    const ssize_t got = read(run.outputFd, buffer, sizeof buffer);
+    if (got > 0) {
+      appendOutput(run.output, buffer, size_t(got));
+      copyOn(run, buffer, size_t(got));
+      taken += size_t(got);
+    } else if (got < 0 && errno == EINTR) {
+      continue;
+    } else {
+      return got < 0 && errno == EAGAIN;
+    }
+  }
+  return true;
+}
+
+// The exit of the program itself, noted without reaping it, so its group id stays its own
+// until the run is done with it.
+static bool exited(const CapturedRun& run, siginfo_t& info) {
+  info = {};
+  return waitid(P_PID, id_t(run.pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+         info.si_pid == run.pid;
+}
+
+bool serviceCapturedRun(CapturedRun& run) {
+  if (run.end != RunEnd::Running) return true;
+  if (run.outputFd >= 0 && !drain(run, readsPerService * readSize)) closeFd(run.outputFd);
+  // Signals go straight to the group: only this thread reaps it, so its id is still its own.
+  if (run.stopping && !run.killSent &&
+      std::chrono::steady_clock::now() - run.stopAsked >= std::chrono::milliseconds(stopGraceMs)) {
+    kill(-run.pid, SIGKILL);
+    run.killSent = true;
+  }
+  siginfo_t info;
+  if (!exited(run, info)) return false;
+  if (run.outputFd >= 0) drain(run, drainAfterExit);  // what it wrote just before it ended
+  waitForChildGroup(run.pid);  // at once: it has exited; ends what it left in its group
+  if (run.stopping) return !endRun(run, RunEnd::Stopped, 0);
+  const bool signalled = info.si_code == CLD_KILLED || info.si_code == CLD_DUMPED;
+  return !endRun(run, signalled ? RunEnd::Signalled : RunEnd::Exited, info.si_status);
+}
+
+void waitForCapturedRuns(const std::vector<CapturedRun*>& runs, int timeoutMs) {
+  std::vector<pollfd> watched;
+  bool exitUnwatched = false;
+  for (const CapturedRun* run : runs) {
+    if (run->end != RunEnd::Running) return;  // an ended run is there to be collected
+    if (run->outputFd >= 0) watched.push_back({run->outputFd, POLLIN, 0});
+    if (run->exitFd >= 0) watched.push_back({run->exitFd, POLLIN, 0});
+    if (run->exitFd < 0 || run->stopping) exitUnwatched = true;
+  }
+  if (exitUnwatched && timeoutMs > exitCheckMs) timeoutMs = exitCheckMs;
+  while (poll(watched.data(), watched.size(), timeoutMs) < 0 && errno == EINTR) {
+  }
+}
+
+void stopCapturedRun(CapturedRun& run) {
+  if (run.end != RunEnd::Running || run.stopping) return;
+  run.stopping = true;
+  run.stopAsked = std::chrono::steady_clock::now();
+  kill(-run.pid, SIGTERM);
+}
+
+void finishCapturedRun(CapturedRun& run) {
+  while (!serviceCapturedRun(run)) waitForCapturedRuns({&run}, 1000);
+}
+
+bool runSucceeded(const CapturedRun& run) {
+  return run.end == RunEnd::Exited && run.code == 0;
+}
+
+std::string runEndText(const CapturedRun& run) {
+  switch (run.end) {
+    case RunEnd::Exited:
+      return "exit status " + std::to_string(run.code);
+    case RunEnd::Signalled:
+      return "killed by signal " + std::to_string(run.code);
+    case RunEnd::NotStarted:
+      return "could not be started";
+    case RunEnd::Stopped:
+      return "stopped";
+    case RunEnd::Running:
+      break;
+  }
+  return "running";
+}

@@ -1,0 +1,177 @@
+#include "platform/captured_run.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "testing/scratch_dir.h"
+#include "testing/test_files.h"
+
+// A hang would stall the whole test run; the alarm ends the test process instead.
+struct RunGuard {
+  RunGuard() { alarm(60); }
+  ~RunGuard() { alarm(0); }
+};
+
+static std::string standinPath() {
+  char self[PATH_MAX];
+  const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (length <= 0) return "";
+  const std::string exe(self, size_t(length));
+  return exe.substr(0, exe.find_last_of('/')) + "/standin/bake.exe";
+}
+
+struct CapturedRunTest : ::testing::Test {
+  ScratchDir dir;
+  RunGuard guard;
+  std::string copyPath = dir / "copied";
+  int copyFd = -1;
+  void SetUp() override {
+    ASSERT_FALSE(dir.path.empty());
+    copyFd = open(copyPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(copyFd, 0);
+  }
+  void TearDown() override { close(copyFd); }
+
+  CapturedRun run(const std::string& program, const std::vector<std::string>& arguments) {
+    CapturedRun run;
+    run.copyFd = copyFd;
+    startCapturedRun(run, program, arguments);
+    finishCapturedRun(run);
+    return run;
+  }
+  CapturedRun shell(const std::string& script) { return run("/bin/sh", {"-c", script}); }
+};
+
+TEST_F(CapturedRunTest, BothStreamsArriveInTheOrderWrittenAndAreCopiedOnUnchanged) {
+  const CapturedRun done = shell("echo one; echo two >&2; printf 'th\\rree'; echo >&2; exit 3");
+  const std::string expected = "one\ntwo\nth\rree\n";
+  EXPECT_EQ(keptOutputText(done.output), expected);
+  EXPECT_EQ(readFile(copyPath), expected);
+  EXPECT_EQ(done.end, RunEnd::Exited);
+  EXPECT_EQ(runEndText(done), "exit status 3");
+  EXPECT_FALSE(runSucceeded(done));
+  EXPECT_EQ(done.outputFd, -1);
+  EXPECT_EQ(done.exitFd, -1);
+}
+
+TEST_F(CapturedRunTest, EveryWayARunEndsIsToldApart) {
+  const std::string notExecutable = dir / "plain.txt";
+  writeFile(notExecutable, "#!/bin/sh\nexit 0\n");
+  struct Case {
+    const char* name;
+    std::string program;
+    std::vector<std::string> arguments;
+    RunEnd end;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"succeeds", "/bin/sh", {"-c", "exit 0"}, RunEnd::Exited, "exit status 0"},
+      {"fails", "/bin/sh", {"-c", "exit 1"}, RunEnd::Exited, "exit status 1"},
+      {"crashes", "/bin/sh", {"-c", "kill -SEGV $$"}, RunEnd::Signalled, "killed by signal 11"},
+      {"missing", dir / "missing", {}, RunEnd::NotStarted, "could not be started"},
+      {"a directory", dir.path, {}, RunEnd::NotStarted, "could not be started"},
+      {"not executable", notExecutable, {}, RunEnd::NotStarted, "could not be started"},
+      {"a NUL in an argument",
+       "/bin/sh",
+       {std::string("-c\0x", 4)},
+       RunEnd::NotStarted,
+       "could not be started"},
+  };
+  for (const Case& c : cases) {
+    const CapturedRun done = run(c.program, c.arguments);
+    EXPECT_EQ(done.end, c.end) << c.name;
+    EXPECT_EQ(runEndText(done), c.text) << c.name;
+    EXPECT_EQ(runSucceeded(done), std::string(c.text) == "exit status 0") << c.name;
+  }
+}
+
+static bool processGone(pid_t pid) {
+  for (int i = 0; i < 300; ++i) {  // its new parent reaps it soon after it died
+    if (kill(pid, 0) != 0) return true;
+    std::string state = readFile("/proc/" + std::to_string(pid) + "/stat");
+    if (state.find(") Z") != std::string::npos) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+static pid_t firstLineAsPid(const CapturedRun& run) {
+  return pid_t(atol(keptOutputText(run.output).c_str()));
+}
+
+// The run is over when the program is: a child left holding the pipe neither holds the run
+// nor outlives it in the program's group.
+TEST_F(CapturedRunTest, EndsAtTheProgramsExitThoughAChildHoldsThePipe) {
+  const CapturedRun done = shell("sleep 30 & echo $!; echo left a child");
+  EXPECT_EQ(done.end, RunEnd::Exited);
+  EXPECT_EQ(latestOutputLine(done.output), "left a child");
+  const pid_t child = firstLineAsPid(done);
+  ASSERT_GT(child, 0);
+  EXPECT_TRUE(processGone(child));
+}
+
+TEST_F(CapturedRunTest, StopEndsTheWholeGroupAndKillsWhatIgnoresTheRequest) {
+  struct Case {
+    const char* name;
+    const char* script;
+    bool needsKill;
+  };
+  const Case cases[] = {
+      {"obeys SIGTERM", "sleep 30 & echo $!; wait", false},
+      {"ignores SIGTERM", "trap '' TERM; sleep 30 & echo $!; while :; do sleep 1; done", true},
+  };
+  for (const Case& c : cases) {
+    CapturedRun running;
+    running.copyFd = copyFd;
+    ASSERT_TRUE(startCapturedRun(running, "/bin/sh", {"-c", c.script}));
+    for (;;) {  // until it has told its child's pid
+      ASSERT_FALSE(serviceCapturedRun(running)) << c.name;
+      if (!running.output.lastLine.empty()) break;
+      waitForCapturedRuns({&running}, 1000);
+    }
+    stopCapturedRun(running);
+    finishCapturedRun(running);
+    EXPECT_EQ(running.end, RunEnd::Stopped) << c.name;
+    EXPECT_EQ(runEndText(running), "stopped");
+    EXPECT_EQ(running.killSent, c.needsKill) << c.name;
+    EXPECT_TRUE(processGone(firstLineAsPid(running))) << c.name;
+  }
+}
+
+TEST_F(CapturedRunTest, AFloodIsCountedInFullAndKeptBounded) {
+  const std::string standin = standinPath();
+  ASSERT_EQ(access(standin.c_str(), X_OK), 0) << standin;
+  const std::string map = dir / "a.map";
+  writeFile(map, "{\n}\n");
+  setenv("BAKE_STANDIN_MODE", "flood", 1);
+  setenv("BAKE_STANDIN_FLOOD_BYTES", "3000000", 1);
+  const CapturedRun done = run(standin, {map, "data"});
+  unsetenv("BAKE_STANDIN_MODE");
+  unsetenv("BAKE_STANDIN_FLOOD_BYTES");
+  EXPECT_TRUE(runSucceeded(done)) << runEndText(done);
+  struct stat copied;
+  ASSERT_EQ(stat(copyPath.c_str(), &copied), 0);
+  EXPECT_EQ(uint64_t(copied.st_size), done.output.totalBytes);
+  EXPECT_GT(done.output.totalBytes, 3000000u);
+  EXPECT_EQ(done.output.head.size(), CapturedOutput::headLimit);
+  EXPECT_EQ(done.output.tailRing.size(), CapturedOutput::tailLimit);
+  EXPECT_EQ(latestOutputLine(done.output), "bake.exe: wrote " + dir / "a.sol");
+}
+
+TEST_F(CapturedRunTest, ADestinationThatFailsIsGivenUpWhileTheOutputIsStillKept) {
+  close(copyFd);
+  copyFd = open("/dev/full", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(copyFd, 0);
+  const CapturedRun done = shell("echo kept; echo kept too");
+  EXPECT_EQ(done.copyFd, -1);
+  EXPECT_EQ(keptOutputText(done.output), "kept\nkept too\n");
+  EXPECT_TRUE(runSucceeded(done));
+}

@@ -1,0 +1,51 @@
+#include "platform/output_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/path_helpers.h"
+
+// Without O_NONBLOCK a FIFO of the name would hold the program until someone reads it.
+static constexpr int outputFlags = O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+
+static int openRetrying(const std::string& path, int flags) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), flags, 0666);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+static bool isLink(const std::string& path) {
+  struct stat info;
+  return ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+// Cut only once the descriptor shows a regular file of one name: another name would change too.
+static int emptied(int fd) {
+  struct stat info;
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_nlink != 1 ||
+      ::ftruncate(fd, 0) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+int openEmptyOutput(const std::string& path, LinkAtName link) {
+  if (!usablePath(path)) return -1;
+  // Another process may make or remove the name between two tries; a few tries settle it.
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    int fd = openRetrying(path, outputFlags);
+    if (fd < 0 && errno == ENOENT) fd = openRetrying(path, outputFlags | O_CREAT | O_EXCL);
+    if (fd >= 0) return emptied(fd);
+    if (errno == EEXIST) continue;
+    if (errno != ELOOP || link == LinkAtName::Refuse || !isLink(path)) return -1;
+    if (::unlink(path.c_str()) != 0) return -1;
+  }
+  return -1;
+}
