@@ -17,7 +17,8 @@ static int ringTail = 0;  // the slot the next key goes to
 constexpr int cellCount = textColumns * textRows;
 
 // Signalled, under the screen lock, when a key is queued or the wait is woken for another reason.
-static std::condition_variable keyOrWake;
+// Never destroyed: a watch's thread may still signal it while the process runs its exit.
+static std::condition_variable& keyOrWake = *new std::condition_variable;
 static bool wakePending = false;
 // A backend that feeds keys from pump() is pumped again this often while nothing is pending.
 constexpr auto pumpInterval = std::chrono::milliseconds(5);
