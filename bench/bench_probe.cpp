@@ -51,7 +51,7 @@ struct BatchWindow : HeadlessWindow {
 
 static void openSilentScreen() {
   useWindowBackend(&window);
-  openScreen(19, 24, 2, false, 0);
+  openScreen(false);
   setPages(1, 0);
 }
 
@@ -80,7 +80,7 @@ static int commandOver(const std::string& levelDir, const Key& key, FILE* report
   BatchWindow batchWindow;
   batchWindow.commandKey = key;
   useWindowBackend(&batchWindow);
-  openScreen(19, 24, 2, false, 0);
+  openScreen(false);
   setPages(1, 0);
   app.compilerFound = true;
   app.filter = levelDir + "/";

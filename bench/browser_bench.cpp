@@ -61,7 +61,7 @@ static void BM_BrowserPass(benchmark::State& state) {
   const std::string& dir = levelDir(maps);
   CountingWindow window;
   useWindowBackend(&window);
-  openScreen(19, 24, 2, false, 0);
+  openScreen(false);
   setPages(1, 0);
   BrowserView view;
   view.filter = dir + "/";
@@ -85,7 +85,7 @@ static void BM_KeyWithKeptListing(benchmark::State& state) {
   const std::string& dir = levelDir(int(state.range(0)));
   CountingWindow window;
   useWindowBackend(&window);
-  openScreen(19, 24, 2, false, 0);
+  openScreen(false);
   setPages(1, 0);
   BrowserView view;
   view.filter = dir + "/";
@@ -123,8 +123,8 @@ static void BM_ListingOnly(benchmark::State& state) {
   size_t listed = 0;
   for (auto _ : state) {
     listed = 0;
-    for (std::string name = listFiles(pattern, attrReadOnly | attrArchive); !name.empty();
-         name = listFiles("", attrReadOnly | attrArchive)) {
+    for (std::string name = listFiles(pattern, HiddenFiles::Skip); !name.empty();
+         name = listFiles("", HiddenFiles::Skip)) {
       ++listed;
     }
   }

@@ -57,7 +57,7 @@ static void BM_KeyToPresent(benchmark::State& state) {
   TimedWindow window;
   useWindowBackend(&window);
   clearKeyQueue();
-  openScreen(19, 24, 2, false, 0);
+  openScreen(false);
   setPages(1, 0);
   resetAppState();
   app.compilerFound = true;

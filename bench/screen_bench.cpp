@@ -20,7 +20,7 @@ static NullWindow nullWindow;
 static void openOn(WindowBackend& backend) {
   closeScreen();
   useWindowBackend(&backend);
-  openScreen(19, 24, 2, false, 0);
+  openScreen(false);
   setPages(1, 0);
 }
 

@@ -4,11 +4,23 @@
 #include <cstdint>
 #include <string>
 
+#include "browser/level_scan.h"
 #include "platform/keyboard.h"
+
+// In the start directory: the compiler directory and the level directory, one a line.
+inline constexpr const char* settingsFileName = "bakeUI.ini";
 
 struct Settings {
   std::string compilerDir = ".";
   std::string levelDir = "./";
+};
+
+// A batch of compiles runs over three passes without reading a key: the first shows what it
+// will do, the second compiles, the third (no batch any more) shows the results.
+struct Batch {
+  BatchKind kind = BatchKind::None;  // None: no batch is running
+  bool compiling = false;            // the second pass
+  bool upgradeAll = false;           // "All" answered to a goal radius question of this batch
 };
 
 struct AppState {
@@ -17,15 +29,14 @@ struct AppState {
   std::string filter;
   std::string filterDir;  // the filter up to and including its last "/" or "\"
   std::string attribute;  // empty: none is scanned
-  Key lastKey;
+  Key lastKey;            // the key the command loop acts on
   uint32_t selectedIndex = 1;
   uint32_t listedCount = 0;
   uint32_t previousCount = 0;
   std::string selectedPath;
   bool mayCompile = false;
   std::string selectionMessage;
-  bool compilePass = false;
-  bool upgradeAll = false;
+  Batch batch;
 };
 
 extern AppState app;

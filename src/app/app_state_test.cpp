@@ -5,11 +5,11 @@
 TEST(AppState, ResetRestoresTheStartValues) {
   app.selectedIndex = 7;
   app.filter = "levels/";
-  app.upgradeAll = true;
+  app.batch.upgradeAll = true;
   resetAppState();
   EXPECT_EQ(app.selectedIndex, 1u);
   EXPECT_EQ(app.filter, "");
-  EXPECT_FALSE(app.upgradeAll);
+  EXPECT_FALSE(app.batch.upgradeAll);
   EXPECT_EQ(app.settings.compilerDir, ".");
   EXPECT_EQ(app.settings.levelDir, "./");
 }

@@ -13,10 +13,9 @@
 #include "platform/path_helpers.h"
 #include "platform/screenshot.h"
 #include "platform/text_screen.h"
+#include "platform/utf8_cells.h"
 
 static constexpr uint32_t pageStep = 24;
-static constexpr uint32_t cacheListMask = attrReadOnly | attrHidden | attrArchive;
-static const Key batchDoneKey = Key(1, char(255));  // a value no command uses
 
 int runCommandLoop() {
   while (!runPass()) {
@@ -24,22 +23,27 @@ int runCommandLoop() {
   return 0;
 }
 
-static BatchKind batchKindOf(const Key& key) {
-  if (key == keyF2) return BatchKind::All;
-  if (key == keyF3) return BatchKind::Outdated;
-  return BatchKind::None;
-}
-
 // The browser reads a view of the state and reports what it found back into it.
 static void browserPassOnAppState() {
   const BrowserView view{app.filter, app.attribute, app.selectedIndex, app.previousCount,
-                         batchKindOf(app.lastKey)};
+                         app.batch.kind};
   BrowserResult shown{0, app.selectedPath, app.selectionMessage, app.mayCompile};
   browserPass(view, shown, batchStep);
   app.listedCount = shown.listedCount;
   app.selectedPath = shown.selectedPath;
   app.selectionMessage = shown.selectionMessage;
   app.mayCompile = shown.mayCompile;
+}
+
+// A batch goes on by itself to its next pass; false when none is running.
+static bool advanceBatch() {
+  if (app.batch.kind == BatchKind::None) return false;
+  if (app.batch.compiling) {
+    app.batch = Batch{};  // the next pass shows the results
+  } else {
+    app.batch.compiling = true;
+  }
+  return true;
 }
 
 bool runPass() {
@@ -49,28 +53,14 @@ bool runPass() {
   drawHeader(app.attribute);
   if (!app.compilerFound) return noticePass();
   browserPassOnAppState();
+  // A batch reads no key, so it has no poll to wait for.
+  if (advanceBatch()) return false;
   waitForKey();
   return dispatchKey();
 }
 
-static bool isBatchKey(const Key& key) {
-  return key == keyF2 || key == keyF3;
-}
-
+// Blocks until a key comes or the disk changed under the page; either way a pass follows.
 void waitForKey() {
-  // A batch advances by itself: announce, compile, then show the results. It reads no key,
-  // so it has nothing to wait for.
-  if (isBatchKey(app.lastKey)) {
-    if (!app.compilePass) {
-      app.compilePass = true;
-    } else {
-      app.compilePass = false;
-      app.lastKey = batchDoneKey;
-    }
-    return;
-  }
-  app.upgradeAll = false;
-  // Blocks until a key comes or the disk changed under the page; either way a pass follows.
   app.lastKey = waitForKeyOrWake();
 }
 
@@ -88,8 +78,8 @@ static void askForAttribute() {
 // Only names beginning with "." are attribute cache files; a map author's own files stay.
 static void resetAttributeCache() {
   app.filterDir = filterDirOf(app.filter);
-  for (std::string name = listFiles(app.filter + ".*.dat", cacheListMask); !name.empty();
-       name = listFiles("", cacheListMask)) {
+  for (std::string name = listFiles(app.filter + ".*.dat", HiddenFiles::Include); !name.empty();
+       name = listFiles("", HiddenFiles::Include)) {
     if (name[0] == '.') deleteFile(app.filterDir + name);
   }
 }
@@ -98,14 +88,13 @@ static void clampToListed() {
   if (app.selectedIndex > app.listedCount) app.selectedIndex = app.listedCount;
 }
 
-static bool isPrintable(const Key& key) {
-  return key.size() == 1 && static_cast<unsigned char>(key[0]) >= 32 &&
-         static_cast<unsigned char>(key[0]) <= 126;
-}
-
 bool dispatchKey() {
   const Key& key = app.lastKey;
-  if (key == keyF4) {
+  if (key == keyF2) {
+    app.batch = Batch{BatchKind::All};
+  } else if (key == keyF3) {
+    app.batch = Batch{BatchKind::Outdated};
+  } else if (key == keyF4) {
     askForAttribute();
   } else if (key == keyDelete) {
     resetAttributeCache();
@@ -120,9 +109,10 @@ bool dispatchKey() {
     app.selectedIndex += pageStep;
     clampToListed();
   } else if (key == keyBackspace) {
-    if (!app.filter.empty()) app.filter.pop_back();
+    // A whole character goes; a byte that is not part of one goes alone.
+    if (!app.filter.empty()) app.filter.erase(cellStartBefore(app.filter, app.filter.size()));
     app.selectedIndex = 1;
-  } else if (isPrintable(key)) {
+  } else if (isTypedText(key)) {
     app.filter += key;
     app.selectedIndex = 1;
   } else if (key == keyEnter && app.mayCompile) {

@@ -48,8 +48,15 @@ struct FilterCase {
   bool selectsFirst;
 };
 
-TEST_F(CommandTableTest, FilterTakesPrintableBytesOnly) {
+TEST_F(CommandTableTest, FilterTakesPrintableCharactersOnly) {
   const FilterCase cases[] = {
+      {"typed umlaut", "h", "\xc3\xb6", "h\xc3\xb6", true},
+      {"typed euro", "", "\xe2\x82\xac", "\xe2\x82\xac", true},
+      {"Backspace takes a whole character", "h\xc3\xb6", keyBackspace, "h", true},
+      {"Backspace takes a four-byte character", "x\xf0\x9f\x98\x80", keyBackspace, "x", true},
+      {"Backspace takes one byte that is not UTF-8", "levels/\x94", keyBackspace, "levels/", true},
+      {"Backspace after a cut character", "a\xc3\xb6\xc3", keyBackspace, "a\xc3\xb6", true},
+      {"a C1 control", "a", "\xc2\x85", "a", false},
       {"Backspace", "levels/a", keyBackspace, "levels/", true},
       {"Backspace on empty", "", keyBackspace, "", true},
       {"letter", "lev", "e", "leve", true},
@@ -196,6 +203,27 @@ TEST_F(CommandLoopTest, TypedSlashMovesTheListingIntoASubdirectory) {
   EXPECT_EQ(trimmedRow(lastShown(), 34), "1 map files found");
 }
 
+TEST_F(CommandLoopTest, TypedUmlautFindsTheUtf8NamedMapAndCompilesItByteForByte) {
+  configure("./");
+  for (const char* name : {"haus.map", "hohle.map", "h\xc3\xb6hle.map", "h\x94hle.map"}) {
+    writeFile(gameDir + "/" + name, "{\n}\n");
+  }
+  ASSERT_TRUE(startUp());
+  press("h");
+  press("\xc3\xb6");  // the ö key sends its UTF-8 bytes as one key
+  press(keyEnter);
+  press(keyEscape);
+  EXPECT_EQ(runCommandLoop(), 0);
+  EXPECT_EQ(app.filter, "./h\xc3\xb6");
+  EXPECT_EQ(trimmedRow(lastShown(), 7), "Available levels (./h\x94*.map)");
+  EXPECT_EQ(trimmedRow(lastShown(), 9).substr(0, 5), "h\x94hle");
+  const std::string row = trimmedRow(lastShown(), 9);
+  EXPECT_EQ(row.substr(30, 1) + row.substr(33, 1), "//");  // the map date in its columns
+  EXPECT_EQ(trimmedRow(lastShown(), 10), "");
+  EXPECT_EQ(trimmedRow(lastShown(), 34), "1 map files found");
+  EXPECT_EQ(compileLog(), std::vector<std::string>{"[bake.exe] [./h\xc3\xb6hle.map] [data]"});
+}
+
 TEST_F(CommandLoopTest, FilterMatchingNothingForbidsEnter) {
   configure("./");
   writeFile(gameDir + "/a.map", "{\n}\n");
@@ -218,11 +246,15 @@ TEST_F(CommandLoopTest, CloseKeyEndsTheLoop) {
   EXPECT_EQ(runCommandLoop(), 0);
 }
 
-TEST_F(CommandLoopTest, UpgradeAllIsClearedBeforeEveryPoll) {
+TEST_F(CommandLoopTest, ABatchStartsWithoutAnAllAnswerAndLeavesNoneBehind) {
   configure("./");
   ASSERT_TRUE(startUp());
-  app.upgradeAll = true;
+  app.batch.upgradeAll = true;
+  press(keyF3);
   press(keyEscape);
+  const size_t before = window.presented.size();
   runCommandLoop();
-  EXPECT_FALSE(app.upgradeAll);
+  EXPECT_EQ(window.presented.size() - before, 4u);  // the key's pass and the batch's three
+  EXPECT_EQ(app.batch.kind, BatchKind::None);
+  EXPECT_FALSE(app.batch.upgradeAll);
 }

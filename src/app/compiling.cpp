@@ -12,24 +12,23 @@ void runCompiler(const std::string& mapPath) {
 }
 
 // An old goal line that could not be upgraded is never passed over in silence.
-static void upgradeBeforeCompiling(const std::string& mapPath) {
-  if (upgradeFailed(upgradeGoalRadii(mapPath))) beep();
+static void upgradeBeforeCompiling(const std::string& mapPath, bool& upgradeAll) {
+  if (upgradeFailed(upgradeGoalRadii(mapPath, upgradeAll))) beep();
 }
 
 void compileSelected() {
-  upgradeBeforeCompiling(app.selectedPath);
+  bool upgradeAll = false;  // one map: "All" has no later map to answer for
+  upgradeBeforeCompiling(app.selectedPath, upgradeAll);
   runCompiler(app.selectedPath);
 }
 
 bool batchStep(const std::string& mapPath, const LevelRow& row) {
-  if (!app.compilePass) return false;
-  bool compileAll = app.lastKey == keyF2;
-  bool compileOutdated = app.lastKey == keyF3 && row.compiledDate < row.mapDate;
+  if (!app.batch.compiling) return false;
+  const bool compileAll = app.batch.kind == BatchKind::All;
+  const bool compileOutdated =
+      app.batch.kind == BatchKind::Outdated && row.compiledDate < row.mapDate;
   if (!compileAll && !compileOutdated) return false;
-  Key batchKey = app.lastKey;
-  upgradeBeforeCompiling(mapPath);
-  // The upgrade question stores the keys it polls in lastKey; the batch must go on.
-  app.lastKey = batchKey;
+  upgradeBeforeCompiling(mapPath, app.batch.upgradeAll);
   runCompiler(mapPath);
   return true;
 }

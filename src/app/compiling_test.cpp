@@ -121,19 +121,16 @@ static LevelRow datedRow(double mapDate, double compiledDate) {
 TEST_F(BatchTest, BatchStepOutsideTheCompilingPassDoesNothing) {
   writeMaps(1);
   ASSERT_EQ(chdir(gameDir.c_str()), 0);
-  app.lastKey = keyF2;
-  app.compilePass = false;
+  app.batch = Batch{BatchKind::All, false};  // announcing
   EXPECT_FALSE(batchStep("m01.map", datedRow(2, 0)));
-  app.compilePass = true;
-  app.lastKey = keyF3;
+  app.batch = Batch{BatchKind::Outdated, true};
   EXPECT_FALSE(batchStep("m01.map", datedRow(2, 2)));  // equal dates: up to date
-  app.lastKey = "\r";
+  app.batch = Batch{BatchKind::None, true};
   EXPECT_FALSE(batchStep("m01.map", datedRow(2, 0)));
   EXPECT_TRUE(compileLog().empty());
-  app.lastKey = keyF3;
+  app.batch = Batch{BatchKind::Outdated, true};
   EXPECT_TRUE(batchStep("m01.map", datedRow(2, 1)));
   EXPECT_EQ(compileLog(), std::vector<std::string>{"[bake.exe] [m01.map] [data]"});
-  EXPECT_EQ(app.lastKey, keyF3);
 }
 
 static bool isQuestion(const std::vector<uint32_t>& page) {

@@ -12,7 +12,6 @@
 static const char* const noticeText =
     "NOTICE: In order to use bakeUI, you need to locate and map the compiler directory. Press "
     "ENTER to locate now.";
-static const char* const settingsFileName = "bakeUI.ini";
 
 bool noticePass() {
   setColor(colorWhite, colorBlack, keepNone);

@@ -1,6 +1,5 @@
 #include "app/goal_radius_question.h"
 
-#include "app/app_state.h"
 #include "browser/screen_layout.h"
 #include "mapfile/goal_radius.h"
 #include "platform/keyboard.h"
@@ -8,7 +7,7 @@
 #include "text/wrap_text.h"
 
 // The question over the command line; true for yes, with "a" meaning yes to every later map.
-static bool askToUpgrade(const std::string& mapPath) {
+static bool askToUpgrade(const std::string& mapPath, bool& upgradeAll) {
   setColor(colorBlack, colorBlack, keepForeground);
   locate(questionRow, 1);
   printText(wrapText("Old Tiltgreen goal radii detected for " + mapPath +
@@ -17,22 +16,22 @@ static bool askToUpgrade(const std::string& mapPath) {
             false);
   copyPage();
   for (;;) {
-    app.lastKey = waitForAnyKey();
-    if (app.lastKey == "y") return true;
-    if (app.lastKey == "a") {
-      app.upgradeAll = true;
+    const Key key = waitForAnyKey();
+    if (key == "y") return true;
+    if (key == "a") {
+      upgradeAll = true;
       return true;
     }
-    if (app.lastKey == "n") return false;
+    if (key == "n") return false;
   }
 }
 
-UpgradeResult upgradeGoalRadii(const std::string& mapPath) {
-  if (!app.upgradeAll) {
+UpgradeResult upgradeGoalRadii(const std::string& mapPath, bool& upgradeAll) {
+  if (!upgradeAll) {
     if (!hasOldGoalRadius(mapPath)) return UpgradeResult::NotNeeded;
     // Asked only when a yes can be carried out.
     if (!upgradeNamesFit(mapPath)) return UpgradeResult::NameTooLong;
-    if (!askToUpgrade(mapPath)) return UpgradeResult::Declined;
+    if (!askToUpgrade(mapPath, upgradeAll)) return UpgradeResult::Declined;
   }
   return rewriteGoalRadii(mapPath);
 }

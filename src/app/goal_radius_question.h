@@ -4,6 +4,6 @@
 
 #include "mapfile/goal_radius.h"
 
-// Asks over the command line unless app.upgradeAll, then rewrites the map keeping a backup;
-// says what came of it.
-UpgradeResult upgradeGoalRadii(const std::string& mapPath);
+// Asks over the command line unless upgradeAll, then rewrites the map keeping a backup; the
+// answer "All" sets upgradeAll for the maps after it. Says what came of it.
+UpgradeResult upgradeGoalRadii(const std::string& mapPath, bool& upgradeAll);

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
 #include "platform/keyboard.h"
 #include "platform/text_screen.h"
 #include "testing/headless_screen.h"
@@ -25,21 +24,20 @@ struct GoalRadiusQuestionTest : ::testing::Test {
   ScratchDir scratch;
   std::string dir = scratch.path + "/";
   std::string map = dir + "hole01.map";
+  bool upgradeAll = false;
 
   void SetUp() override {
-    resetAppState();
     ASSERT_FALSE(scratch.path.empty());
     ASSERT_TRUE(headless.opened);
     setPages(1, 0);
   }
-  void TearDown() override { resetAppState(); }
 };
 
 TEST_F(GoalRadiusQuestionTest, MapWithoutOldLineIsLeftAlone) {
   const std::string content = "{\n\"radius\" \"0.2\"\n}\n";
   writeFile(map, content);
   const size_t shown = window.presented.size();
-  upgradeGoalRadii(map);
+  upgradeGoalRadii(map, upgradeAll);
   EXPECT_EQ(readFile(map), content);
   EXPECT_EQ(dirNames(dir), std::set<std::string>{"hole01.map"});
   EXPECT_EQ(window.presented.size(), shown);
@@ -50,12 +48,11 @@ TEST_F(GoalRadiusQuestionTest, YesReplacesEveryOldLineAndKeepsTheBackup) {
   writeFile(map, content);
   chmod(map.c_str(), 0640);
   window.script = {"y"};
-  upgradeGoalRadii(map);
+  upgradeGoalRadii(map, upgradeAll);
   EXPECT_EQ(readFile(map),
             "{\r\n" + newLine + "\r\n\"radius\" \"0.2\"\r\n}\r\n{\r\n" + newLine + "\r\n}\r\n");
   EXPECT_EQ(readFile(map + ".bak"), content);
-  EXPECT_EQ(app.lastKey, "y");
-  EXPECT_FALSE(app.upgradeAll);
+  EXPECT_FALSE(upgradeAll);
   EXPECT_EQ(dirNames(dir), (std::set<std::string>{"hole01.map", "hole01.map.bak"}));
   struct stat mapStat;
   ASSERT_EQ(stat(map.c_str(), &mapStat), 0);
@@ -69,8 +66,7 @@ TEST_F(GoalRadiusQuestionTest, QuestionWaitsForLowerCaseAnswer) {
   map = sub + "hole01.map";
   writeFile(map, oldLine + "\r\n");
   window.script = {"Y", "A", "N", keyEscape, keyClose, "", "y"};
-  upgradeGoalRadii(map);
-  EXPECT_EQ(app.lastKey, "y");
+  upgradeGoalRadii(map, upgradeAll);
   EXPECT_TRUE(window.script.empty());
   EXPECT_EQ(readFile(map), newLine + "\r\n");
   const std::string question = wrapText(
@@ -87,12 +83,11 @@ TEST_F(GoalRadiusQuestionTest, NoLeavesTheMapAndMakesNoBackup) {
   const std::string content = oldLine + "\n";
   writeFile(map, content);
   window.script = {"n"};
-  upgradeGoalRadii(map);
-  EXPECT_EQ(app.lastKey, "n");
+  upgradeGoalRadii(map, upgradeAll);
   EXPECT_EQ(readFile(map), content);
   EXPECT_EQ(dirNames(dir), std::set<std::string>{"hole01.map"});
   window.script = {"n"};  // asked again next time
-  upgradeGoalRadii(map);
+  upgradeGoalRadii(map, upgradeAll);
   EXPECT_TRUE(window.script.empty());
 }
 
@@ -100,11 +95,10 @@ TEST_F(GoalRadiusQuestionTest, AllAnswersTheLaterMapsToo) {
   writeFile(map, oldLine + "\n");
   writeFile(dir + "hole02.map", "x\n" + oldLine + "\n");
   window.script = {"a"};
-  upgradeGoalRadii(map);
-  EXPECT_TRUE(app.upgradeAll);
-  EXPECT_EQ(app.lastKey, "a");
+  upgradeGoalRadii(map, upgradeAll);
+  EXPECT_TRUE(upgradeAll);
   const size_t shown = window.presented.size();
-  upgradeGoalRadii(dir + "hole02.map");
+  upgradeGoalRadii(dir + "hole02.map", upgradeAll);
   EXPECT_EQ(window.emptyPumps, 0);  // no key was polled for the second map
   EXPECT_EQ(window.presented.size(), shown);
   EXPECT_EQ(readFile(dir + "hole02.map"), "x\r\n" + newLine + "\r\n");

@@ -7,12 +7,7 @@
 #include "platform/path_helpers.h"
 #include "platform/text_screen.h"
 
-static const char* const settingsFileName = "bakeUI.ini";
 static const char* const fullscreenMarker = "FS.ini";
-static constexpr int screenMode = 19;
-static constexpr int colorDepth = 24;
-static constexpr int pageCount = 2;
-static constexpr int defaultRefresh = 0;
 
 // Both fields of the settings file; a missing file or an empty field gives the default.
 static Settings readSettings() {
@@ -31,10 +26,7 @@ static Settings readSettings() {
 bool startUp() {
   // The window takes its caption when it is created.
   setTitle(programTitle);
-  if (!openScreen(screenMode, colorDepth, pageCount, fileExists(fullscreenMarker),
-                  defaultRefresh)) {
-    return false;
-  }
+  if (!openScreen(fileExists(fullscreenMarker))) return false;
   app.settings = readSettings();
   if (compilerPresent(app.settings.compilerDir)) {
     changeDir(app.settings.compilerDir);

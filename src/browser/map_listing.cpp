@@ -3,7 +3,6 @@
 #include "platform/file_listing.h"
 #include "platform/kept_listing.h"
 
-static constexpr uint32_t mapListingMask = attrReadOnly | attrArchive;
 static const std::string mapPattern = "*.map";
 
 // Owned here: the browser's one listing, kept from pass to pass.
@@ -30,7 +29,7 @@ static bool mayOverlapExtension(std::string_view part) {
 }
 
 MapSelection mapsMatching(const std::string& filter, const std::string& filterDir) {
-  refreshListing(mapListing, filterDir, mapPattern, mapListingMask);
+  refreshListing(mapListing, filterDir, mapPattern, HiddenFiles::Skip);
   MapSelection maps;
   maps.listing = &mapListing;
   const std::string part = filter.substr(filterDir.size());

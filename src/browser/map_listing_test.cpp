@@ -24,8 +24,8 @@ static std::vector<std::string> namesOf(const MapSelection& maps) {
 
 static std::vector<std::string> listedBy(const std::string& pattern) {
   std::vector<std::string> names;
-  for (std::string name = listFiles(pattern, attrReadOnly | attrArchive); !name.empty();
-       name = listFiles("", attrReadOnly | attrArchive)) {
+  for (std::string name = listFiles(pattern, HiddenFiles::Skip); !name.empty();
+       name = listFiles("", HiddenFiles::Skip)) {
     names.push_back(name);
   }
   return names;

@@ -10,7 +10,7 @@
 #include "text/quote_text.h"
 #include "text/wrap_text.h"
 
-const char* const programTitle = "Tiltworld Map Compiler UI (bakeUI) 0.15";
+const char* const programTitle = "Tiltworld Map Compiler UI (bakeUI) " BAKEUI_VERSION;
 
 static const char* const instructions =
     "Instructions: Use this interface to manage and compile levels and holes for Tiltworld and "

@@ -5,7 +5,7 @@
 
 #include "browser/level_scan.h"
 
-extern const char* const programTitle;  // "Tiltworld Map Compiler UI (bakeUI) 0.15"
+extern const char* const programTitle;  // with the project's version
 
 // The rows of the browser page; whatever prints on it takes its row from here.
 constexpr int levelsTitleRow = 7;  // "Available levels", then the column titles and the list

@@ -97,6 +97,50 @@ TEST_F(ScreenLayoutTest, WholeScreenOfASmallDirectory) {
   EXPECT_EQ(screen.pages[0], screen.pages[1]);  // the finished page was shown
 }
 
+TEST_F(ScreenLayoutTest, Utf8NamesTakeOneCellPerCharacterAndKeepTheColumnsInPlace) {
+  const time_t july = localTime(2012, 7, 4, 18);
+  struct Case {
+    const char* what;
+    std::string file, shown;  // the name as listed, and its cells as glyph bytes
+  };
+  const Case cases[] = {
+      // The 24th cell is a two-byte character: it is kept whole, not cut in half.
+      {"cut inside a character",
+       std::string(23, 'a') + "\xc3\xbc"
+                              "ber.map",
+       std::string(23, 'a') + "\x81"},
+      {"several characters",
+       "caf\xc3\xa9_\xc3\xbc"
+       "ber_stra\xc3\x9f"
+       "e.map",
+       "caf\x82_\x81"
+       "ber_stra\xe1"
+       "e"},
+      {"umlaut", "h\xc3\xb6hle.map", "h\x94hle"},
+      {"no glyph",
+       "\xe2\x82\xac"
+       "uro.map",
+       "\xfe"
+       "uro"},
+      {"not UTF-8", "\xe9t\xe9.map", "\xe9t\xe9"},
+  };
+  for (const Case& c : cases) writeFile(c.file, "", july);
+  view.selectedIndex = 3;
+  const std::vector<uint32_t>& page = drawPass();
+  const std::string rest = " 7/ 4/2012    --/--/----      Not applicable     Needs to be compiled";
+  for (int k = 0; k < int(std::size(cases)); ++k) {
+    SCOPED_TRACE(cases[k].what);
+    const std::string& glyphs = cases[k].shown;
+    EXPECT_EQ(rowText(page, 9 + k), glyphs + spaces(28 - glyphs.size()) + rest);
+  }
+  // The highlight ends with the status, counted in characters.
+  for (int column = 1; column <= 100; ++column) {
+    EXPECT_EQ(colors(11, column).count(colorNavy) == 1, column <= 97) << column;
+  }
+  // The name itself is used byte for byte.
+  EXPECT_EQ(shown.selectedPath, "h\xc3\xb6hle.map");
+}
+
 TEST_F(ScreenLayoutTest, AttributeHeaderAndCountColumn) {
   const time_t t = localTime(2012, 7, 4);
   std::string many;

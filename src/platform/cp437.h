@@ -36,3 +36,7 @@ inline constexpr char32_t cp437Unicode[256] = {
     0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,  // 240
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x0000,  // 248
 };
+
+// The glyph byte that shows a character: the graphic forms of bytes 1 to 31 and 127 too, the
+// no-break space as the blank byte 255; -1 when code page 437 has no glyph for it.
+int cp437Glyph(char32_t character);

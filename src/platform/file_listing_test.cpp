@@ -56,48 +56,40 @@ class FileListing : public ::testing::Test {
   ScratchDir dir;
   void SetUp() override {
     ASSERT_FALSE(dir.path.empty());
-    listFiles(dir / "nothing-at-all", 33);  // ends whatever an earlier test left open
+    listFiles(dir / "nothing-at-all",
+              HiddenFiles::Skip);  // ends whatever an earlier test left open
   }
   void makeDir(const std::string& name) { ASSERT_EQ(mkdir((dir / name).c_str(), 0755), 0); }
-  std::vector<std::string> all(const std::string& pattern, uint32_t mask) {
+  std::vector<std::string> all(const std::string& pattern, HiddenFiles hidden) {
     std::vector<std::string> names;
-    for (std::string name = listFiles(pattern, mask); !name.empty(); name = listFiles("", mask)) {
+    for (std::string name = listFiles(pattern, hidden); !name.empty();
+         name = listFiles("", hidden)) {
       names.push_back(name);
     }
     return names;
   }
   using Names = std::vector<std::string>;
+  static constexpr HiddenFiles skip = HiddenFiles::Skip, include = HiddenFiles::Include;
 };
 
-TEST_F(FileListing, MasksKeepOutHiddenFilesAndDirectories) {
+TEST_F(FileListing, RegularFilesOnlyAndHiddenOnesWhenAsked) {
   writeFile(dir / "b.map", "");
   writeFile(dir / "a.map", "");
   writeFile(dir / ".c.map", "");
   makeDir("d.map");
   writeFile(dir / "e.txt", "");
-  EXPECT_EQ(all(dir / "*.map", 33), (Names{"a.map", "b.map"}));
-  EXPECT_EQ(all(dir / "*.map", 35), (Names{".c.map", "a.map", "b.map"}));
-  EXPECT_EQ(all(dir / "*.map", 32 | attrDirectory), (Names{"a.map", "b.map", "d.map"}));
-  EXPECT_EQ(all(dir / "*", 35 | attrDirectory),
-            (Names{".", "..", ".c.map", "a.map", "b.map", "d.map", "e.txt"}));
-  EXPECT_EQ(all(dir / "*", 33 | attrDirectory), (Names{"a.map", "b.map", "d.map", "e.txt"}));
+  EXPECT_EQ(all(dir / "*.map", skip), (Names{"a.map", "b.map"}));
+  EXPECT_EQ(all(dir / "*.map", include), (Names{".c.map", "a.map", "b.map"}));
+  EXPECT_EQ(all(dir / "*", include), (Names{".c.map", "a.map", "b.map", "e.txt"}));
 }
 
-TEST_F(FileListing, ReadOnlyFilesNeedTheReadOnlyBit) {
+TEST_F(FileListing, ReadOnlyFilesAreListed) {
   writeFile(dir / "a.map", "");
   writeFile(dir / "locked.map", "");
   ASSERT_EQ(chmod((dir / "locked.map").c_str(), 0444), 0);
-  makeDir("d.map");
   makeDir("ro.map");
   ASSERT_EQ(chmod((dir / "ro.map").c_str(), 0555), 0);
-  EXPECT_EQ(all(dir / "*.map", 33), (Names{"a.map", "locked.map"}));
-  EXPECT_EQ(all(dir / "*.map", attrArchive), (Names{"a.map"}));
-  EXPECT_EQ(all(dir / "*.map", 0), (Names{"a.map"}));
-  EXPECT_EQ(all(dir / "*.map", attrArchive | attrDirectory), (Names{"a.map", "d.map"}));
-  EXPECT_EQ(all(dir / "*.map", attrDirectory), (Names{"d.map"}));  // beside it archive counts
-  EXPECT_EQ(all(dir / "*.map", attrReadOnly | attrDirectory), (Names{"d.map", "ro.map"}));
-  EXPECT_EQ(all(dir / "*.map", 33 | attrDirectory),
-            (Names{"a.map", "d.map", "locked.map", "ro.map"}));
+  EXPECT_EQ(all(dir / "*.map", skip), (Names{"a.map", "locked.map"}));
 }
 
 TEST_F(FileListing, SystemEntriesAndLinks) {
@@ -107,13 +99,8 @@ TEST_F(FileListing, SystemEntriesAndLinks) {
   ASSERT_EQ(symlink("a.map", (dir / "link.map").c_str()), 0);
   ASSERT_EQ(symlink("sub", (dir / "dirlink.map").c_str()), 0);
   ASSERT_EQ(symlink("gone.map", (dir / "dangling.map").c_str()), 0);
-  EXPECT_EQ(all(dir / "*.map", 33), (Names{"a.map", "link.map"}));
-  EXPECT_EQ(all(dir / "*.map", 35), (Names{"a.map", "link.map"}));
-  EXPECT_EQ(all(dir / "*.map", 33 | attrSystem),
-            (Names{"a.map", "dangling.map", "link.map", "x.map"}));
-  EXPECT_EQ(all(dir / "*.map", 1 | attrDirectory), (Names{"dirlink.map"}));
-  EXPECT_EQ(all(dir / "*.map", attrArchive | attrSystem),
-            (Names{"a.map", "dangling.map", "link.map", "x.map"}));
+  EXPECT_EQ(all(dir / "*.map", skip), (Names{"a.map", "link.map"}));
+  EXPECT_EQ(all(dir / "*.map", include), (Names{"a.map", "link.map"}));
 }
 
 TEST_F(FileListing, SortedWithoutRegardToCaseThenBytewise) {
@@ -121,21 +108,21 @@ TEST_F(FileListing, SortedWithoutRegardToCaseThenBytewise) {
        {"b.map", "B.map", "a b,c.map", "_x.map", "A.map", "a.map", "Z.map", "a1.map", "\xe9.map"}) {
     writeFile(dir / name, "");
   }
-  EXPECT_EQ(all(dir / "*.MAP", 33), (Names{"_x.map", "a b,c.map", "A.map", "a.map", "a1.map",
-                                           "B.map", "b.map", "Z.map", "\xe9.map"}));
+  EXPECT_EQ(all(dir / "*.MAP", skip), (Names{"_x.map", "a b,c.map", "A.map", "a.map", "a1.map",
+                                             "B.map", "b.map", "Z.map", "\xe9.map"}));
 }
 
 TEST_F(FileListing, ASecondListingDiscardsTheFirst) {
   for (const char* name : {"a.map", "b.map", "c.map", "x.sol", "y.sol"}) writeFile(dir / name, "");
-  EXPECT_EQ(listFiles(dir / "*.map", 33), "a.map");
-  EXPECT_EQ(listFiles("", 33), "b.map");
-  EXPECT_EQ(listFiles(dir / "*.sol", 33), "x.sol");
-  EXPECT_EQ(listFiles("", 33), "y.sol");
-  EXPECT_EQ(listFiles("", 33), "");
-  EXPECT_EQ(listFiles("", 33), "");
-  EXPECT_EQ(listFiles(dir / "*.map", 33), "a.map");
-  EXPECT_EQ(listFiles(dir / "none*", 33), "");
-  EXPECT_EQ(listFiles("", 33), "");
+  EXPECT_EQ(listFiles(dir / "*.map", skip), "a.map");
+  EXPECT_EQ(listFiles("", skip), "b.map");
+  EXPECT_EQ(listFiles(dir / "*.sol", skip), "x.sol");
+  EXPECT_EQ(listFiles("", skip), "y.sol");
+  EXPECT_EQ(listFiles("", skip), "");
+  EXPECT_EQ(listFiles("", skip), "");
+  EXPECT_EQ(listFiles(dir / "*.map", skip), "a.map");
+  EXPECT_EQ(listFiles(dir / "none*", skip), "");
+  EXPECT_EQ(listFiles("", skip), "");
 }
 
 TEST_F(FileListing, PatternDirectories) {
@@ -144,18 +131,18 @@ TEST_F(FileListing, PatternDirectories) {
   writeFile(dir / "sub/in.map", "");
   writeFile(dir / "back\\/odd.map", "");
   writeFile(dir / "top.map", "");
-  EXPECT_EQ(all(dir / "sub/*.map", 33), (Names{"in.map"}));
-  EXPECT_EQ(all(dir / "sub/", 33), (Names{}));
-  EXPECT_EQ(all(dir / "back\\*.map", 33), (Names{"odd.map"}));  // "\" ends a directory too
-  EXPECT_EQ(all(dir / "missing/*.map", 33), (Names{}));
-  EXPECT_EQ(all(dir / "top.map/*", 33), (Names{}));
-  EXPECT_EQ(all(dir / std::string("*.map\0x", 7), 33), (Names{}));
+  EXPECT_EQ(all(dir / "sub/*.map", skip), (Names{"in.map"}));
+  EXPECT_EQ(all(dir / "sub/", skip), (Names{}));
+  EXPECT_EQ(all(dir / "back\\*.map", skip), (Names{"odd.map"}));  // "\" ends a directory too
+  EXPECT_EQ(all(dir / "missing/*.map", skip), (Names{}));
+  EXPECT_EQ(all(dir / "top.map/*", skip), (Names{}));
+  EXPECT_EQ(all(dir / std::string("*.map\0x", 7), skip), (Names{}));
 
   char before[PATH_MAX];
   ASSERT_NE(getcwd(before, sizeof before), nullptr);
   ASSERT_EQ(chdir(dir.path.c_str()), 0);
-  EXPECT_EQ(all("*.map", 33), (Names{"top.map"}));  // no directory part: the working directory
-  EXPECT_EQ(all("sub\\*.map", 33), (Names{}));
+  EXPECT_EQ(all("*.map", skip), (Names{"top.map"}));  // no directory part: the working directory
+  EXPECT_EQ(all("sub\\*.map", skip), (Names{}));
   ASSERT_EQ(chdir(before), 0);
 }
 
@@ -165,6 +152,6 @@ TEST_F(FileListing, AnUnreadableDirectoryListsNothing) {
   ASSERT_EQ(chmod(dir.path.c_str(), 0755), 0);
   ASSERT_EQ(chmod((dir / "closed").c_str(), 0311), 0);
   const std::string pattern = dir / "closed/*.map";
-  EXPECT_EQ(answerAsNobody([&] { return listFiles(pattern, 33).empty(); }), 1);
-  EXPECT_EQ(listFiles(dir / "*.map", 33), "");
+  EXPECT_EQ(answerAsNobody([&] { return listFiles(pattern, skip).empty(); }), 1);
+  EXPECT_EQ(listFiles(dir / "*.map", skip), "");
 }

@@ -87,7 +87,7 @@ static void readWhole(KeptListing& listing) {
   while (const dirent* entry = readdir(dir)) {
     if (!wildcardMatch(listing.namePattern, entry->d_name)) continue;
     bool isLink = false;
-    if (!entryAdmitted(dirFd, entry->d_name, entry->d_type, listing.mask, &isLink)) continue;
+    if (!entryAdmitted(dirFd, entry->d_name, entry->d_type, listing.hidden, &isLink)) continue;
     if (isLink) listing.followsLinks = true;
     addName(listing, entry->d_name);
   }
@@ -119,7 +119,7 @@ static bool updateName(KeptListing& listing, int dirFd, const std::string& name)
   if (!listing.order.empty() && !startsWithKeyPrefix(listing, name)) return false;
   if (listing.order.empty()) return false;  // no key offset chosen yet: cheap to read whole
   bool isLink = false;
-  const bool admitted = entryAdmitted(dirFd, name.c_str(), DT_UNKNOWN, listing.mask, &isLink);
+  const bool admitted = entryAdmitted(dirFd, name.c_str(), DT_UNKNOWN, listing.hidden, &isLink);
   if (isLink) listing.followsLinks = true;
   const size_t place = placeOf(listing, name);
   const bool listed = place < listing.order.size() && listedNameAt(listing, place) == name;
@@ -153,13 +153,13 @@ static bool applyChanges(KeptListing& listing, const std::vector<std::string>& c
 }
 
 void refreshListing(KeptListing& listing, const std::string& directory,
-                    const std::string& namePattern, uint32_t mask) {
+                    const std::string& namePattern, HiddenFiles hidden) {
   const bool same = listing.current && !listing.followsLinks && listing.directory == directory &&
-                    listing.namePattern == namePattern && listing.mask == mask;
+                    listing.namePattern == namePattern && listing.hidden == hidden;
   if (!same) {
     listing.directory = directory;
     listing.namePattern = namePattern;
-    listing.mask = mask;
+    listing.hidden = hidden;
     readWhole(listing);
     return;
   }

@@ -1,7 +1,7 @@
-// The names of one directory that a pattern and an attribute mask admit, in listing order,
+// The names of one directory that a pattern and a listing admit, in listing order,
 // kept between passes while the directory's watch proves it unchanged: read whole at first,
-// on a change of directory, pattern or mask, when the watch cannot be set or loses events, and
-// every time while a listed name is a link (its target may change where no watch sees it).
+// on a change of directory, pattern or hidden files, when the watch cannot be set or loses events,
+// and every time while a listed name is a link (its target may change where no watch sees it).
 #pragma once
 #include <cstdint>
 #include <string>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/dir_watch.h"
+#include "platform/file_listing.h"
 
 // A name's place in the sorted listing: its sort key (folded bytes of the name from
 // KeptListing::keyOffset on, big-endian) and where the name starts in KeptListing::names.
@@ -23,7 +24,7 @@ struct ListedName {
 struct KeptListing {
   std::string directory;    // as given; "" is the working directory
   std::string namePattern;  // wildcards of the names kept
-  uint32_t mask = 0;
+  HiddenFiles hidden = HiddenFiles::Skip;
   std::string names;  // every name read or added, each followed by a NUL
   std::vector<ListedName> order;
   size_t keyOffset = 0;    // bytes every name shares (letter case aside), left out of the keys
@@ -37,7 +38,7 @@ struct KeptListing {
 
 // Brings the listing up to date with the directory, reading as little as it can prove enough.
 void refreshListing(KeptListing& listing, const std::string& directory,
-                    const std::string& namePattern, uint32_t mask);
+                    const std::string& namePattern, HiddenFiles hidden);
 void dropListing(KeptListing& listing);  // forgets the names and ends the watch
 
 inline size_t listedCountOf(const KeptListing& listing) {

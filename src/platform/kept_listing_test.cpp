@@ -13,7 +13,7 @@
 #include "testing/scratch_dir.h"
 #include "testing/test_files.h"
 
-static constexpr uint32_t mapMask = attrReadOnly | attrArchive;
+static constexpr HiddenFiles noHidden = HiddenFiles::Skip;
 
 struct KeptListingTest : testing::Test {
   ScratchDir scratch;
@@ -21,7 +21,7 @@ struct KeptListingTest : testing::Test {
   KeptListing listing;
 
   std::vector<std::string> kept() {
-    refreshListing(listing, dir, "*.map", mapMask);
+    refreshListing(listing, dir, "*.map", noHidden);
     std::vector<std::string> names;
     for (size_t i = 0; i < listedCountOf(listing); ++i) {
       names.emplace_back(listedNameAt(listing, i));
@@ -31,8 +31,8 @@ struct KeptListingTest : testing::Test {
   // What a listing read afresh gives.
   std::vector<std::string> fresh() {
     std::vector<std::string> names;
-    for (std::string name = listFiles(dir + "*.map", mapMask); !name.empty();
-         name = listFiles("", mapMask)) {
+    for (std::string name = listFiles(dir + "*.map", noHidden); !name.empty();
+         name = listFiles("", noHidden)) {
       names.push_back(name);
     }
     return names;
@@ -81,7 +81,7 @@ TEST_F(KeptListingTest, ANewDirectoryOrOneSwappedInIsReadWhole) {
   writeFile(other / "elsewhere.map", "x");
   writeFile(dir + "here.map", "x");
   EXPECT_EQ(kept(), (std::vector<std::string>{"here.map"}));
-  refreshListing(listing, other.path + "/", "*.map", mapMask);
+  refreshListing(listing, other.path + "/", "*.map", noHidden);
   EXPECT_EQ(std::string(listedNameAt(listing, 0)), "elsewhere.map");
   EXPECT_EQ(listing.wholeReads, 2u);
   // The same path, now another directory: no event in the old one says so.
@@ -154,10 +154,10 @@ TEST_F(KeptListingTest, NamesBeginningWithAPrefixLetterCaseAside) {
 }
 
 TEST_F(KeptListingTest, AMissingDirectoryListsNothingAndIsTriedAgain) {
-  refreshListing(listing, dir + "absent/", "*.map", mapMask);
+  refreshListing(listing, dir + "absent/", "*.map", noHidden);
   EXPECT_EQ(listedCountOf(listing), 0u);
   mkdir((dir + "absent").c_str(), 0755);
   writeFile(dir + "absent/hole.map", "x");
-  refreshListing(listing, dir + "absent/", "*.map", mapMask);
+  refreshListing(listing, dir + "absent/", "*.map", noHidden);
   EXPECT_EQ(listedCountOf(listing), 1u);
 }

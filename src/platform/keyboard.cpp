@@ -3,9 +3,11 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <string_view>
 #include <thread>
 
 #include "platform/text_screen.h"
+#include "platform/utf8_cells.h"
 #include "platform/window_backend.h"
 
 // A ring of 16 slots: one always stays free, so at most 15 keys wait.
@@ -14,7 +16,7 @@ static Key keyRing[queueSlots];
 static int ringHead = 0;  // the oldest pending key
 static int ringTail = 0;  // the slot the next key goes to
 
-constexpr int cellCount = textColumns * textRows;
+constexpr int gridCells = textColumns * textRows;
 
 // Signalled, under the screen lock, when a key is queued or the wait is woken for another reason.
 // Never destroyed: a watch's thread may still signal it while the process runs its exit.
@@ -87,12 +89,18 @@ Key waitForAnyKey() {
   }
 }
 
+bool isTypedText(const Key& key) {
+  if (key.size() == 1) return key[0] >= 32 && key[0] <= 126;
+  return isOneTypedCharacter(key);
+}
+
 void sleepMs(int milliseconds) {
   if (milliseconds > 0) std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
-// The line being edited and where its first byte stands on screen. The start is a cell index
-// counted from row 1, column 1; it goes negative once scrolling has moved it off the top.
+// The line being edited and where its first character stands on screen. The start is a cell
+// index counted from row 1, column 1; it goes negative once scrolling has moved it off the top.
+// The line holds whole UTF-8 characters, one cell each; positions are byte offsets between them.
 struct LineEdit {
   std::string line;
   size_t point = 0;  // the insertion point, 0 to line.size()
@@ -100,7 +108,12 @@ struct LineEdit {
 };
 
 static long cellOf(const LineEdit& edit, size_t position) {
-  return edit.start + long(position);
+  return edit.start + long(cellCount(std::string_view(edit.line).substr(0, position)));
+}
+
+// The bytes of the character at a position, or "" at the end of the line.
+static std::string characterAt(const std::string& line, size_t position) {
+  return position < line.size() ? line.substr(position, cellAt(line, position).size) : "";
 }
 
 static void locateCell(long cell) {
@@ -109,7 +122,7 @@ static void locateCell(long cell) {
 
 // Scrolls the text area until the cell is on the bottom row or above it.
 static void bringIntoView(LineEdit& edit, long cell) {
-  if (cell < cellCount) return;
+  if (cell < gridCells) return;
   long rows = cell / textColumns - (textRows - 1);
   locate(textRows, 1);
   printText(std::string(size_t(rows), '\n'), false);  // line feeds on the last row scroll
@@ -120,7 +133,7 @@ static void bringIntoView(LineEdit& edit, long cell) {
 static void drawAt(LineEdit& edit, size_t position, std::string bytes) {
   long first = cellOf(edit, position);
   if (first < 0) {
-    size_t hidden = size_t(-first);
+    const size_t hidden = bytesOfCells(bytes, size_t(-first));
     if (hidden >= bytes.size()) return;
     bytes.erase(0, hidden);
     position += hidden;
@@ -131,8 +144,8 @@ static void drawAt(LineEdit& edit, size_t position, std::string bytes) {
   if (bytes == "\xff") bytes = " ";
   locateCell(first);
   printText(bytes, false);
-  long last = first + long(bytes.size()) - 1;
-  if (last >= cellCount) edit.start -= (last / textColumns - (textRows - 1)) * textColumns;
+  long last = first + long(cellCount(bytes)) - 1;
+  if (last >= gridCells) edit.start -= (last / textColumns - (textRows - 1)) * textColumns;
 }
 
 static void drawMark(LineEdit& edit) {
@@ -150,46 +163,57 @@ static void insertBytes(LineEdit& edit, const std::string& bytes) {
   edit.point += bytes.size();
 }
 
-// Redraws the line from the insertion point after one byte went, blanking the freed cell.
+// Redraws the line from the insertion point after one character went, blanking the freed cell.
 static void closeGap(LineEdit& edit) {
   drawAt(edit, edit.point, edit.line.substr(edit.point) + " ");
+}
+
+// The insertion point moved by a number of characters, when the line has that many there.
+static void moveByCells(LineEdit& edit, long cells) {
+  const long at = long(cellCount(std::string_view(edit.line).substr(0, edit.point)));
+  const long target = at + cells;
+  if (target < 0 || target > long(cellCount(edit.line))) return;
+  edit.point = bytesOfCells(edit.line, size_t(target));
 }
 
 // Acts on one key; true when it ends the input.
 static bool editLine(LineEdit& edit, const Key& key) {
   std::string& line = edit.line;
   if (key == "\r" || key == "\n") return true;
-  if (key.size() == 1 && static_cast<unsigned char>(key[0]) >= 32) {
+  if (isTypedText(key)) {
     insertBytes(edit, key);
   } else if (key == "\t") {
-    insertBytes(edit, std::string(8 - edit.point % 8, ' '));
+    const size_t column = cellCount(std::string_view(line).substr(0, edit.point));
+    insertBytes(edit, std::string(8 - column % 8, ' '));
   } else if (key == keyBackspace) {
     if (edit.point == 0) return false;
-    line.erase(--edit.point, 1);
+    const size_t start = cellStartBefore(line, edit.point);
+    line.erase(start, edit.point - start);
+    edit.point = start;
     closeGap(edit);
   } else if (key == keyDelete) {
     if (edit.point == line.size()) {
       beep();
       return false;
     }
-    line.erase(edit.point, 1);
+    line.erase(edit.point, cellAt(line, edit.point).size);
     closeGap(edit);
   } else if (key == keyEscape) {
-    drawAt(edit, 0, std::string(line.size(), ' '));
+    drawAt(edit, 0, std::string(cellCount(line), ' '));
     line.clear();
     edit.point = 0;
   } else if (key == keyLeft) {
-    if (edit.point > 0) --edit.point;
+    moveByCells(edit, -1);
   } else if (key == keyRight) {
-    if (edit.point < line.size()) ++edit.point;
+    moveByCells(edit, 1);
   } else if (key == keyHome) {
     edit.point = 0;
   } else if (key == keyEnd) {
     edit.point = line.size();
   } else if (key == keyUp) {
-    if (edit.point >= size_t(textColumns)) edit.point -= textColumns;
+    moveByCells(edit, -textColumns);
   } else if (key == keyDown) {
-    if (edit.point + textColumns <= line.size()) edit.point += textColumns;
+    moveByCells(edit, textColumns);
   }
   return false;
 }
@@ -198,12 +222,12 @@ static bool editLine(LineEdit& edit, const Key& key) {
 // pending line feed that reprinting the last byte sets.
 static void placeCursorAfter(LineEdit& edit) {
   long end = cellOf(edit, edit.line.size());
-  if (end < cellCount) {
+  if (end < gridCells) {
     if (end >= 0) locateCell(end);
     return;
   }
-  char lastByte = edit.line.back();
-  drawAt(edit, edit.line.size() - 1, std::string(1, lastByte == '\xff' ? ' ' : lastByte));
+  const size_t last = cellStartBefore(edit.line, edit.line.size());
+  drawAt(edit, last, edit.line.substr(last));
 }
 
 std::string inputLine(const std::string& prompt, bool addQuestion, bool addNewline) {
@@ -217,8 +241,8 @@ std::string inputLine(const std::string& prompt, bool addQuestion, bool addNewli
   for (;;) {
     drawMark(edit);
     Key key = waitForAnyKey();
-    size_t at = edit.point;
-    drawAt(edit, at, std::string(1, at < edit.line.size() ? edit.line[at] : ' '));
+    const std::string under = characterAt(edit.line, edit.point);
+    drawAt(edit, edit.point, under.empty() ? " " : under);
     if (editLine(edit, key)) break;
   }
   placeCursorAfter(edit);

@@ -2,7 +2,8 @@
 #pragma once
 #include <string>
 
-// Empty: no key; one byte: a character or control key; two bytes: 255 and an extended code.
+// Empty: no key; one byte: an ASCII character or control key; two bytes: 255 and an extended
+// code; two to four bytes not starting with 255: a typed UTF-8 character.
 using Key = std::string;
 
 inline Key extendedKey(unsigned char code) {
@@ -16,7 +17,6 @@ inline const Key keyHome = extendedKey(71);
 inline const Key keyEnd = extendedKey(79);
 inline const Key keyPageUp = extendedKey(73);
 inline const Key keyPageDown = extendedKey(81);
-inline const Key keyInsert = extendedKey(82);
 inline const Key keyDelete = extendedKey(83);
 inline const Key keyF2 = extendedKey(60);
 inline const Key keyF3 = extendedKey(61);
@@ -35,6 +35,9 @@ inline const Key keyCtrlC = "\x03";
 // Window side: adds a key, dropping the oldest when 15 are pending.
 void queueKey(const Key& key);
 void clearKeyQueue();
+
+// A key that types text: a printable ASCII byte, or one whole UTF-8 character as its bytes.
+bool isTypedText(const Key& key);
 
 Key readKey();
 // Blocks until a key is pending and returns it, or until wakeKeyWait() and returns the empty key.

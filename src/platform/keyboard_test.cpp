@@ -89,6 +89,13 @@ struct LineCase {
 TEST_F(KeyboardTest, EditingKeys) {
   const std::string x120(120, 'x');
   const std::vector<Key> type120(120, "x");
+  const Key oe = "\xc3\xb6", euro = "\xe2\x82\xac", smile = "\xf0\x9f\x98\x80";
+  const std::vector<Key> oe120(120, oe);
+  auto oes = [&](size_t count) {
+    std::string text;
+    for (size_t k = 0; k < count; ++k) text += oe;
+    return text;
+  };
   auto with = [](std::vector<Key> a, std::vector<Key> b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
@@ -120,10 +127,22 @@ TEST_F(KeyboardTest, EditingKeys) {
              keyRight, keyRight, keyRight, keyRight, keyRight, keyRight, keyDown,  "D"}),
        x120.substr(0, 21) + "D" + x120.substr(21), 0},
       {"other keys ignored",
-       {"a", keyF2, keyPageUp, keyInsert, "\x01", "\x1a", extendedKey(85)},
+       {"a", keyF2, keyPageUp, extendedKey(82), "\x01", "\x1a", extendedKey(85)},
        "a",
        0},
-      {"high bytes typed", {"\x80", "\xff", "\xe1"}, "\x80\xff\xe1", 0},
+      {"lone high bytes are no typed text", {"\x80", "\xff", "\xe1", "\x7f"}, "", 0},
+      {"characters typed as UTF-8", {"h", oe, "h", "l", "e"}, "h" + oe + "hle", 0},
+      {"backspace takes a whole character", {"a", oe, keyBackspace}, "a", 0},
+      {"backspace takes a four-byte character", {smile, keyBackspace, "a"}, "a", 0},
+      {"delete takes a whole character", {oe, euro, keyHome, keyDelete}, euro, 0},
+      {"left and right step over characters",
+       {oe, euro, keyLeft, "x", keyLeft, keyLeft, "y", keyRight, keyRight, "z"},
+       "y" + oe + "xz" + euro,
+       0},
+      {"tab counts characters", {oe, oe, "\t", "c"}, oe + oe + "      c", 0},
+      {"up by 100 characters", with(oe120, {keyUp, "U"}), oes(20) + "U" + oes(100), 0},
+      {"down by 100 characters", with(oe120, {keyHome, keyRight, keyDown, "D"}),
+       oes(101) + "D" + oes(19), 0},
   };
   for (const LineCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -155,6 +174,26 @@ TEST_F(KeyboardTest, EchoAndCursorAfterTheLine) {
   EXPECT_EQ(row(1), rowOf("Name? aXbc more"));
   EXPECT_EQ(screen.cursorRow, 2);
   EXPECT_EQ(screen.cursorColumn, 1);
+}
+
+TEST_F(KeyboardTest, Utf8CharactersEchoInOneCellEach) {
+  script({"\xc3\xb6", "\xc3\x9f", keyLeft, "x", "\xe2\x82\xac", keyEnter});
+  EXPECT_EQ(inputLine("Name", true, false), "\xc3\xb6x\xe2\x82\xac\xc3\x9f");
+  EXPECT_EQ(row(1), rowOf("Name? \x94x\xfe\xe1"));
+  EXPECT_EQ(screen.cursorColumn, 11);
+
+  // Across the end of a row: 99 characters, then the line goes on in the next row.
+  locate(3, 1);
+  std::vector<Key> keys(99, "\xc3\xa9");
+  keys.insert(keys.end(), {"a", "b", keyBackspace, keyBackspace, keyBackspace, "c", keyEnter});
+  window.script.insert(window.script.end(), keys.begin(), keys.end());
+  std::string expected;
+  for (int k = 0; k < 98; ++k) expected += "\xc3\xa9";
+  EXPECT_EQ(inputLine("", false, false), expected + "c");
+  EXPECT_EQ(row(3), rowOf(std::string(98, '\x82') + "c "));
+  EXPECT_EQ(row(4), rowOf(""));
+  EXPECT_EQ(screen.cursorRow, 3);
+  EXPECT_EQ(screen.cursorColumn, 100);
 }
 
 TEST_F(KeyboardTest, AttributePromptStartsTypingAtColumn56) {

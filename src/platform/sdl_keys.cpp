@@ -1,7 +1,9 @@
 // Key events to Key values, by the PC keyboard's codes.
 #include "platform/sdl_keys.h"
 
-#include "platform/cp437.h"
+#include <string_view>
+
+#include "platform/utf8_cells.h"
 
 // An extended key's codes: alone (also with Shift), with Shift, with Ctrl.
 struct ExtendedCodes {
@@ -36,13 +38,6 @@ static SDL_Keycode keypadCursorKey(SDL_Keycode sym, uint16_t mod) {
   return sym;
 }
 
-int cp437Byte(uint32_t codePoint) {
-  if (codePoint == 0x00A0) return 255;  // the no-break space, shown as a blank cell
-  for (int byte = 32; byte < 255; ++byte)
-    if (byte != 127 && cp437Unicode[byte] == codePoint) return byte;
-  return -1;
-}
-
 Key keyFromKeyDown(SDL_Keycode sym, uint16_t mod) {
   if (mod & KMOD_ALT) return Key();
   bool ctrl = mod & KMOD_CTRL;
@@ -69,28 +64,31 @@ Key keyFromKeyDown(SDL_Keycode sym, uint16_t mod) {
   return Key();
 }
 
-// Decodes one UTF-8 sequence at text[i], advancing i; malformed bytes give -1.
-static long nextCodePoint(const unsigned char* text, size_t& i) {
-  unsigned char lead = text[i++];
-  if (lead < 0x80) return lead;
-  int extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : -1;
-  if (extra < 0 || lead >= 0xF8) return -1;
-  long codePoint = lead & (0x3F >> extra);
-  for (int k = 0; k < extra; ++k) {
-    if ((text[i] & 0xC0) != 0x80) return -1;  // also stops at the terminating zero
-    codePoint = (codePoint << 6) | (text[i++] & 0x3F);
-  }
-  return codePoint;
+// The character a key gives without Alt: its keycode, or the capital of a letter.
+static bool keysOwnCharacter(long codePoint, SDL_Keycode sym) {
+  if (codePoint == sym) return true;
+  return sym >= SDLK_a && sym <= SDLK_z && codePoint == sym - SDLK_a + 'A';
 }
 
-std::vector<Key> keysFromText(const char* utf8, uint16_t keyDownMod) {
+// Right Alt is AltGr on most layouts but plain Alt on some: a character that the key gives
+// without it is Alt with a key (a command), any other is the layout's AltGr character.
+static bool typedCharacter(long codePoint, uint16_t mod, SDL_Keycode sym) {
+  if (mod & KMOD_LALT) return false;
+  const bool altGr = mod & (KMOD_RALT | KMOD_MODE);
+  if (!altGr) return !(mod & KMOD_CTRL);
+  return !keysOwnCharacter(codePoint, sym);
+}
+
+std::vector<Key> keysFromText(const char* utf8, uint16_t keyDownMod, SDL_Keycode keyDownSym) {
   std::vector<Key> keys;
-  if (keyDownMod & (KMOD_CTRL | KMOD_ALT)) return keys;
-  const auto* text = reinterpret_cast<const unsigned char*>(utf8);
-  for (size_t i = 0; text[i] != 0;) {
-    long codePoint = nextCodePoint(text, i);
-    int byte = codePoint < 0 ? -1 : cp437Byte(uint32_t(codePoint));
-    if (byte >= 0) keys.push_back(Key(1, char(byte)));
+  const std::string_view text(utf8);
+  for (size_t i = 0; i < text.size();) {
+    const TextCell cell = cellAt(text, i);
+    const Key key(text.substr(i, cell.size));
+    i += cell.size;
+    if (isTypedText(key) && typedCharacter(long(cell.character), keyDownMod, keyDownSym)) {
+      keys.push_back(key);
+    }
   }
   return keys;
 }
@@ -98,10 +96,12 @@ std::vector<Key> keysFromText(const char* utf8, uint16_t keyDownMod) {
 std::vector<Key> keysFromEvent(const SDL_Event& event, SdlKeyState& state) {
   if (event.type == SDL_KEYDOWN) {
     state.keyDownMod = event.key.keysym.mod;
+    state.keyDownSym = event.key.keysym.sym;
     Key key = keyFromKeyDown(event.key.keysym.sym, event.key.keysym.mod);
     if (key.empty()) return {};
     return {key};
   }
-  if (event.type == SDL_TEXTINPUT) return keysFromText(event.text.text, state.keyDownMod);
+  if (event.type == SDL_TEXTINPUT)
+    return keysFromText(event.text.text, state.keyDownMod, state.keyDownSym);
   return {};
 }

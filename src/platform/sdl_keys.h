@@ -11,14 +11,16 @@
 
 // What a text event needs to know about the key press that caused it.
 struct SdlKeyState {
-  uint16_t keyDownMod = 0;  // modifiers of the last key press
+  uint16_t keyDownMod = 0;     // modifiers of the last key press
+  SDL_Keycode keyDownSym = 0;  // and its key
 };
 
 // The key a press (or auto-repeat) of a key gives; empty for printable keys and ignored ones.
 Key keyFromKeyDown(SDL_Keycode sym, uint16_t mod);
-// The code page 437 bytes of typed text, one key each; none when Ctrl or Alt was held.
-std::vector<Key> keysFromText(const char* utf8, uint16_t keyDownMod);
-// The code page 437 byte (32 to 255) of a character, or -1 when it has none.
-int cp437Byte(uint32_t codePoint);
+// Typed text, one key per character: printable ASCII bytes and whole UTF-8 characters. None for
+// Ctrl or Alt with a key, the command modifiers; but AltGr, which SDL reports as right Alt, types
+// its layout's characters.
+std::vector<Key> keysFromText(const char* utf8, uint16_t keyDownMod,
+                              SDL_Keycode keyDownSym = SDLK_UNKNOWN);
 // Any SDL event: the keys it adds to the queue, in order.
 std::vector<Key> keysFromEvent(const SDL_Event& event, SdlKeyState& state);

@@ -90,6 +90,64 @@ TEST(SdlKeys, PrintableKeysComeOnlyAsText) {
   EXPECT_EQ(keysFromText("ab", KMOD_NONE), (std::vector<Key>{"a", "b"}));
 }
 
+// A key press and the text it types, as SDL reports them on X.
+struct TypedCase {
+  const char* what;
+  SDL_Keycode sym;
+  uint16_t mod;
+  const char* text;
+  std::vector<Key> keys;
+};
+
+TEST(SdlKeys, AltGrTypesItsCharactersWhileAltWithAKeyGivesNothing) {
+  const TypedCase cases[] = {
+      // German layout: AltGr comes as right Alt, the key as its plain keycode.
+      {"AltGr+Q", SDLK_q, KMOD_RALT, "@", {"@"}},
+      {"AltGr+7", SDLK_7, KMOD_RALT, "{", {"{"}},
+      {"AltGr+sharp s", 0xDF, KMOD_RALT, "\\", {"\\"}},
+      {"AltGr+<", SDLK_LESS, KMOD_RALT, "|", {"|"}},
+      {"AltGr++", SDLK_PLUS, KMOD_RALT, "~", {"~"}},
+      {"AltGr+E", SDLK_e, KMOD_RALT, "\u20ac", {"\xe2\x82\xac"}},
+      {"Shift+AltGr+,", SDLK_COMMA, KMOD_RALT | KMOD_LSHIFT, "\u00d7", {"\xc3\x97"}},
+      {"AltGr+M", SDLK_m, KMOD_RALT, "\u00b5", {"\xc2\xb5"}},
+      {"AltGr as Mode_switch", SDLK_q, KMOD_MODE, "@", {"@"}},
+      // Right Alt that is plain Alt (US layout): the key's own character is a command.
+      {"right Alt+a", SDLK_a, KMOD_RALT, "a", {}},
+      {"Shift+right Alt+a", SDLK_a, KMOD_RALT | KMOD_RSHIFT, "A", {}},
+      {"right Alt+1", SDLK_1, KMOD_RALT, "1", {}},
+      // Left Alt is always a command modifier.
+      {"left Alt+q", SDLK_q, KMOD_LALT, "q", {}},
+      {"left Alt+q giving @", SDLK_q, KMOD_LALT, "@", {}},
+      {"both Alts", SDLK_q, KMOD_LALT | KMOD_RALT, "@", {}},
+      // Ctrl with left Alt is a command; Ctrl with right Alt is AltGr where Ctrl+Alt stands in.
+      {"Ctrl+left Alt+q", SDLK_q, KMOD_LCTRL | KMOD_LALT, "@", {}},
+      {"Ctrl+right Alt+q", SDLK_q, KMOD_LCTRL | KMOD_RALT, "@", {"@"}},
+      {"Ctrl+right Alt+a", SDLK_a, KMOD_LCTRL | KMOD_RALT, "a", {}},
+      {"Ctrl+a", SDLK_a, KMOD_LCTRL, "a", {}},
+      {"plain q", SDLK_q, KMOD_NONE, "q", {"q"}},
+      {"Shift+q", SDLK_q, KMOD_LSHIFT, "Q", {"Q"}},
+  };
+  for (const TypedCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    SdlKeyState state;
+    SDL_Event down{};
+    down.type = SDL_KEYDOWN;
+    down.key.keysym.sym = c.sym;
+    down.key.keysym.mod = c.mod;
+    SDL_Event text{};
+    text.type = SDL_TEXTINPUT;
+    std::strcpy(text.text.text, c.text);
+    const std::vector<Key> pressed = keysFromEvent(down, state);
+    if (c.mod & (KMOD_ALT | KMOD_MODE)) {
+      EXPECT_EQ(pressed, std::vector<Key>{});
+    }
+    EXPECT_EQ(keysFromEvent(text, state), c.keys);
+  }
+  // Alt+F4 neither delivers a key nor is taken for text.
+  EXPECT_EQ(keyFromKeyDown(SDLK_F4, KMOD_LALT), Key());
+  EXPECT_EQ(keyFromKeyDown(SDLK_F4, KMOD_RALT), Key());
+}
+
 TEST(SdlKeys, KeypadFollowsNumLockAndShift) {
   EXPECT_EQ(keyFromKeyDown(SDLK_KP_8, KMOD_NONE), keyUp);
   EXPECT_EQ(keyFromKeyDown(SDLK_KP_PERIOD, KMOD_NONE), keyDelete);
@@ -100,14 +158,19 @@ TEST(SdlKeys, KeypadFollowsNumLockAndShift) {
   EXPECT_EQ(keyFromKeyDown(SDLK_KP_8, KMOD_LSHIFT), Key());
 }
 
-TEST(SdlKeys, TextToCodePage437) {
-  // Bytes 128 to 255 in code page 437 order, as UTF-8.
-  const char* high =
+TEST(SdlKeys, TypedCharactersArriveAsTheirUtf8Bytes) {
+  // Every character of code page 437 above ASCII, one key each, byte for byte as typed.
+  const std::string high =
       "ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜ¢£¥₧ƒáíóúñÑªº¿⌐¬½¼¡«»░▒▓│┤╡╢╖╕╣║╗╝╜╛┐└┴┬├─┼╞╟╚╔╩╦╠═╬╧╨╤╥╙╘╒╓╫"
       "╪┘┌█▄▌▐▀αßΓπΣσµτΦΘΩδ∞φε∩≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00a0";
-  std::vector<Key> keys = keysFromText(high, KMOD_NONE);
+  std::vector<Key> keys = keysFromText(high.c_str(), KMOD_NONE);
   ASSERT_EQ(keys.size(), 128u);
-  for (int i = 0; i < 128; ++i) EXPECT_EQ(keys[i], Key(1, char(128 + i))) << i;
+  std::string joined;
+  for (const Key& key : keys) {
+    EXPECT_TRUE(key.size() >= 2 && key.size() <= 3) << key;
+    joined += key;
+  }
+  EXPECT_EQ(joined, high);
   std::string ascii;
   for (int b = 32; b < 127; ++b) ascii += char(b);
   keys = keysFromText(ascii.c_str(), KMOD_NONE);
@@ -115,17 +178,23 @@ TEST(SdlKeys, TextToCodePage437) {
   for (int i = 0; i < 95; ++i) EXPECT_EQ(keys[i], Key(1, char(32 + i)));
 }
 
-TEST(SdlKeys, CharactersOutsideCodePage437GiveNothing) {
-  // Euro, a CJK character, an emoji, the graphic forms of control bytes, DEL, broken UTF-8.
-  EXPECT_EQ(keysFromText("\u20ac", KMOD_NONE), std::vector<Key>{});
-  EXPECT_EQ(keysFromText("\u65e5x", KMOD_NONE), std::vector<Key>{"x"});
-  EXPECT_EQ(keysFromText("\U0001F600", KMOD_NONE), std::vector<Key>{});
-  EXPECT_EQ(keysFromText("\u263a\u2302\x7f\t", KMOD_NONE), std::vector<Key>{});
-  EXPECT_EQ(keysFromText("\xc3", KMOD_NONE), std::vector<Key>{});
-  EXPECT_EQ(keysFromText("\xff"
-                         "b\x80",
-                         KMOD_NONE),
-            std::vector<Key>{"b"});
+TEST(SdlKeys, CharactersWithoutAGlyphStillArriveButControlsAndBrokenTextDoNot) {
+  const struct {
+    const char* text;
+    std::vector<Key> keys;
+  } cases[] = {
+      {"\u20ac", {"\xe2\x82\xac"}},                        // euro
+      {"\u65e5x", {"\xe6\x97\xa5", "x"}},                  // a CJK character
+      {"\U0001F600", {"\xf0\x9f\x98\x80"}},                // an emoji
+      {"\u263a\u2302", {"\xe2\x98\xba", "\xe2\x8c\x82"}},  // graphic forms of control bytes
+      {"\x7f\t\u0085", {}},                                // DEL, Tab, a C1 control
+      {"\xc3", {}},
+      {"\xff"
+       "b\x80",
+       {"b"}},
+      {"\xc0\xaf", {}},  // an overlong "/"
+  };
+  for (const auto& c : cases) EXPECT_EQ(keysFromText(c.text, KMOD_NONE), c.keys) << c.text;
 }
 
 TEST(SdlKeys, EventsNeverGiveAKeyTwice) {

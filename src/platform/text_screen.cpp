@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <string_view>
 
+#include "platform/cp437.h"
 #include "platform/font.h"
+#include "platform/utf8_cells.h"
 #include "platform/window_backend.h"
 
 TextScreen screen;
@@ -12,7 +15,6 @@ TextScreen screen;
 static constexpr int pagePixels = screenWidth * screenHeight;
 static constexpr int textPixelRows = textRows * cellHeight;  // rows 592 to 599 hold no text
 static constexpr int titleLimit = 127;
-static constexpr int screenMode = 19;
 static constexpr unsigned char cursorMarkByte = 255;
 
 // Installed before the screen opens; atomic so a window thread may read it safely.
@@ -93,9 +95,7 @@ static void resetScreenState() {
   screen.background = colorBlack;
 }
 
-bool openScreen(int mode, int depth, int pageCount, bool fullscreen, int refresh) {
-  (void)refresh;  // the display's default rate is the only one used
-  if (mode != screenMode || depth != 24 || pageCount != 2) return false;
+bool openScreen(bool fullscreen) {
   WindowBackend* backend = windowBackend();
   if (!backend) return false;
   closeScreen();  // a second open starts from a fresh window
@@ -235,21 +235,41 @@ static bool filledLastCell() {
   return screen.cursorRow == textRows + 1 && screen.cursorColumn == 1;
 }
 
-// Prints the bytes by the printing rules; true when the last cursor move filled the last cell.
-static bool printBytes(const unsigned char* bytes, size_t size) {
+// A character that code page 437 lacks shows as a small square, so it is seen to be there.
+static constexpr unsigned char standInGlyph = 254;
+
+static unsigned char glyphOfCharacter(char32_t character) {
+  const int glyph = cp437Glyph(character);
+  return glyph < 0 ? standInGlyph : static_cast<unsigned char>(glyph);
+}
+
+// Draws the cells from bytes[i] on, up to the end of the row or the next byte that moves
+// without drawing, in one sweep; returns the position after them.
+static size_t drawCellRun(std::string_view text, size_t i) {
+  unsigned char glyphs[textColumns];
+  int count = 0;
+  const int limit = columnsLeft();
+  while (i < text.size() && count < limit && !movesWithoutDrawing(text[i])) {
+    const TextCell cell = cellAt(text, i);
+    glyphs[count++] = cell.multibyte ? glyphOfCharacter(cell.character) : text[i];
+    i += cell.size;
+  }
+  drawGlyphs(glyphs, count);
+  return i;
+}
+
+// Prints the bytes by the printing rules, each UTF-8 character in one cell; true when the last
+// cursor move filled the last cell.
+static bool printBytes(std::string_view text) {
   bool filled = false;
-  for (size_t i = 0; i < size; ++i) {
-    const unsigned char byte = bytes[i];
+  for (size_t i = 0; i < text.size();) {
+    const unsigned char byte = text[i];
     if (!movesWithoutDrawing(byte)) {
-      // A run of glyphs up to the end of the row is drawn in one sweep.
-      size_t end = i + 1;
-      const size_t limit = i + size_t(columnsLeft());
-      while (end < size && end < limit && !movesWithoutDrawing(bytes[end])) ++end;
-      drawGlyphs(bytes + i, int(end - i));
+      i = drawCellRun(text, i);
       filled = filledLastCell();
-      i = end - 1;
       continue;
     }
+    ++i;
     switch (byte) {
       case 7:
         beep();  // moves nothing, so it does not count as the last byte
@@ -296,7 +316,7 @@ static void printCall(const std::string& text) {
     drawCursorMark();
     filled = filledLastCell();
   } else {
-    filled = printBytes(reinterpret_cast<const unsigned char*>(text.data()), text.size());
+    filled = printBytes(text);
   }
   if (screen.cursorRow <= textRows) return;
   if (filled) {

@@ -57,7 +57,8 @@ WindowBackend* windowBackend();
 std::mutex& screenLock();
 
 void setTitle(const std::string& title);
-bool openScreen(int mode, int depth, int pageCount, bool fullscreen, int refresh);
+// The window at the display's own refresh rate, in the other mode when the one asked for fails.
+bool openScreen(bool fullscreen);
 void closeScreen();  // ends the window (tests and process exit)
 void setColor(Color foreground, Color background, int keep);
 void locate(int row, int column);

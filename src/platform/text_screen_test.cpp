@@ -19,7 +19,7 @@ struct TextScreenTest : ::testing::Test {
     clearKeyQueue();
     useWindowBackend(&window);
     setTitle("bakeUI");
-    ASSERT_TRUE(openScreen(19, 24, 2, false, 0));
+    ASSERT_TRUE(openScreen(false));
   }
 
   void TearDown() override {
@@ -91,7 +91,7 @@ TEST_F(TextScreenTest, OpenTriesTheOtherKindAndFailsCleanly) {
     closeScreen();
     window.failWindowed = c.failWindowed;
     window.failFullscreen = c.failFullscreen;
-    EXPECT_EQ(openScreen(19, 24, 2, c.requestFullscreen, 0), c.opens);
+    EXPECT_EQ(openScreen(c.requestFullscreen), c.opens);
     EXPECT_EQ(screen.open, c.opens);
     EXPECT_EQ(window.isOpen, c.opens);
     if (c.opens) {
@@ -104,14 +104,10 @@ TEST_F(TextScreenTest, OpenTriesTheOtherKindAndFailsCleanly) {
   }
 }
 
-TEST_F(TextScreenTest, OpenRefusesOtherModesAndMissingBackend) {
+TEST_F(TextScreenTest, OpenRefusesAMissingBackend) {
   closeScreen();
-  EXPECT_FALSE(openScreen(18, 24, 2, false, 0));
-  EXPECT_FALSE(openScreen(19, 8, 2, false, 0));
-  EXPECT_FALSE(openScreen(19, 24, 3, false, 0));
-  EXPECT_FALSE(window.isOpen);
   useWindowBackend(nullptr);
-  EXPECT_FALSE(openScreen(19, 24, 2, false, 0));
+  EXPECT_FALSE(openScreen(false));
   EXPECT_FALSE(screen.open);
 }
 
@@ -125,7 +121,7 @@ TEST_F(TextScreenTest, TitleIsCutAt127BytesAndChangesTheOpenCaption) {
   closeScreen();
   setTitle("before open");
   EXPECT_EQ(window.caption, "short");  // a closed screen has no caption to change
-  ASSERT_TRUE(openScreen(19, 24, 2, false, 0));
+  ASSERT_TRUE(openScreen(false));
   EXPECT_EQ(window.caption, "before open");
 }
 
@@ -284,6 +280,57 @@ TEST_F(TextScreenTest, ControlBytesMoveTheCursorAndOthersPrintGlyphs) {
     expectCursor(5, c.endColumn, false);
   }
   EXPECT_EQ(window.beeps, 1);
+}
+
+TEST_F(TextScreenTest, EachUtf8CharacterTakesOneCellAndOtherBytesShowAsBefore) {
+  struct Case {
+    const char* what;
+    std::string text, shown;
+    int endColumn;
+  };
+  const Case cases[] = {
+      {"umlaut", "h\xc3\xb6hle", "h\x94hle", 6},
+      {"several",
+       "caf\xc3\xa9_\xc3\xbc"
+       "ber_stra\xc3\x9f"
+       "e",
+       "caf\x82_\x81"
+       "ber_stra\xe1"
+       "e",
+       17},
+      {"pound and n tilde", "\xc2\xa3\xc3\xb1", "\x9c\xa4", 3},
+      {"graphic forms", "\xe2\x98\xba\xe2\x8c\x82", "\x01\x7f", 3},
+      {"no glyph: a stand-in",
+       "\xe2\x82\xac"
+       "1 \xf0\x9f\x98\x80",
+       "\xfe"
+       "1 \xfe",
+       5},
+      {"C1 control: a stand-in", "a\xc2\x85z", "a\xfez", 4},
+      {"not UTF-8: a glyph per byte", "h\x94hle \xc3x \xe2\x82", "h\x94hle \xc3x \xe2\x82", 12},
+      {"overlong", "\xc0\xaf", "\xc0\xaf", 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    clearScreen();
+    locate(5, 1);
+    printText(c.text, false);
+    EXPECT_EQ(trimmed(5), c.shown);
+    expectCursor(5, c.endColumn, false);
+  }
+}
+
+TEST_F(TextScreenTest, ACharacterInTheLastCellSetsThePendingLineFeed) {
+  locate(textRows, 99);
+  printText("\xc3\xa9\xc3\xb6", false);
+  EXPECT_EQ(row(textRows).substr(98), "\x82\x94");
+  expectCursor(textRows, textColumns, true);
+  // A character that would straddle the row end goes whole to the next row.
+  locate(10, 100);
+  printText("\xc3\xa9\xe2\x82\xacx", false);
+  EXPECT_EQ(row(10).substr(99), "\x82");
+  EXPECT_EQ(trimmed(11), "\xfex");
+  expectCursor(11, 3, false);
 }
 
 TEST_F(TextScreenTest, PrintGlyphsShowsControlBytesAndStopsAtTheRowsEnd) {
@@ -451,7 +498,7 @@ TEST_F(TextScreenTest, CopyingAnUnchangedPageKeepsTheShownVersion) {
 TEST_F(TextScreenTest, SkippedRowsLeaveThePagesAsFullWorkWould) {
   auto run = [this](bool forgetEachTime) {
     closeScreen();
-    EXPECT_TRUE(openScreen(19, 24, 2, false, 0));
+    EXPECT_TRUE(openScreen(false));
     std::mt19937 random(5);
     const Color colors[] = {colorBlack, colorNavy, colorGreen};
     std::vector<size_t> seen;  // a hash of both pages after each step
@@ -511,7 +558,7 @@ TEST_F(TextScreenTest, ReplacingTheBackendClosesTheScreen) {
     HeadlessWindow other;
     useWindowBackend(&other);
     EXPECT_FALSE(screen.open);
-    ASSERT_TRUE(openScreen(19, 24, 2, false, 0));
+    ASSERT_TRUE(openScreen(false));
     EXPECT_TRUE(other.isOpen);
   }
   EXPECT_EQ(windowBackend(), nullptr);  // the destroyed backend uninstalled itself

@@ -12,7 +12,7 @@ struct HeadlessScreen {
     closeScreen();
     clearKeyQueue();
     useWindowBackend(&window);
-    opened = openScreen(19, 24, 2, false, 0);
+    opened = openScreen(false);
   }
   ~HeadlessScreen() {
     closeScreen();

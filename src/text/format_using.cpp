@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "platform/utf8_cells.h"
+
 struct MaskField {
   size_t start = 0;  // first mask byte of the field
   size_t end = 0;    // one past its last byte
@@ -53,9 +55,14 @@ static std::vector<MaskField> findFields(const std::string& mask) {
   return fields;
 }
 
+// Fields count screen cells: a UTF-8 character is cut whole or kept whole, never split.
+static std::string cutToCells(const std::string& text, size_t width) {
+  return text.substr(0, bytesOfCells(text, width));
+}
+
 static std::string leftAligned(const std::string& text, size_t width) {
-  std::string out = text.substr(0, width);
-  out.resize(width, ' ');
+  std::string out = cutToCells(text, width);
+  out.append(width - cellCount(out), ' ');
   return out;
 }
 
@@ -114,8 +121,8 @@ static std::string formatField(const FieldValue& value, const MaskField& field) 
   }
   const auto& text = std::get<std::string>(value);
   if (!field.digits) return leftAligned(text, width);
-  const std::string cut = text.substr(0, width);
-  return std::string(width - cut.size(), ' ') + cut;
+  const std::string cut = cutToCells(text, width);
+  return std::string(width - cellCount(cut), ' ') + cut;
 }
 
 std::string formatUsing(const std::string& mask, const std::vector<FieldValue>& values) {

@@ -54,6 +54,29 @@ TEST(FormatUsing, TextFieldsAreCutOrFilledToTheirWidth) {
   EXPECT_EQ(formatUsing("\\ \\", {std::string()}), "   ");
 }
 
+TEST(FormatUsing, TextFieldsCountUtf8CharactersAndCutNoneInHalf) {
+  const struct {
+    std::string name, field;
+  } cases[] = {
+      {"h\xc3\xb6hle", "h\xc3\xb6hle" + std::string(19, ' ')},
+      {std::string(23, 'a') + "\xc3\xbc"
+                              "ber",
+       std::string(23, 'a') + "\xc3\xbc"},
+      {std::string(22, 'a') + "\xe2\x82\xac\xf0\x9f\x98\x80x",
+       std::string(22, 'a') + "\xe2\x82\xac\xf0\x9f\x98\x80"},
+      {"\xe9t\xe9", "\xe9t\xe9" + std::string(21, ' ')},               // not UTF-8: a byte a cell
+      {std::string(23, 'a') + "\xc3", std::string(23, 'a') + "\xc3"},  // a lead byte at the end
+  };
+  for (const auto& c : cases) {
+    const std::string row = formatUsing(bothDates, {c.name, int64_t{7}, int64_t{4}, int64_t{2012},
+                                                    int64_t{12}, int64_t{25}, int64_t{2011}});
+    EXPECT_EQ(row, c.field + "     7/ 4/2012    12/25/2011    ") << c.name;
+  }
+  EXPECT_EQ(formatUsing("## \\\\", {int64_t{5}, std::string("\xc3\xb6\xc3\xb6\xc3\xb6")}),
+            " 5 \xc3\xb6\xc3\xb6");
+  EXPECT_EQ(formatUsing("###", {std::string("\xc3\xb6")}), "  \xc3\xb6");
+}
+
 TEST(FormatUsing, TheBrowserMasksPrintWholeRows) {
   const std::string row =
       formatUsing(bothDates, {std::string("hole01"), int64_t{7}, int64_t{4}, int64_t{2012},

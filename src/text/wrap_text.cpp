@@ -1,6 +1,9 @@
 #include "text/wrap_text.h"
 
 #include <cmath>
+#include <vector>
+
+#include "platform/utf8_cells.h"
 
 double floorMod(double a, double b) {
   if (b == 0) return 1e300;  // never 0, so no row end is ever found
@@ -11,11 +14,14 @@ std::string wrapText(const std::string& text, uint16_t width) {
   std::string result = text;
   // The 16-bit position counter cannot walk a longer text.
   if (text.size() >= 65535) return result;
-  const auto length = static_cast<uint16_t>(text.size());
+  // Positions count screen cells: a UTF-8 character is one, like any other byte.
+  std::vector<size_t> cellStarts;
+  for (size_t pos = 0; pos < text.size(); pos += cellAt(text, pos).size) cellStarts.push_back(pos);
+  const auto length = static_cast<uint16_t>(cellStarts.size());
   uint16_t added = 0;
   uint16_t lastSpace = 0;
   for (uint16_t i = 1; i <= length; ++i) {
-    if (text[i - 1] == ' ') lastSpace = i;
+    if (text[cellStarts[i - 1]] == ' ') lastSpace = i;
     if (floorMod(static_cast<double>(added) + i, width) != 0) continue;
     uint16_t pad = 0;
     if (lastSpace > 0) {
@@ -23,7 +29,7 @@ std::string wrapText(const std::string& text, uint16_t width) {
     }
     if (pad == width) pad = 0;
     if (pad > 0) {
-      result.insert(static_cast<size_t>(added) + lastSpace - 1, pad, ' ');
+      result.insert(added + cellStarts[lastSpace - 1], pad, ' ');
       added = static_cast<uint16_t>(added + pad);
     }
     lastSpace = 0;

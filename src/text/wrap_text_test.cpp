@@ -45,6 +45,25 @@ TEST(WrapText, PushesTheStraddlingWordToTheNextRow) {
   }
 }
 
+TEST(WrapText, CountsUtf8CharactersAsOneCellEach) {
+  // "ö" and "ß" are two bytes, one cell; a stray byte is one cell too.
+  const struct {
+    std::string text;
+    uint16_t width;
+    std::string wrapped;
+  } cases[] = {
+      {"h\xc3\xb6hle.ab", 7, "h\xc3\xb6hle..ab"},  // eight cells: "ab" straddles the row end
+      {"aa.h\xc3\xb6h", 7, "aa.h\xc3\xb6h"},       // six cells fit
+      {"aaa.h\xc3\xb6hl", 7, "aaa....h\xc3\xb6hl"},
+      {"\xc3\x9f\xc3\x9f.\xc3\x9f\xc3\x9f\xc3\x9f\xc3\x9f", 7,
+       "\xc3\x9f\xc3\x9f.....\xc3\x9f\xc3\x9f\xc3\x9f\xc3\x9f"},
+      {"\xe9\xe9\xe9.bbb", 7, "\xe9\xe9\xe9....bbb"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(wrapText(dots(c.text), c.width), dots(c.wrapped)) << c.text << " / " << c.width;
+  }
+}
+
 TEST(WrapText, InstructionsFillThreeRowsOfOneHundred) {
   const std::string instructions =
       "Instructions: Use this interface to manage and compile levels and holes for Tiltworld "

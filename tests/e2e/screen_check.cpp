@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
   const char* pagePath = argc > 1 + fullscreen ? argv[1 + fullscreen] : nullptr;
   useWindowBackend(sdlWindowBackend());
   setTitle("bakeUI screen check");
-  if (!openScreen(19, 24, 2, fullscreen, 0)) {
+  if (!openScreen(fullscreen)) {
     std::fprintf(stderr, "screen_check: no window could be opened\n");
     return 1;
   }

@@ -30,7 +30,7 @@ inline ScriptedWindow& fuzzWindow() {
   static ScriptedWindow window;
   static const bool opened = [] {
     useWindowBackend(&window);
-    return openScreen(19, 24, 2, false, 0);
+    return openScreen(false);
   }();
   fuzzCheck(opened, "the screen opens");
   return window;

@@ -1,5 +1,6 @@
 // Any key sequence, ended by Enter, through inputLine from any cursor position: the line it
 // returns is the one a plain model of the editing keys builds, and the cursor stays on the grid.
+// Typed UTF-8 characters are edited whole.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <string>
@@ -7,34 +8,58 @@
 
 #include "fuzz_screen.h"
 
-static const Key editingKeys[] = {keyLeft,   keyRight,  keyHome,      keyEnd,    keyUp,
-                                  keyDown,   keyDelete, keyBackspace, keyEscape, "\t",
-                                  keyInsert, keyClose,  keyF2,        "\n",      extendedKey(0)};
+static const Key editingKeys[] = {
+    keyLeft,   keyRight, keyHome,         keyEnd,   keyUp, keyDown, keyDelete,     keyBackspace,
+    keyEscape, "\t",     extendedKey(82), keyClose, keyF2, "\n",    extendedKey(0)};
+
+// Typed UTF-8 characters of two, three and four bytes, and keys that only look like them.
+static const Key multibyteKeys[] = {"\xc3\xb6", "\xc3\x9f", "\xe2\x82\xac", "\xf0\x9f\x98\x80",
+                                    "\xc2\xa0", "\xc2\x85", "\xc3",         "\xe2\x82"};
 
 static Key nextKey(FuzzedDataProvider& input) {
-  switch (input.ConsumeIntegralInRange(0, 3)) {
+  switch (input.ConsumeIntegralInRange(0, 4)) {
     case 0:
       return editingKeys[input.ConsumeIntegralInRange<size_t>(0, std::size(editingKeys) - 1)];
     case 1:
       return Key{char(255), input.ConsumeIntegral<char>()};
+    case 2:
+      return multibyteKeys[input.ConsumeIntegralInRange<size_t>(0, std::size(multibyteKeys) - 1)];
     default:
       return Key(1, input.ConsumeIntegral<char>());
   }
 }
 
-// What the editing keys make of the line; true once the input ends.
-static bool modelKey(std::string& line, size_t& point, const Key& key) {
+// The line's characters, each kept as its bytes: the model edits them one whole at a time.
+using Characters = std::vector<std::string>;
+
+static std::string joined(const Characters& characters) {
+  std::string text;
+  for (const std::string& c : characters) text += c;
+  return text;
+}
+
+static bool typesText(const Key& key) {
+  if (key.size() == 1) return key[0] >= 32 && key[0] <= 126;
+  for (const Key& typed :
+       {"\xc3\xb6", "\xc3\x9f", "\xe2\x82\xac", "\xf0\x9f\x98\x80", "\xc2\xa0"}) {
+    if (key == typed) return true;
+  }
+  return false;
+}
+
+// What the editing keys make of the line; true once the input ends. The point counts characters.
+static bool modelKey(Characters& line, size_t& point, const Key& key) {
   if (key == "\r" || key == "\n") return true;
-  if (key.size() == 1 && static_cast<unsigned char>(key[0]) >= 32) {
-    line.insert(point++, key);
+  if (typesText(key)) {
+    line.insert(line.begin() + long(point++), key);
   } else if (key == "\t") {
     const size_t blanks = 8 - point % 8;
-    line.insert(point, blanks, ' ');
+    line.insert(line.begin() + long(point), blanks, " ");
     point += blanks;
   } else if (key == keyBackspace) {
-    if (point > 0) line.erase(--point, 1);
+    if (point > 0) line.erase(line.begin() + long(--point));
   } else if (key == keyDelete) {
-    if (point < line.size()) line.erase(point, 1);
+    if (point < line.size()) line.erase(line.begin() + long(point));
   } else if (key == keyEscape) {
     line.clear();
     point = 0;
@@ -68,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool addQuestion = input.ConsumeBool();
   const bool addNewline = input.ConsumeBool();
 
-  std::string expected;
+  Characters expected;
   size_t point = 0;
   bool ended = false;
   window.script.clear();
@@ -80,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const std::string line = inputLine(prompt, addQuestion, addNewline);
   fuzzCheck(window.script.empty(), "the input ends at its first Enter and no sooner");
-  fuzzCheck(line == expected, "the line is the one the editing keys make");
+  fuzzCheck(line == joined(expected), "the line is the one the editing keys make");
   checkCursor();
   return 0;
 }
