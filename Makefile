@@ -28,14 +28,10 @@ sanitize: asan tsan
 
 # The sanitizer builds run every test, the real-window runs too: SDL's own libraries are not
 # instrumented, yet they pass cleanly, and the window thread is the one most worth checking.
-asan: configure-asan
-	cmake --build build/asan
-	ASAN_OPTIONS=abort_on_error=1:detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-	  ctest --test-dir build/asan --output-on-failure -j $(JOBS)
-
-tsan: configure-tsan
-	cmake --build build/tsan
-	TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build/tsan --output-on-failure -j $(JOBS)
+# Their test presets carry the sanitizer options.
+asan tsan: %: configure-%
+	cmake --build --preset $*
+	ctest --preset $* -j $(JOBS)
 
 fuzz: configure-fuzz
 	cmake --build build/fuzz --target fuzzers

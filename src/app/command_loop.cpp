@@ -1,5 +1,6 @@
 #include "app/command_loop.h"
 
+#include <set>
 #include <string>
 
 #include "app/app_state.h"
@@ -75,12 +76,34 @@ static void askForAttribute() {
   setPages(1, 0);
 }
 
-// Only names beginning with "." are attribute cache files; a map author's own files stay.
+// The base names of the maps in dir, as the map listing gives them.
+static std::set<std::string> mapBaseNames(const std::string& dir) {
+  std::set<std::string> bases;
+  for (std::string name = listFiles(dir + "*.map", HiddenFiles::Skip); !name.empty();
+       name = listFiles("", HiddenFiles::Skip)) {
+    bases.insert(name.substr(0, name.size() - 4));
+  }
+  return bases;
+}
+
+// "." + base + "-" + attribute + ".dat" for a base of a map there: another program's hidden
+// ".dat" files in that directory are not ours to delete.
+static bool isCacheOfAMap(const std::string& name, const std::set<std::string>& bases) {
+  if (name.size() < 7 || name[0] != '.' || !name.ends_with(".dat")) return false;
+  const std::string middle = name.substr(1, name.size() - 5);
+  for (size_t dash = middle.find('-'); dash != std::string::npos;
+       dash = middle.find('-', dash + 1)) {
+    if (dash + 1 < middle.size() && bases.contains(middle.substr(0, dash))) return true;
+  }
+  return false;
+}
+
 static void resetAttributeCache() {
   app.filterDir = filterDirOf(app.filter);
+  const std::set<std::string> bases = mapBaseNames(app.filterDir);
   for (std::string name = listFiles(app.filter + ".*.dat", HiddenFiles::Include); !name.empty();
        name = listFiles("", HiddenFiles::Include)) {
-    if (name[0] == '.') deleteFile(app.filterDir + name);
+    if (isCacheOfAMap(name, bases)) deleteFile(app.filterDir + name);
   }
 }
 

@@ -1,7 +1,7 @@
 #include "app/command_loop.h"
 
-#include "app/app_test_fixture.h"
 #include "app/startup.h"
+#include "testing/app_test.h"
 
 using CommandTableTest = AppTest;
 
@@ -111,7 +111,7 @@ TEST_F(CommandTableTest, EnterCompilesOnlyWhenTheRowAllowsIt) {
 TEST_F(CommandTableTest, DeleteRemovesOnlyAttributeCacheFiles) {
   std::filesystem::create_directory("levels");
   for (const char* name : {".a-classname.dat", ".b-origin.dat", "levels/.c-radius.dat", "keep.dat",
-                           "a.map", "x.y.dat", "levels/a.map"}) {
+                           "a.map", "b.map", "x.y.dat", "levels/a.map", "levels/c.map"}) {
     writeFile(name, "3\r\n");
   }
   app.filter = "";
@@ -138,6 +138,37 @@ TEST_F(CommandTableTest, DeleteWithAPartialNameKeepsNonCacheMatches) {
   dispatchKey();
   EXPECT_TRUE(pathExists("x.y.dat"));
   EXPECT_TRUE(pathExists(".x-a.dat"));
+}
+
+// With the filter on a directory shared with other programs, only the caches of its maps go.
+TEST_F(CommandTableTest, DeleteRemovesOnlyTheCachesOfTheMapsThere) {
+  const std::string shared = root + "/shared";
+  std::filesystem::create_directory(shared);
+  for (const char* name : {"a.map", "my-level.map", "b.map.txt"})
+    writeFile(shared + "/" + name, "{}\n");
+  const struct {
+    const char* name;
+    bool deleted;
+  } cases[] = {
+      {".a-radius.dat", true},          {".a-x-y.dat", true},  // an attribute holding "-"
+      {".my-level-radius.dat", true},                          // a base name holding "-"
+      {".my-radius.dat", false},                               // no map "my"
+      {".important-config.dat", false}, {".a.dat", false},    {".a-.dat", false},
+      {".b-radius.dat", false},  // b.map.txt is not a map
+      {".A-radius.dat", false},  // another base name
+      {".b.map-radius.dat", false},
+  };
+  for (const auto& c : cases) writeFile(shared + "/" + c.name, "3\r\n");
+  for (const std::string& filter : {std::string("../shared/"), shared + "/"}) {
+    SCOPED_TRACE(filter);
+    ASSERT_EQ(chdir(gameDir.c_str()), 0);
+    app.filter = filter;
+    app.lastKey = keyDelete;
+    EXPECT_FALSE(dispatchKey());
+    for (const auto& c : cases) {
+      EXPECT_EQ(pathExists(shared + "/" + c.name), !c.deleted) << c.name;
+    }
+  }
 }
 
 using CommandPromptTest = AppTest;

@@ -5,8 +5,8 @@
 
 #include <filesystem>
 
-#include "app/fault_test_fixture.h"
 #include "app/startup.h"
+#include "testing/fault_test.h"
 
 using CompilerFaultTest = FaultTest;
 

@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-#include "app/app_test_fixture.h"
 #include "app/command_loop.h"
 #include "app/startup.h"
+#include "testing/app_test.h"
 
 struct BatchTest : AppTest {
   time_t mapTime = time(nullptr) - 3600;
@@ -176,4 +176,16 @@ TEST_F(BatchTest, QuestionInTheCompilingPassLeavesTheRowsInPlaceAndTheBatchGoesO
   EXPECT_EQ(trimmedRow(compiling, 10).substr(0, 2), "b ");
   EXPECT_EQ(compileLog().size(), 2u);
   EXPECT_EQ(statusOfRow(lastShown(), 9), "Level up-to-date");
+}
+
+// A yes that cannot be carried out is never silent: the map compiles as it is, with a beep.
+TEST_F(BatchTest, AMapWhoseUpgradeCannotBeMadeCompilesUnchangedWithABeep) {
+  const std::string name = std::string(251, 'm');
+  const std::string content = "{\n\"radius\" \"0.125\"\n}\n";
+  writeFile(gameDir + "/" + name + ".map", content);
+  ASSERT_TRUE(startUp());
+  runKeys({"x", keyBackspace, keyEnter});
+  EXPECT_EQ(window.beeps, 1);
+  EXPECT_EQ(readFile(gameDir + "/" + name + ".map"), content);
+  EXPECT_EQ(compileLog().size(), 1u);
 }

@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <set>
 
-#include "app/fault_test_fixture.h"
 #include "app/startup.h"
+#include "testing/fault_test.h"
 
 using FileSystemFaultTest = FaultTest;
 

@@ -1,8 +1,8 @@
 #include "app/first_run_setup.h"
 
-#include "app/app_test_fixture.h"
 #include "app/command_loop.h"
 #include "app/startup.h"
+#include "testing/app_test.h"
 
 struct SetUpTest : AppTest {
   // Starts unconfigured, answers the prompts with the given lines, then leaves.

@@ -104,3 +104,55 @@ TEST_F(GoalRadiusQuestionTest, AllAnswersTheLaterMapsToo) {
   EXPECT_EQ(readFile(dir + "hole02.map"), "x\r\n" + newLine + "\r\n");
   EXPECT_EQ(readFile(dir + "hole02.map.bak"), "x\n" + oldLine + "\n");
 }
+
+// What the upgrade reports, for row 37 to show; a name with no room for the temp or backup name
+// beside it is never asked about and never changed.
+TEST_F(GoalRadiusQuestionTest, TheUpgradeSaysWhatCameOfIt) {
+  const std::string oldMap = "{\n" + oldLine + "\n}\n";
+  const struct {
+    const char* name;
+    std::string mapName;
+    std::string content;
+    std::vector<Key> answers;
+    UpgradeResult result;
+    bool changed;
+  } cases[] = {
+      {"no old line", "hole01.map", "{\n}\n", {}, UpgradeResult::NotNeeded, false},
+      {"no", "hole01.map", oldMap, {"n"}, UpgradeResult::Declined, false},
+      {"yes", "hole01.map", oldMap, {"y"}, UpgradeResult::Upgraded, true},
+      {"the longest name that fits",
+       std::string(235, 'm') + ".map",
+       oldMap,
+       {"y"},
+       UpgradeResult::Upgraded,
+       true},
+      {"no room for the backup's temp name",
+       std::string(236, 'm') + ".map",
+       oldMap,
+       {},
+       UpgradeResult::NameTooLong,
+       false},
+      {"a name of 255 bytes",
+       std::string(251, 'm') + ".map",
+       oldMap,
+       {},
+       UpgradeResult::NameTooLong,
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const std::string& name : dirNames(dir)) std::remove((dir + name).c_str());
+    const std::string path = dir + c.mapName;
+    writeFile(path, c.content);
+    window.script.assign(c.answers.begin(), c.answers.end());
+    const size_t shown = window.presented.size();
+    upgradeAll = false;
+    EXPECT_EQ(upgradeGoalRadii(path, upgradeAll), c.result);
+    EXPECT_TRUE(window.script.empty());
+    EXPECT_EQ(readFile(path) != c.content, c.changed);
+    EXPECT_EQ(dirNames(dir).size(), c.changed ? 2u : 1u);
+    if (c.result == UpgradeResult::NameTooLong) {
+      EXPECT_EQ(window.presented.size(), shown);
+    }
+  }
+}

@@ -7,9 +7,9 @@
 #include <functional>
 #include <map>
 
-#include "app/app_test_fixture.h"
 #include "app/command_loop.h"
 #include "app/startup.h"
+#include "testing/app_test.h"
 
 namespace {
 const std::string targetBytes = "what the link leads to\r\n";

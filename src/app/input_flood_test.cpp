@@ -3,8 +3,8 @@
 #include <chrono>
 #include <thread>
 
-#include "app/fault_test_fixture.h"
 #include "app/startup.h"
+#include "testing/fault_test.h"
 
 using InputFloodTest = FaultTest;
 

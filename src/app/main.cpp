@@ -34,6 +34,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "bakeUI: %s\n", error.c_str());
     return usageStatus;
   }
+  setSdlWindowScale(options.scale);
   useWindowBackend(sdlWindowBackend());
   // Running blind would leave the user with no way to see or end the program.
   if (!startUp()) {

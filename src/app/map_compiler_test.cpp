@@ -1,7 +1,7 @@
 #include "app/map_compiler.h"
 
-#include "app/app_test_fixture.h"
 #include "app/compiling.h"
+#include "testing/app_test.h"
 
 TEST(CompilerArguments, PathIsOneArgumentThenData) {
   const struct {

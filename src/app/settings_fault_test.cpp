@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <random>
 
-#include "app/fault_test_fixture.h"
 #include "app/startup.h"
+#include "testing/fault_test.h"
 
 using SettingsFaultTest = FaultTest;
 

@@ -1,7 +1,7 @@
 #include "app/startup.h"
 
-#include "app/app_test_fixture.h"
 #include "browser/screen_layout.h"
+#include "testing/app_test.h"
 
 using StartUpTest = AppTest;
 

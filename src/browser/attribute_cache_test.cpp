@@ -1,8 +1,8 @@
 #include "browser/attribute_cache.h"
 
-#include "mapfile/map_test_fixture.h"
 #include "platform/date_serial.h"
 #include "testing/child_process.h"
+#include "testing/scratch_dir_test.h"
 
 #include <unistd.h>
 

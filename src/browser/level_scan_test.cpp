@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "browser/browser_test_fixture.h"
 #include "browser/screen_layout.h"
 #include "platform/path_helpers.h"
+#include "testing/browser_test.h"
 
 static const char* const noMapsMessage =
     "No map files exist. Adjust your filter, or make a new level/hole.";

@@ -5,7 +5,7 @@
 #include <set>
 #include <string>
 
-#include "browser/browser_test_fixture.h"
+#include "testing/browser_test.h"
 
 static std::string spaces(size_t count) {
   return std::string(count, ' ');

@@ -2,8 +2,8 @@
 
 #include <random>
 
-#include "mapfile/map_test_fixture.h"
 #include "mapfile/text_file.h"
+#include "testing/scratch_dir_test.h"
 #include "text/quote_text.h"
 
 struct CountAttributeTest : ScratchDirTest {

@@ -6,9 +6,9 @@
 #include <sys/statvfs.h>
 
 #include "mapfile/goal_radius.h"
-#include "mapfile/map_test_fixture.h"
 #include "mapfile/safe_replace.h"
 #include "testing/child_process.h"
+#include "testing/scratch_dir_test.h"
 
 static const std::string oldLine = "\"radius\" \"0.125\"";
 static const std::string newLine = "\"radius\" \"0.1375\"";

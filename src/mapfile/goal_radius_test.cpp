@@ -7,9 +7,10 @@
 #include <chrono>
 #include <random>
 
-#include "mapfile/map_test_fixture.h"
+#include "mapfile/safe_replace.h"
 #include "mapfile/text_file.h"
 #include "testing/child_process.h"
+#include "testing/scratch_dir_test.h"
 
 static const std::string oldLine = "\"radius\" \"0.125\"";
 static const std::string newLine = "\"radius\" \"0.1375\"";
@@ -160,46 +161,73 @@ TEST_F(GoalRadiusTest, FailedWriteLeavesTheMapAsItWas) {
   EXPECT_EQ(dirNames(dir), std::set<std::string>{"hole01.map"});
 }
 
+// Killed at random moments over its run: the map holds the old or the new text, the backup the
+// old once the new is in place, and no temp file is left; where temp files have names (file
+// systems without O_TMPFILE), the next upgrade of the map clears what a kill left.
 TEST_F(GoalRadiusTest, KilledUpgradeLeavesOldOrNewMap) {
   const std::string content = bigOldMap();
   writeFile(map, content);
   const std::string expected = upgradedByLines(map, dir + "expected.txt");
   std::remove((dir + "expected.txt").c_str());
-  // How long one whole upgrade takes here, to spread the kills over it.
-  const auto started = std::chrono::steady_clock::now();
-  pid_t child = startUpgrade(map, RLIM_INFINITY);
-  ASSERT_GT(child, 0);
-  ASSERT_EQ(waitpid(child, nullptr, 0), child);
-  const auto span = std::chrono::duration_cast<std::chrono::microseconds>(
-                        std::chrono::steady_clock::now() - started)
-                        .count();
-  ASSERT_TRUE(readFile(map) == expected);
-  std::mt19937 random(3);
-  int sawOld = 0, sawNew = 0;
-  for (int round = 0; round < 40; ++round) {
-    for (const std::string& name : dirNames(dir)) std::remove((dir + name).c_str());
+  const std::set<std::string> mapAndBackup{"hole01.map", "hole01.map.bak"};
+  for (const bool named : {false, true}) {
+    SCOPED_TRACE(named ? "named temp file" : "unnamed temp file");
+    useNamedTempFiles(named);
+    // How long one whole upgrade takes here, to spread the kills over it.
     writeFile(map, content);
-    const bool olderBackup = round % 2 == 1;
-    if (olderBackup) writeFile(map + ".bak", "older backup\n");
-    child = startUpgrade(map, RLIM_INFINITY);
+    const auto started = std::chrono::steady_clock::now();
+    pid_t child = startUpgrade(map, RLIM_INFINITY);
     ASSERT_GT(child, 0);
-    usleep(static_cast<useconds_t>(random() % (span + span / 4 + 1)));
-    kill(child, SIGKILL);
     ASSERT_EQ(waitpid(child, nullptr, 0), child);
-    const std::string now = readFile(map);
-    const bool isOld = now == content;
-    const bool isNew = now == expected;
-    ASSERT_TRUE(isOld || isNew) << "round " << round << ": map holds " << now.size() << " bytes";
-    if (isNew) {
-      ASSERT_TRUE(readFile(map + ".bak") == content) << "round " << round;
-      ++sawNew;
-    } else {
-      ++sawOld;
-      if (!olderBackup) {
-        EXPECT_FALSE(dirNames(dir).contains("hole01.map.bak") && readFile(map + ".bak") != content);
+    const auto span = std::chrono::duration_cast<std::chrono::microseconds>(
+                          std::chrono::steady_clock::now() - started)
+                          .count();
+    ASSERT_TRUE(readFile(map) == expected);
+    std::mt19937 random(3);
+    int sawOld = 0, sawNew = 0, leftByKills = 0;
+    for (int round = 0; round < 40; ++round) {
+      for (const std::string& name : dirNames(dir)) std::remove((dir + name).c_str());
+      writeFile(map, content);
+      const bool olderBackup = round % 2 == 1;
+      if (olderBackup) writeFile(map + ".bak", "older backup\n");
+      child = startUpgrade(map, RLIM_INFINITY);
+      ASSERT_GT(child, 0);
+      usleep(static_cast<useconds_t>(random() % (span + span / 4 + 1)));
+      kill(child, SIGKILL);
+      ASSERT_EQ(waitpid(child, nullptr, 0), child);
+      const std::string now = readFile(map);
+      const bool isOld = now == content;
+      const bool isNew = now == expected;
+      ASSERT_TRUE(isOld || isNew) << "round " << round << ": map holds " << now.size() << " bytes";
+      if (isNew) {
+        ASSERT_TRUE(readFile(map + ".bak") == content) << "round " << round;
+        ++sawNew;
+      } else {
+        ++sawOld;
+        if (!olderBackup) {
+          EXPECT_FALSE(dirNames(dir).contains("hole01.map.bak") &&
+                       readFile(map + ".bak") != content);
+        }
       }
+      std::set<std::string> left = dirNames(dir);
+      for (const std::string& kept : mapAndBackup) left.erase(kept);
+      if (!named) {
+        EXPECT_TRUE(left.empty()) << "round " << round << ": " << *left.begin() << " left";
+        continue;
+      }
+      leftByKills += left.empty() ? 0 : 1;
+      writeFile(map, content);
+      EXPECT_EQ(rewriteGoalRadii(map), UpgradeResult::Upgraded);
+      EXPECT_EQ(dirNames(dir), mapAndBackup) << "round " << round;
     }
+    useNamedTempFiles(false);
+    // Kills all too early or all too late would prove nothing.
+    EXPECT_GT(sawOld, 0);
+    EXPECT_GT(sawNew, 0);
+    if (named) {
+      EXPECT_GT(leftByKills, 0);
+    }
+    RecordProperty(named ? "namedKilledWithOldMap" : "killedWithOldMap", sawOld);
+    RecordProperty(named ? "namedKilledWithNewMap" : "killedWithNewMap", sawNew);
   }
-  RecordProperty("killedWithOldMap", sawOld);
-  RecordProperty("killedWithNewMap", sawNew);
 }

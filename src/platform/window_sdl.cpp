@@ -23,6 +23,7 @@
 #include "platform/keyboard.h"
 #include "platform/sdl_keys.h"
 #include "platform/text_screen.h"
+#include "platform/utf8_cells.h"
 
 struct SdlWindow : WindowBackend {
   bool open(const std::string& title, bool fullscreen) override;
@@ -62,22 +63,19 @@ constexpr int beepHz = 1000;
 constexpr int beepMs = 250;
 constexpr int audioRate = 44100;
 
-// Window captions are UTF-8; the screen's bytes are code page 437.
+// Window captions are UTF-8: a title's UTF-8 characters pass as they are, any other byte is
+// taken as the code page 437 character the screen shows for it.
 static std::string utf8Caption(const std::string& title) {
   std::string text;
-  for (unsigned char byte : title) {
-    char32_t c = cp437Unicode[byte];
-    if (c == 0) c = ' ';
-    if (c < 0x80) {
-      text += char(c);
-    } else if (c < 0x800) {
-      text += char(0xC0 | (c >> 6));
-      text += char(0x80 | (c & 0x3F));
+  for (size_t pos = 0; pos < title.size();) {
+    const TextCell cell = cellAt(title, pos);
+    if (cell.multibyte) {
+      text.append(title, pos, cell.size);
     } else {
-      text += char(0xE0 | (c >> 12));
-      text += char(0x80 | ((c >> 6) & 0x3F));
-      text += char(0x80 | (c & 0x3F));
+      const char32_t c = cp437Unicode[static_cast<unsigned char>(title[pos])];
+      text += utf8Of(c == 0 ? U' ' : c);
     }
+    pos += cell.size;
   }
   return text;
 }
@@ -108,19 +106,41 @@ static void destroyParts(WindowParts& parts) {
   parts = WindowParts();
 }
 
+// The factor the windowed page opens at; set before open, read by the window thread it starts.
+static int openingScale = 1;
+
+void setSdlWindowScale(int scale) {
+  openingScale = std::clamp(scale, 1, maxWindowScale);
+}
+
+// The asked factor, or the largest below it at which the window still fits the display.
+static int fittingScale(int wanted) {
+  SDL_Rect usable{};
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return wanted;
+  int scale = wanted;
+  while (scale > 1 && (scale * screenWidth > usable.w || scale * screenHeight > usable.h)) --scale;
+  return scale;
+}
+
 static bool createParts(WindowParts& parts, const std::string& title, bool fullscreen) {
-  Uint32 flags = SDL_WINDOW_SHOWN | (fullscreen ? SDL_WINDOW_FULLSCREEN : 0);
-  parts.window = SDL_CreateWindow(utf8Caption(title).c_str(), SDL_WINDOWPOS_CENTERED,
-                                  SDL_WINDOWPOS_CENTERED, screenWidth, screenHeight, flags);
+  // Windowed, it may be resized and maximised; fullscreen switches the display to 800 x 600.
+  const Uint32 flags =
+      SDL_WINDOW_SHOWN | (fullscreen ? SDL_WINDOW_FULLSCREEN : SDL_WINDOW_RESIZABLE);
+  const int scale = fullscreen ? 1 : fittingScale(openingScale);
+  parts.window =
+      SDL_CreateWindow(utf8Caption(title).c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                       scale * screenWidth, scale * screenHeight, flags);
   if (!parts.window) return false;
+  SDL_SetWindowMinimumSize(parts.window, screenWidth, screenHeight);
   // The software renderer is exact and works on any display, Xvfb included.
   parts.renderer = SDL_CreateRenderer(parts.window, -1, SDL_RENDERER_SOFTWARE);
   if (!parts.renderer) parts.renderer = SDL_CreateRenderer(parts.window, -1, 0);
   if (!parts.renderer) return false;
-  // A fullscreen mode other than 800 x 600 shows the page centred, scaled by whole pixels only
-  // so that the glyphs stay crisp.
+  // Whatever the window's or the display mode's size, the page is drawn centred at the largest
+  // whole factor that fits, pixels repeated, black around it, so that the glyphs stay crisp.
   SDL_RenderSetLogicalSize(parts.renderer, screenWidth, screenHeight);
   SDL_RenderSetIntegerScale(parts.renderer, SDL_TRUE);
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   parts.texture = SDL_CreateTexture(parts.renderer, SDL_PIXELFORMAT_ARGB8888,
                                     SDL_TEXTUREACCESS_STREAMING, screenWidth, screenHeight);
   return parts.texture != nullptr;

@@ -4,3 +4,8 @@
 #include "platform/window_backend.h"
 
 WindowBackend* sdlWindowBackend();
+
+inline constexpr int maxWindowScale = 8;
+// The window opens at scale x 800 by scale x 600 (1 to 8; smaller when the display is smaller);
+// call before the screen is opened.
+void setSdlWindowScale(int scale);

@@ -1,7 +1,8 @@
 # Shared helpers for the real-window runs; source it from a *_test.sh (bash).
 #
-#   e2e_setup                    private temp dir $E2E_TMP and a private Xvfb ($DISPLAY, 1024x768x24);
-#                                both, and every program e2e_spawn started, go away on exit
+#   e2e_setup                    private temp dir $E2E_TMP and a private Xvfb ($DISPLAY, 1024x768x24
+#                                or $E2E_SCREEN); both, and every program e2e_spawn started, go
+#                                away on exit
 #   e2e_fail MESSAGE             prints "FAIL: MESSAGE" on stderr and exits 1
 #   e2e_log MESSAGE              prints a progress line on stderr
 #   e2e_wait_until SECONDS WHAT COMMAND...
@@ -84,7 +85,7 @@ e2e_setup() {
   trap e2e_cleanup EXIT
   trap 'exit 143' TERM INT HUP  # a killed run cleans up too
   # Xvfb picks a free display itself and writes its number to fd 3.
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$E2E_TMP/display" \
+  Xvfb -displayfd 3 -screen 0 "${E2E_SCREEN:-1024x768x24}" -nolisten tcp 3>"$E2E_TMP/display" \
     >"$E2E_TMP/xvfb.log" 2>&1 &
   E2E_XVFB_PID=$!
   e2e_wait_until 20 "Xvfb to start" grep -q '[0-9]' "$E2E_TMP/display"

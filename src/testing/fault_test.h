@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <string>
 
-#include "app/app_test_fixture.h"
 #include "app/command_loop.h"
+#include "testing/app_test.h"
 #include "testing/child_process.h"
 
 // A hang would stall the whole test run; the alarm ends the test process instead.
