@@ -1,7 +1,7 @@
 #include "mapfile/attribute_counts.h"
 
 #include "mapfile/attribute_counter.h"
-#include "mapfile/map_test_fixture.h"
+#include "testing/scratch_dir_test.h"
 
 struct AttributeCountsTest : ScratchDirTest {
   std::vector<std::string> paths;

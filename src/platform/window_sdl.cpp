@@ -3,6 +3,7 @@
 #include "platform/window_sdl.h"
 
 #include <SDL.h>
+#include <X11/Xlib.h>  // the error handler's types only: libX11 is SDL's, found at run time
 #include <dlfcn.h>
 #include <pthread.h>
 
@@ -147,6 +148,30 @@ static bool createParts(WindowParts& parts, const std::string& title, bool fulls
 }
 
 extern "C" void ignoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+// SDL wakes the window thread with an X event sent to the window on a connection of its own; one
+// sent as the window closes can reach it after it is gone, and when SDL closes that connection
+// Xlib's default handler ends the whole process for it. That error alone is harmless.
+static constexpr unsigned char sendEventRequest = 25;  // X_SendEvent
+static XErrorHandler previousXErrorHandler = nullptr;
+
+static int forgiveLateWakeUps(Display* display, XErrorEvent* error) {
+  if (error->request_code == sendEventRequest && error->error_code == BadWindow) return 0;
+  return previousXErrorHandler ? previousXErrorHandler(display, error) : 0;
+}
+
+// After SDL's video is up: SDL's own handler, which it sets then, stays in charge of the rest.
+static void forgiveLateWakeUpsOnX() {
+  void* x11 = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+  if (!x11) return;
+  using SetHandler = XErrorHandler (*)(XErrorHandler);
+  auto setHandler = reinterpret_cast<SetHandler>(dlsym(x11, "XSetErrorHandler"));
+  if (setHandler) {
+    const XErrorHandler previous = setHandler(forgiveLateWakeUps);
+    if (previous != forgiveLateWakeUps) previousXErrorHandler = previous;
+  }
+  dlclose(x11);
+}
 
 // alsa-lib reports a missing sound card on stderr, the console the compiler prints to; SDL
 // loads the same library, so its handler can be silenced beforehand.
@@ -346,6 +371,7 @@ static void runWindow(std::string title, bool fullscreen) {
     reportStart(failed);
     return;
   }
+  forgiveLateWakeUpsOnX();
   WindowParts parts;
   wakeEventType = SDL_RegisterEvents(1);
   if (wakeEventType == Uint32(-1) || !createParts(parts, title, fullscreen)) {
