@@ -160,17 +160,17 @@ static int forgiveLateWakeUps(Display* display, XErrorEvent* error) {
   return previousXErrorHandler ? previousXErrorHandler(display, error) : 0;
 }
 
-// After SDL's video is up: SDL's own handler, which it sets then, stays in charge of the rest.
+// Before SDL's video starts: SDL keeps the handler it finds and puts it back before it closes
+// its connections, and its own handler hands every error on to it.
 static void forgiveLateWakeUpsOnX() {
-  void* x11 = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  void* x11 = dlopen("libX11.so.6", RTLD_LAZY);  // kept loaded: it holds the handler
   if (!x11) return;
   using SetHandler = XErrorHandler (*)(XErrorHandler);
   auto setHandler = reinterpret_cast<SetHandler>(dlsym(x11, "XSetErrorHandler"));
-  if (setHandler) {
-    const XErrorHandler previous = setHandler(forgiveLateWakeUps);
-    if (previous != forgiveLateWakeUps) previousXErrorHandler = previous;
-  }
-  dlclose(x11);
+  if (setHandler) previousXErrorHandler = setHandler(forgiveLateWakeUps);
 }
 
 // alsa-lib reports a missing sound card on stderr, the console the compiler prints to; SDL
@@ -367,11 +367,11 @@ static void runWindow(std::string title, bool fullscreen) {
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   // The window surface goes straight to X; left alone SDL would route it through OpenGL.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  forgiveLateWakeUpsOnX();
   if (!initVideo()) {
     reportStart(failed);
     return;
   }
-  forgiveLateWakeUpsOnX();
   WindowParts parts;
   wakeEventType = SDL_RegisterEvents(1);
   if (wakeEventType == Uint32(-1) || !createParts(parts, title, fullscreen)) {
