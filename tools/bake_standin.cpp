@@ -184,7 +184,11 @@ int main(int argc, char** argv) {
   if (modeName == "fail") return 3;
   if (modeName == "hang" || modeName == "stubborn") hang(modeName == "stubborn");
   if (modeName == "orphan" || modeName == "family") leaveChildHoldingOutput();
-  if (modeName == "family") hang(false);
+  if (modeName == "family") {
+    printf("bake.exe: loading %s\n", argv[2]);
+    fflush(stdout);
+    hang(false);
+  }
   if (modeName == "spew") spew();
 
   const std::string map = argv[1];

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "app/compile_record.h"
 #include "browser/level_scan.h"
 #include "platform/keyboard.h"
 
@@ -37,6 +38,7 @@ struct AppState {
   bool mayCompile = false;
   std::string selectionMessage;
   Batch batch;
+  CompileSession compiles;  // the last command's compiles (compiling.cpp)
 };
 
 extern AppState app;

@@ -149,7 +149,7 @@ compiles them with the game's map compiler bake.exe, in an 800 x 600 window.
 
   -j, --jobs[=N]       compile up to N levels of a batch at once (1 to 256,
                        default 1; -j alone: one per core)
-      --scale=N        draw the window N times as large (1 to 8, default 1)
+      --scale=N        open the window N times as large (1 to 8, default 1)
   -C, --directory=DIR  start as if started in DIR
       --user-config    start in $XDG_CONFIG_HOME/bakeUI (~/.config/bakeUI),
                        made on first use; the menu entry starts bakeUI so

@@ -6,6 +6,8 @@
 #include "app/app_state.h"
 #include "app/compiling.h"
 #include "app/first_run_setup.h"
+#include "app/key_list.h"
+#include "app/output_view.h"
 #include "browser/level_scan.h"
 #include "browser/screen_layout.h"
 #include "mapfile/text_file.h"
@@ -26,8 +28,8 @@ int runCommandLoop() {
 
 // The browser reads a view of the state and reports what it found back into it.
 static void browserPassOnAppState() {
-  const BrowserView view{app.filter, app.attribute, app.selectedIndex, app.previousCount,
-                         app.batch.kind};
+  const BrowserView view{app.filter,        app.attribute,  app.selectedIndex,
+                         app.previousCount, app.batch.kind, app.compiles.outcome};
   BrowserResult shown{0, app.selectedPath, app.selectionMessage, app.mayCompile};
   browserPass(view, shown, batchStep);
   app.listedCount = shown.listedCount;
@@ -41,6 +43,7 @@ static bool advanceBatch() {
   if (app.batch.kind == BatchKind::None) return false;
   if (app.batch.compiling) {
     app.batch = Batch{};  // the next pass shows the results
+    finishCompileCommand();
   } else {
     app.batch.compiling = true;
   }
@@ -54,15 +57,22 @@ bool runPass() {
   drawHeader(app.attribute);
   if (!app.compilerFound) return noticePass();
   browserPassOnAppState();
+  if (app.compiles.quitAsked) return true;  // the close button stopped a batch's compile
   // A batch reads no key, so it has no poll to wait for.
   if (advanceBatch()) return false;
   waitForKey();
   return dispatchKey();
 }
 
+static bool looksOnly(const Key& key) {
+  return key == keyF1 || key == keyF5 || key == keyF12;
+}
+
 // Blocks until a key comes or the disk changed under the page; either way a pass follows.
 void waitForKey() {
   app.lastKey = waitForKeyOrWake();
+  // What went wrong stays in view until the next key, unless that key only looks.
+  if (!app.lastKey.empty() && !looksOnly(app.lastKey)) app.compiles.outcome.clear();
 }
 
 // The prompt is written onto the visible page, over the bottom row.
@@ -113,10 +123,9 @@ static void clampToListed() {
 
 bool dispatchKey() {
   const Key& key = app.lastKey;
-  if (key == keyF2) {
-    app.batch = Batch{BatchKind::All};
-  } else if (key == keyF3) {
-    app.batch = Batch{BatchKind::Outdated};
+  if (key == keyF2 || key == keyF3) {
+    app.batch = Batch{key == keyF2 ? BatchKind::All : BatchKind::Outdated};
+    beginCompileCommand(0);  // the announcing pass counts its compiles
   } else if (key == keyF4) {
     askForAttribute();
   } else if (key == keyDelete) {
@@ -140,6 +149,11 @@ bool dispatchKey() {
     app.selectedIndex = 1;
   } else if (key == keyEnter && app.mayCompile) {
     compileSelected();
+    return app.compiles.quitAsked;
+  } else if (key == keyF5) {
+    return showOutputView(app.compiles.records);
+  } else if (key == keyF1) {
+    return showKeyList();
   } else if (key == keyF12) {
     saveScreenshot("shot.bmp");
   } else if (key == keyEscape || key == keyClose) {

@@ -40,3 +40,11 @@ std::string compileOutcomeLine(const CompileRecords& records, size_t width) {
   return std::to_string(failed) + " of " + std::to_string(records.size()) +
          " compiles failed  <F5> Show output";
 }
+
+std::string upgradeFailureLine(const std::string& mapPath, const std::string& why, size_t width) {
+  const std::string before = "Goal radius upgrade failed: ";
+  const std::string after = " (" + why + ")";
+  const size_t room =
+      width > before.size() + after.size() ? width - before.size() - after.size() : 0;
+  return (before + pathToFit(mapPath, room) + after).substr(0, width);
+}

@@ -2,6 +2,7 @@
 // map, the run with its start, duration, ending and bounded output.
 #pragma once
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,16 @@ struct CompileRecord {
 
 using CompileRecords = std::vector<CompileRecord>;
 
+// The compiles of the command that runs now, or ran last, and what the user asked meanwhile.
+struct CompileSession {
+  CompileRecords records;
+  uint32_t planned = 0;        // the compiles a batch will run, counted in its announcing pass
+  bool stopAsked = false;      // Ctrl+C: the compile stops and a batch ends there
+  bool quitAsked = false;      // the close button: the same, then bakeUI ends
+  std::string upgradeFailure;  // the first goal radius upgrade a yes could not carry out
+  std::string outcome;         // for the bottom row until the next key; empty when all went well
+};
+
 bool compileFailed(const CompileRecord& record);
 size_t failedCompiles(const CompileRecords& records);
 // "2.4 s": tenths of a second.
@@ -23,3 +34,5 @@ std::string pathToFit(const std::string& path, size_t width);
 // The light red line after a command whose compiles did not all succeed, within width; empty
 // when they all did.
 std::string compileOutcomeLine(const CompileRecords& records, size_t width);
+// "Goal radius upgrade failed: levels/a.map (why)", within width.
+std::string upgradeFailureLine(const std::string& mapPath, const std::string& why, size_t width);

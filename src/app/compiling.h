@@ -1,9 +1,21 @@
 #pragma once
+#include <cstdint>
 #include <string>
 
+#include "app/compile_record.h"
 #include "browser/level_scan.h"
 
+// Enter, F2 or F3: the compiles of the command before are forgotten.
+void beginCompileCommand(uint32_t planned);
+// The command's compiles are over: what went wrong in them, if anything.
+void finishCompileCommand();
 void runCompiler(const std::string& mapPath);
 void compileSelected();
-// The batch's work on one drawn row of its compiling pass; true when it compiled the map.
+// The batch's work on one drawn row: in the announcing pass it counts the rows it will
+// compile, in the compiling pass it compiles them; true when it compiled the map.
 bool batchStep(const std::string& mapPath, const LevelRow& row);
+
+// "Compiling 3 of 12: levels/foo.map  2.4 s  " and the compiler's latest line, within width.
+std::string progressLine(const CompileSession& session, const CompileRecord& running, size_t width);
+// Where the compiler writes the compiled level of a map: its name less ".map", plus ".sol".
+std::string compiledPathOf(const std::string& mapPath);

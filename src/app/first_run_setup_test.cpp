@@ -45,7 +45,7 @@ TEST_F(SetUpTest, WrongDirectoryWritesNothingAndNoticeReturns) {
   EXPECT_EQ(app.settings.compilerDir, root + "/nothing-here");
   EXPECT_EQ(app.settings.levelDir, "levels/");
   EXPECT_EQ(readFile(startDir + "/bakeUI.ini"), "nowhere\r\nlevels/\r\n");
-  EXPECT_EQ(currentDir(), startDir);
+  EXPECT_EQ(workingDir(), startDir);
   EXPECT_EQ(trimmedRow(lastShown(), 2).rfind(noticeStart, 0), 0u);
 }
 
@@ -61,7 +61,7 @@ TEST_F(SetUpTest, RightDirectoryWritesTwoLinesAndTheBrowserFollows) {
   runSetUpWith({"  " + gameDir + ",ignored", "levels/"});
   EXPECT_TRUE(app.compilerFound);
   EXPECT_EQ(readFile(startDir + "/bakeUI.ini"), gameDir + "\r\nlevels/\r\n");
-  EXPECT_EQ(currentDir(), gameDir);
+  EXPECT_EQ(workingDir(), gameDir);
   EXPECT_EQ(app.filter, "levels/");
   EXPECT_EQ(trimmedRow(lastShown(), 7), "Available levels (levels/*.map)");
   EXPECT_EQ(trimmedRow(lastShown(), 9).substr(0, 7), "hole01 ");

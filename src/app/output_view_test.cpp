@@ -9,6 +9,7 @@
 #include "testing/headless_screen.h"
 #include "testing/scratch_dir.h"
 #include "testing/test_files.h"
+#include "testing/working_dir.h"
 
 static CompileRecord record(const std::string& path, RunEnd end, int code,
                             const std::string& output) {
@@ -40,10 +41,7 @@ struct OutputViewTest : ::testing::Test {
     ASSERT_TRUE(headless.opened);
     setPages(1, 0);
   }
-  static std::string shown(int row) {
-    std::string text = pageRowText(screen.pages[screen.visiblePage], row);
-    return text.erase(text.find_last_not_of(' ') + 1);
-  }
+  static std::string shown(int row) { return trimmedRow(screen.pages[screen.visiblePage], row); }
   static Color inkOf(int row) {
     Color foreground, background;
     cellColors(screen.pages[screen.visiblePage], row, 1, foreground, background);
@@ -127,6 +125,7 @@ TEST_F(OutputViewTest, EscapeAndF5LeaveTheCloseButtonEndsAndF12SavesTheView) {
   EXPECT_EQ(outputViewKey(view, records, keyF5), ViewAction::Leave);
   EXPECT_EQ(outputViewKey(view, records, keyClose), ViewAction::Close);
   ScratchDir dir;
+  const SavedWorkingDir savedDir;
   ASSERT_EQ(chdir(dir.path.c_str()), 0);
   headless.window.script = {keyF12, keyDown, keyF5};
   EXPECT_FALSE(showOutputView(records));
@@ -134,7 +133,6 @@ TEST_F(OutputViewTest, EscapeAndF5LeaveTheCloseButtonEndsAndF12SavesTheView) {
   headless.window.script = {keyClose};
   EXPECT_TRUE(showOutputView(records));
   EXPECT_TRUE(startsWith(shown(1), "a.map  stopped  2.4 s")) << shown(1);
-  ASSERT_EQ(chdir("/"), 0);
 }
 
 TEST_F(OutputViewTest, KeyListShowsEveryKeyAndAnyKeyReturns) {

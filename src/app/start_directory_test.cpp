@@ -9,19 +9,14 @@
 
 #include "testing/scratch_dir.h"
 #include "testing/test_files.h"
+#include "testing/working_dir.h"
 
 namespace {
 
-std::string workingDir() {
-  char cwd[PATH_MAX];
-  return getcwd(cwd, sizeof cwd) ? cwd : "";
-}
-
 struct StartDirectoryTest : ::testing::Test {
   ScratchDir scratch;
-  std::string originalDir = workingDir();
+  SavedWorkingDir savedDir;
   void SetUp() override { ASSERT_FALSE(scratch.path.empty()); }
-  void TearDown() override { EXPECT_EQ(chdir(originalDir.c_str()), 0); }
 };
 
 }  // namespace
@@ -51,7 +46,7 @@ TEST_F(StartDirectoryTest, DirectoryOptionBecomesTheWorkingDirectory) {
   CommandLine options;
   std::string error;
   ASSERT_TRUE(enterStartDirectory(options, error));  // no option: stays
-  EXPECT_EQ(workingDir(), originalDir);
+  EXPECT_EQ(workingDir(), savedDir.path);
 
   options.directory = scratch.path;
   ASSERT_TRUE(enterStartDirectory(options, error)) << error;
@@ -75,7 +70,7 @@ TEST_F(StartDirectoryTest, UnusableDirectoryIsRefusedAndNamed) {
     std::string error;
     EXPECT_FALSE(enterStartDirectory(options, error));
     EXPECT_EQ(error, "cannot start in the directory '" + c.directory + "': " + c.reason);
-    EXPECT_EQ(workingDir(), originalDir);
+    EXPECT_EQ(workingDir(), savedDir.path);
   }
 }
 
@@ -107,7 +102,7 @@ TEST_F(StartDirectoryTest, UserConfigDirThatIsALinkIsRefused) {
   std::string error;
   EXPECT_FALSE(enterUserConfigDir(scratch / "cfg/bakeUI", error));
   EXPECT_NE(error.find("is a link"), std::string::npos) << error;
-  EXPECT_EQ(workingDir(), originalDir);
+  EXPECT_EQ(workingDir(), savedDir.path);
 
   // A link in the part the user chose, $XDG_CONFIG_HOME itself, is theirs to make.
   std::filesystem::create_directory_symlink(scratch / "elsewhere", scratch / "linked");

@@ -32,7 +32,7 @@ TEST_F(StartUpTest, ReadsSettingsWithDefaultsForMissingFields) {
     EXPECT_EQ(app.settings.levelDir, c.levelDir);
     EXPECT_FALSE(app.compilerFound);  // no bake.exe anywhere here
     EXPECT_EQ(app.filter, "");
-    EXPECT_EQ(currentDir(), startDir);
+    EXPECT_EQ(workingDir(), startDir);
     closeScreen();
   }
 }
@@ -41,7 +41,7 @@ TEST_F(StartUpTest, FoundCompilerBecomesTheWorkingDirectory) {
   configure("levels/");
   ASSERT_TRUE(startUp());
   EXPECT_TRUE(app.compilerFound);
-  EXPECT_EQ(currentDir(), gameDir);
+  EXPECT_EQ(workingDir(), gameDir);
   EXPECT_EQ(app.filter, "levels/");
   EXPECT_EQ(app.selectedIndex, 1u);
   EXPECT_EQ(screen.workPage, 1);
@@ -56,7 +56,7 @@ TEST_F(StartUpTest, RelativeDirectoriesFollowStartAndCompilerDirectories) {
   writeSettings("../game\r\nlevels/\r\n");  // the compiler dir is taken from the start dir
   ASSERT_TRUE(startUp());
   EXPECT_TRUE(app.compilerFound);
-  EXPECT_EQ(currentDir(), gameDir);
+  EXPECT_EQ(workingDir(), gameDir);
   EXPECT_TRUE(pathExists(app.filter + "a.map"));  // the level dir from the compiler dir
 }
 
@@ -76,7 +76,7 @@ TEST_F(StartUpTest, TrailingBackslashIsNotASeparatorHere) {
   writeSettings(gameDir + "\\\r\n");
   ASSERT_TRUE(startUp());
   EXPECT_TRUE(app.compilerFound);
-  EXPECT_EQ(currentDir(), gameDir + "\\");  // "game\" + "/bake.exe", nothing trimmed
+  EXPECT_EQ(workingDir(), gameDir + "\\");  // "game\" + "/bake.exe", nothing trimmed
 }
 
 TEST_F(StartUpTest, MissingCompilerLeavesEverythingAsItWas) {
@@ -84,7 +84,7 @@ TEST_F(StartUpTest, MissingCompilerLeavesEverythingAsItWas) {
   ASSERT_TRUE(startUp());
   EXPECT_FALSE(app.compilerFound);
   EXPECT_EQ(app.filter, "");
-  EXPECT_EQ(currentDir(), startDir);
+  EXPECT_EQ(workingDir(), startDir);
   EXPECT_EQ(readFile(startDir + "/bakeUI.ini"), gameDir + "\r\nlevels/\r\n");  // not rewritten
 }
 

@@ -16,36 +16,6 @@
 static const char* const noMapsMessage =
     "No map files exist. Adjust your filter, or make a new level/hole.";
 
-TEST(LevelStatusTable, TextsColoursMessagesAndCompilePermission) {
-  struct Case {
-    LevelStatus status;
-    std::string text;
-    Color color;
-    std::string message;
-    bool mayCompile;
-  };
-  const Case cases[] = {
-      {LevelStatus::UpToDate, "Level up-to-date", 0xFF00FF00,
-       "Selected level is already up-to-date. You may recompile by pressing the ENTER key.", true},
-      {LevelStatus::Outdated, "Level outdated", 0xFFFF6060,
-       "Selected level is presently outdated. You should recompile by pressing the ENTER key.",
-       true},
-      {LevelStatus::NeverCompiled, "Needs to be compiled", 0xFFFF6060,
-       "Level has never been compiled yet. You should compile by pressing the ENTER key.", true},
-      {LevelStatus::Updating, "Updating level...", 0xFFFFFF00, "Selected level is being updated.",
-       false},
-      {LevelStatus::Compiling, "Compiling level...", 0xFFFFFF00,
-       "Selected level is being compiled.", false},
-  };
-  for (const Case& c : cases) {
-    const LevelStatusInfo& info = statusInfo(c.status);
-    EXPECT_EQ(info.text, c.text);
-    EXPECT_EQ(info.color, c.color) << c.text;
-    EXPECT_EQ(info.selectionMessage, c.message);
-    EXPECT_EQ(info.mayCompile, c.mayCompile) << c.text;
-  }
-}
-
 TEST(FilterDirOf, UpToTheLastSeparatorOfEitherKind) {
   const std::pair<std::string, std::string> cases[] = {
       {"", ""},
@@ -255,13 +225,53 @@ struct LevelScanTest : BrowserTest {
     reported.clear();
     return scanLevels(view, [&](LevelRow& row) { reported.push_back(row); });
   }
-  std::string statusAt(int screenRow) { return rowText(workPage(), screenRow).substr(77); }
+  std::string statusAt(int screenRow) { return trimmedRow(workPage(), screenRow).substr(77); }
   std::string nameAt(int screenRow) {
-    std::string name = rowText(workPage(), screenRow).substr(0, 24);
-    name.erase(name.find_last_not_of(' ') + 1);
-    return name;
+    return trimmedText(trimmedRow(workPage(), screenRow).substr(0, 24));
   }
 };
+
+// Each status as a pass draws it on the selected row: its text and ink, the message under the
+// list and whether Enter may compile.
+TEST_F(LevelScanTest, EveryStatusIsDrawnWithItsColourAndMessage) {
+  const time_t t = localTime(2012, 7, 4);
+  struct Case {
+    bool compiled;
+    time_t mapTime;
+    BatchKind batch;
+    std::string text;
+    Color ink;
+    std::string message;
+    bool mayCompile;
+  };
+  const Case cases[] = {
+      {true, t, BatchKind::None, "Level up-to-date", colorGreen,
+       "Selected level is already up-to-date. You may recompile by pressing the ENTER key.", true},
+      {true, t + 60, BatchKind::None, "Level outdated", colorLightRed,
+       "Selected level is presently outdated. You should recompile by pressing the ENTER key.",
+       true},
+      {false, t, BatchKind::None, "Needs to be compiled", colorLightRed,
+       "Level has never been compiled yet. You should compile by pressing the ENTER key.", true},
+      {true, t, BatchKind::All, "Updating level...", colorYellow,
+       "Selected level is being updated.", false},
+      {false, t, BatchKind::All, "Compiling level...", colorYellow,
+       "Selected level is being compiled.", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::remove("a.sol");
+    writeFile("a.map", "", c.mapTime);
+    if (c.compiled) writeFile("a.sol", "", t);
+    view.batch = c.batch;
+    scan();
+    EXPECT_EQ(statusAt(9), c.text);
+    Color ink = 0, paper = 0;
+    cellColors(workPage(), 9, 78, ink, paper);
+    EXPECT_EQ(ink, c.ink);
+    EXPECT_EQ(trimmedRow(workPage(), 35), c.message);
+    EXPECT_EQ(shown.mayCompile, c.mayCompile);
+  }
+}
 
 TEST_F(LevelScanTest, EmptyFilterListsTheWorkingDirectorysVisibleMaps) {
   const time_t t = localTime(2012, 7, 4);
@@ -276,7 +286,7 @@ TEST_F(LevelScanTest, EmptyFilterListsTheWorkingDirectorysVisibleMaps) {
   EXPECT_EQ(shown.listedCount, 2u);
   EXPECT_EQ(nameAt(9), "A");
   EXPECT_EQ(nameAt(10), "b");
-  EXPECT_EQ(rowText(workPage(), 11), "");
+  EXPECT_EQ(trimmedRow(workPage(), 11), "");
   EXPECT_EQ(shown.selectedPath, "A.map");
   EXPECT_TRUE(shown.mayCompile);
   EXPECT_EQ(shown.selectionMessage,
@@ -311,7 +321,7 @@ TEST_F(LevelScanTest, NothingMatchingClearsMayCompileAndDrawsNoRow) {
   EXPECT_EQ(shown.listedCount, 0u);
   EXPECT_FALSE(shown.mayCompile);
   EXPECT_EQ(shown.selectionMessage, noMapsMessage);
-  EXPECT_EQ(rowText(workPage(), 9), "");
+  EXPECT_EQ(trimmedRow(workPage(), 9), "");
 
   view.filter = "missing/dir/";
   scan();
@@ -397,7 +407,7 @@ TEST_F(LevelScanTest, FortyMapsWithTheLastSelectedDrawRowsSixteenToForty) {
     snprintf(name, sizeof name, "map%02d", k);
     EXPECT_EQ(nameAt(9 + k - 16), name);
   }
-  EXPECT_EQ(rowText(workPage(), 34), "40 map files found");  // no 26th row
+  EXPECT_EQ(trimmedRow(workPage(), 34), "40 map files found");  // no 26th row
   EXPECT_EQ(shown.selectedPath, "map40.map");
 }
 
@@ -440,7 +450,7 @@ TEST_F(LevelScanTest, RowsOutsideTheWindowAreNeverCounted) {
     snprintf(cache, sizeof cache, ".map%02d-radius.dat", k);
     EXPECT_EQ(fileExists(cache), k <= 25) << cache;
   }
-  EXPECT_EQ(rowText(workPage(), 9).substr(56, 21), "       1 instance    ");
+  EXPECT_EQ(trimmedRow(workPage(), 9).substr(56, 21), "       1 instance    ");
 }
 
 TEST_F(LevelScanTest, StepRunsOnDrawnRowsOnlyAndAChangeShowsTheNewDate) {
@@ -467,7 +477,7 @@ TEST_F(LevelScanTest, StepRunsOnDrawnRowsOnlyAndAChangeShowsTheNewDate) {
   localtime_r(&info.st_mtime, &local);
   char date[40];
   snprintf(date, sizeof date, "%2d/%2d/%4d", local.tm_mon + 1, local.tm_mday, local.tm_year + 1900);
-  EXPECT_EQ(rowText(workPage(), 9).substr(42, 10), date);
+  EXPECT_EQ(trimmedRow(workPage(), 9).substr(42, 10), date);
 }
 
 TEST_F(LevelScanTest, AStepThatPrintsElsewhereLeavesTheRowsInPlace) {

@@ -118,7 +118,17 @@ void browserPass(const BrowserView& view, BrowserResult& shown, const RowStep& s
   printText(wrapText(shown.selectionMessage, wrapWidth), true);
   setForeground(colorWhite);
   printText(wrapText(commandLine, wrapWidth), true);
+  if (!view.outcome.empty()) drawBottomLine(view.outcome, colorLightRed);
   copyPage();
+}
+
+void drawBottomLine(const std::string& text, Color color) {
+  locate(promptRow, 1);
+  setColor(color, colorBlack, keepNone);
+  std::string row = text.substr(0, textColumns);
+  row.resize(textColumns, ' ');
+  printGlyphs(row);
+  locate(promptRow, 1);  // the last cell was printed: no line feed waits
 }
 
 void startLevelRow(bool selected) {

@@ -12,7 +12,7 @@ constexpr int levelsTitleRow = 7;  // "Available levels", then the column titles
 constexpr int countRow = 34;
 constexpr int selectionRow = 35;  // what the selected level allows
 constexpr int questionRow = 36;   // the command line, which a question prints over
-constexpr int promptRow = 37;
+constexpr int promptRow = 37;  // also the compile's progress, or what went wrong in it
 
 // Work on a drawn row before its status is decided (a batch compiles there); true when it
 // changed the row's compiled file.
@@ -22,4 +22,6 @@ void drawHeader(const std::string& attribute);  // clears the page and draws row
 // The rest of the browser, then copyPage; step runs on every drawn row.
 void browserPass(const BrowserView& view, BrowserResult& shown, const RowStep& step);
 void startLevelRow(bool selected);  // the row's background
+// The whole bottom row in the colour, on black, each byte as its glyph; cut at column 100.
+void drawBottomLine(const std::string& text, Color color);
 void printLevelRow(const LevelRow& row, const std::string& attribute);

@@ -56,13 +56,13 @@ TEST_F(ScreenLayoutTest, WholeScreenOfASmallDirectory) {
       "gamma" + spaces(23) + " 7/ 4/2012    " + "--/--/----    " + "  Not applicable     " +
           "Needs to be compiled",
   };
-  for (int row = 1; row <= 33; ++row) EXPECT_EQ(rowText(page, row), expected[row - 1]) << row;
-  EXPECT_EQ(rowText(page, 34), "3 map files found");
-  EXPECT_EQ(rowText(page, 35),
+  for (int row = 1; row <= 33; ++row) EXPECT_EQ(trimmedRow(page, row), expected[row - 1]) << row;
+  EXPECT_EQ(trimmedRow(page, 34), "3 map files found");
+  EXPECT_EQ(trimmedRow(page, 35),
             "Selected level is presently outdated. You should recompile by pressing the ENTER "
             "key.");
-  EXPECT_EQ(rowText(page, 36), commandLine);
-  EXPECT_EQ(rowText(page, 37), "");
+  EXPECT_EQ(trimmedRow(page, 36), commandLine);
+  EXPECT_EQ(trimmedRow(page, 37), "");
 
   const std::set<uint32_t> cyan{colorCyan, colorBlack}, white{colorWhite, colorBlack};
   EXPECT_EQ(colors(1, 1), cyan);
@@ -131,7 +131,7 @@ TEST_F(ScreenLayoutTest, Utf8NamesTakeOneCellPerCharacterAndKeepTheColumnsInPlac
   for (int k = 0; k < int(std::size(cases)); ++k) {
     SCOPED_TRACE(cases[k].what);
     const std::string& glyphs = cases[k].shown;
-    EXPECT_EQ(rowText(page, 9 + k), glyphs + spaces(28 - glyphs.size()) + rest);
+    EXPECT_EQ(trimmedRow(page, 9 + k), glyphs + spaces(28 - glyphs.size()) + rest);
   }
   // The highlight ends with the status, counted in characters.
   for (int column = 1; column <= 100; ++column) {
@@ -150,11 +150,11 @@ TEST_F(ScreenLayoutTest, AttributeHeaderAndCountColumn) {
   writeFile("zero.map", "{\r\n}\r\n", t);
   view.attribute = "radius";
   const std::vector<uint32_t>& page = drawPass();
-  EXPECT_EQ(rowText(page, 1),
+  EXPECT_EQ(trimmedRow(page, 1),
             "Tiltworld Map Compiler UI (bakeUI) 0.15 - Scanned for attribute \"radius\"");
-  EXPECT_EQ(rowText(page, 9).substr(56), "   1,234 instances   Needs to be compiled");
-  EXPECT_EQ(rowText(page, 10).substr(56), "       1 instance    Needs to be compiled");
-  EXPECT_EQ(rowText(page, 11).substr(56), "       0 instances   Needs to be compiled");
+  EXPECT_EQ(trimmedRow(page, 9).substr(56), "   1,234 instances   Needs to be compiled");
+  EXPECT_EQ(trimmedRow(page, 10).substr(56), "       1 instance    Needs to be compiled");
+  EXPECT_EQ(trimmedRow(page, 11).substr(56), "       0 instances   Needs to be compiled");
   EXPECT_EQ(colors(9, 60), (std::set<uint32_t>{colorYellow, colorNavy}));
   EXPECT_EQ(colors(11, 64), (std::set<uint32_t>{colorYellow, colorBlack}));
 }
@@ -166,17 +166,18 @@ TEST_F(ScreenLayoutTest, EmptyListLeavesTheListAreaAndCountRowEmpty) {
   printText("stale text from an earlier pass", false);
   view.filter = "nothing";
   const std::vector<uint32_t>& page = drawPass();
-  EXPECT_EQ(rowText(page, 7), "Available levels (nothing*.map)");
-  for (int row = 9; row <= 34; ++row) EXPECT_EQ(rowText(page, row), "") << row;
-  EXPECT_EQ(rowText(page, 35), "No map files exist. Adjust your filter, or make a new level/hole.");
-  EXPECT_EQ(rowText(page, 36), commandLine);
+  EXPECT_EQ(trimmedRow(page, 7), "Available levels (nothing*.map)");
+  for (int row = 9; row <= 34; ++row) EXPECT_EQ(trimmedRow(page, row), "") << row;
+  EXPECT_EQ(trimmedRow(page, 35),
+            "No map files exist. Adjust your filter, or make a new level/hole.");
+  EXPECT_EQ(trimmedRow(page, 36), commandLine);
   EXPECT_FALSE(shown.mayCompile);
 }
 
 TEST_F(ScreenLayoutTest, LongBaseNameIsCutToTwentyFourCharacters) {
   writeFile("abcdefghijklmnopqrstuvwxyz0123.map", "", localTime(2011, 12, 25));
   const std::vector<uint32_t>& page = drawPass();
-  EXPECT_EQ(rowText(page, 9).substr(0, 42), "abcdefghijklmnopqrstuvwx    12/25/2011    ");
+  EXPECT_EQ(trimmedRow(page, 9).substr(0, 42), "abcdefghijklmnopqrstuvwx    12/25/2011    ");
 }
 
 TEST_F(ScreenLayoutTest, DateSerialZeroPrintsAsTheCalendarsDayZero) {
@@ -188,9 +189,9 @@ TEST_F(ScreenLayoutTest, DateSerialZeroPrintsAsTheCalendarsDayZero) {
   locate(9, 1);
   startLevelRow(false);
   printLevelRow(row, "");
-  EXPECT_EQ(rowText(workPage(), 9), "ghost" + spaces(23) +
-                                        "12/30/1899    12/30/1899      Not applicable     " +
-                                        "Level up-to-date");
+  EXPECT_EQ(trimmedRow(workPage(), 9), "ghost" + spaces(23) +
+                                           "12/30/1899    12/30/1899      Not applicable     " +
+                                           "Level up-to-date");
   EXPECT_EQ(screen.cursorRow, 10);
   EXPECT_EQ(screen.cursorColumn, 1);
 }

@@ -11,6 +11,7 @@
 #include "testing/child_process.h"
 #include "testing/scratch_dir.h"
 #include "testing/test_files.h"
+#include "testing/working_dir.h"
 
 TEST(WildcardMatch, Table) {
   const struct {
@@ -138,12 +139,10 @@ TEST_F(FileListing, PatternDirectories) {
   EXPECT_EQ(all(dir / "top.map/*", skip), (Names{}));
   EXPECT_EQ(all(dir / std::string("*.map\0x", 7), skip), (Names{}));
 
-  char before[PATH_MAX];
-  ASSERT_NE(getcwd(before, sizeof before), nullptr);
+  const SavedWorkingDir savedDir;
   ASSERT_EQ(chdir(dir.path.c_str()), 0);
   EXPECT_EQ(all("*.map", skip), (Names{"top.map"}));  // no directory part: the working directory
   EXPECT_EQ(all("sub\\*.map", skip), (Names{}));
-  ASSERT_EQ(chdir(before), 0);
 }
 
 TEST_F(FileListing, AnUnreadableDirectoryListsNothing) {

@@ -1,6 +1,7 @@
 // The key queue the window fills, the logic's polls of it, and line input on the work page.
 #include "platform/keyboard.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <string_view>
@@ -87,6 +88,29 @@ Key waitForAnyKey() {
     Key key = waitForKeyOrWake();
     if (!key.empty()) return key;
   }
+}
+
+Key takeQueuedKey(const std::vector<Key>& wanted) {
+  WindowBackend* backend = windowBackend();
+  std::unique_lock<std::mutex> lock(screenLock());
+  if (ringHead == ringTail && backend) {
+    // A test backend feeds its next key only into an empty queue, as readKey takes them.
+    lock.unlock();
+    backend->pump();
+    lock.lock();
+  }
+  for (int slot = ringHead; slot != ringTail; slot = (slot + 1) % queueSlots) {
+    if (std::find(wanted.begin(), wanted.end(), keyRing[slot]) == wanted.end()) continue;
+    Key key = std::move(keyRing[slot]);
+    // The keys after it move up one slot, so the others stay in order.
+    for (int next = (slot + 1) % queueSlots; next != ringTail; next = (next + 1) % queueSlots) {
+      keyRing[slot] = std::move(keyRing[next]);
+      slot = next;
+    }
+    ringTail = slot;
+    return key;
+  }
+  return Key();
 }
 
 bool isTypedText(const Key& key) {

@@ -1,6 +1,7 @@
 // Keys as byte strings, the key queue the window fills, and line input on the work page.
 #pragma once
 #include <string>
+#include <vector>
 
 // Empty: no key; one byte: an ASCII character or control key; two bytes: 255 and an extended
 // code; two to four bytes not starting with 255: a typed UTF-8 character.
@@ -44,5 +45,8 @@ Key readKey();
 Key waitForKeyOrWake();
 Key waitForAnyKey();  // the same, but only a key ends it
 void wakeKeyWait();   // any thread: the logic has something to show without a key
+// Removes the oldest pending key that is one of wanted and returns it, leaving the others
+// pending in their order; empty when none of them is pending.
+Key takeQueuedKey(const std::vector<Key>& wanted);
 void sleepMs(int milliseconds);
 std::string inputLine(const std::string& prompt, bool addQuestion, bool addNewline);

@@ -79,6 +79,33 @@ TEST_F(KeyboardTest, ClearKeyQueueDropsPendingKeys) {
   EXPECT_EQ(readKey(), Key());
 }
 
+TEST_F(KeyboardTest, TakingAQueuedKeyLeavesTheOthersInOrder) {
+  for (int round = 0; round < 3; ++round) {  // the ring's start moves each round
+    queueKey("a");
+    queueKey(keyCtrlC);
+    queueKey("b");
+    queueKey(keyClose);
+    queueKey(keyCtrlC);
+    EXPECT_EQ(takeQueuedKey({keyClose, keyCtrlC}), keyCtrlC);
+    EXPECT_EQ(takeQueuedKey({keyClose}), keyClose);
+    EXPECT_EQ(takeQueuedKey({keyF2}), Key());
+    EXPECT_EQ(readKey(), "a");
+    EXPECT_EQ(readKey(), "b");
+    EXPECT_EQ(takeQueuedKey({keyCtrlC}), keyCtrlC);
+    EXPECT_EQ(readKey(), Key());
+  }
+  for (int i = 0; i < 15; ++i) queueKey(Key(1, char('a' + i)));  // a full ring that wraps
+  EXPECT_EQ(takeQueuedKey({"a", "o"}), "a");
+  EXPECT_EQ(takeQueuedKey({"o"}), "o");
+  for (int i = 1; i < 14; ++i) EXPECT_EQ(readKey(), Key(1, char('a' + i)));
+  EXPECT_EQ(readKey(), Key());
+  script({keyCtrlC, "x"});  // fed like readKey's keys: into an empty queue only
+  EXPECT_EQ(takeQueuedKey({keyCtrlC}), keyCtrlC);
+  EXPECT_EQ(takeQueuedKey({keyCtrlC}), Key());
+  EXPECT_EQ(takeQueuedKey({keyCtrlC}), Key());
+  EXPECT_EQ(readKey(), "x");
+}
+
 struct LineCase {
   const char* name;
   std::vector<Key> keys;  // Enter follows
@@ -147,6 +174,7 @@ TEST_F(KeyboardTest, EditingKeys) {
   for (const LineCase& c : cases) {
     SCOPED_TRACE(c.name);
     window.beeps = 0;
+    window.presented.clear();  // a copy of the page per present adds up over the cases
     locate(5, 1);
     window.script.assign(c.keys.begin(), c.keys.end());
     window.script.push_back(keyEnter);

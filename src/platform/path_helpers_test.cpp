@@ -11,6 +11,7 @@
 #include "testing/child_process.h"
 #include "testing/scratch_dir.h"
 #include "testing/test_files.h"
+#include "testing/working_dir.h"
 
 class PathHelpers : public ::testing::Test {
  protected:
@@ -81,8 +82,7 @@ TEST_F(PathHelpers, RenameFileMovesWithoutReplacing) {
 }
 
 TEST_F(PathHelpers, ChangeDirMovesRelativePathsAndKeepsPlaceOnFailure) {
-  char before[PATH_MAX];
-  ASSERT_NE(getcwd(before, sizeof before), nullptr);
+  const SavedWorkingDir savedDir;
   ASSERT_TRUE(changeDir(dir.path));
   EXPECT_TRUE(fileExists("a.map"));
   EXPECT_FALSE(changeDir("missing"));
@@ -90,5 +90,5 @@ TEST_F(PathHelpers, ChangeDirMovesRelativePathsAndKeepsPlaceOnFailure) {
   EXPECT_TRUE(fileExists("a.map"));
   EXPECT_TRUE(changeDir("sub"));
   EXPECT_TRUE(fileExists("../a.map"));
-  ASSERT_TRUE(changeDir(before));
+  ASSERT_TRUE(changeDir(savedDir.path));
 }

@@ -13,17 +13,17 @@
 #include "testing/scratch_dir.h"
 #include "testing/standin.h"
 #include "testing/test_files.h"
+#include "testing/working_dir.h"
 
 class RunAndWait : public ::testing::Test {
  protected:
   ScratchDir dir;
   std::string standin = standinPath();
   std::string log;
-  char before[PATH_MAX] = {};
+  SavedWorkingDir savedDir;
   void SetUp() override {
     ASSERT_FALSE(dir.path.empty());
     ASSERT_EQ(access(standin.c_str(), X_OK), 0) << "stand-in compiler missing: " << standin;
-    ASSERT_NE(getcwd(before, sizeof before), nullptr);
     log = dir / "args.log";
     setenv("BAKE_STANDIN_LOG", log.c_str(), 1);
   }
@@ -31,7 +31,6 @@ class RunAndWait : public ::testing::Test {
     unsetenv("BAKE_STANDIN_LOG");
     unsetenv("BAKE_STANDIN_MODE");
     unsetenv("BAKE_STANDIN_SLEEP_MS");
-    ASSERT_EQ(chdir(before), 0);
   }
 };
 

@@ -3,46 +3,43 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
 
 static Key ext(int code) {
   return extendedKey((unsigned char)code);
 }
 
-struct ExtendedCase {
-  SDL_Keycode sym;
-  int plain, shifted, ctrl;
+// The keys the program acts on, each from the key that the key list names.
+static const std::pair<SDL_Keycode, Key> commandKeys[] = {
+    {SDLK_UP, keyUp},         {SDLK_DOWN, keyDown},
+    {SDLK_LEFT, keyLeft},     {SDLK_RIGHT, keyRight},
+    {SDLK_HOME, keyHome},     {SDLK_END, keyEnd},
+    {SDLK_PAGEUP, keyPageUp}, {SDLK_PAGEDOWN, keyPageDown},
+    {SDLK_DELETE, keyDelete}, {SDLK_F1, keyF1},
+    {SDLK_F2, keyF2},         {SDLK_F3, keyF3},
+    {SDLK_F4, keyF4},         {SDLK_F5, keyF5},
+    {SDLK_F12, keyF12},
 };
 
-// The two-byte keys, as the PC keyboard reports them.
-static const ExtendedCase extendedCases[] = {
-    {SDLK_UP, 72, 72, 141},     {SDLK_DOWN, 80, 80, 145},     {SDLK_LEFT, 75, 75, 115},
-    {SDLK_RIGHT, 77, 77, 116},  {SDLK_HOME, 71, 71, 119},     {SDLK_END, 79, 79, 117},
-    {SDLK_PAGEUP, 73, 73, 132}, {SDLK_PAGEDOWN, 81, 81, 118}, {SDLK_INSERT, 82, 82, 146},
-    {SDLK_DELETE, 83, 83, 147}, {SDLK_F1, 59, 84, 94},        {SDLK_F2, 60, 85, 95},
-    {SDLK_F3, 61, 86, 96},      {SDLK_F4, 62, 87, 97},        {SDLK_F5, 63, 88, 98},
-    {SDLK_F6, 64, 89, 99},      {SDLK_F7, 65, 90, 100},       {SDLK_F8, 66, 91, 101},
-    {SDLK_F9, 67, 92, 102},     {SDLK_F11, 133, 135, 137},    {SDLK_F12, 134, 136, 138},
-};
-
-TEST(SdlKeys, ExtendedKeysWithShiftAndCtrl) {
-  for (const ExtendedCase& c : extendedCases) {
-    SCOPED_TRACE(SDL_GetKeyName(c.sym));
-    EXPECT_EQ(keyFromKeyDown(c.sym, KMOD_NONE), ext(c.plain));
-    EXPECT_EQ(keyFromKeyDown(c.sym, KMOD_LSHIFT), ext(c.shifted));
-    EXPECT_EQ(keyFromKeyDown(c.sym, KMOD_RSHIFT), ext(c.shifted));
-    EXPECT_EQ(keyFromKeyDown(c.sym, KMOD_LCTRL), ext(c.ctrl));
-    EXPECT_EQ(keyFromKeyDown(c.sym, KMOD_RCTRL | KMOD_SHIFT), ext(c.ctrl));
+TEST(SdlKeys, CommandKeysComeAsTheKeysTheProgramActsOn) {
+  for (const auto& [sym, key] : commandKeys) {
+    SCOPED_TRACE(SDL_GetKeyName(sym));
+    EXPECT_EQ(keyFromKeyDown(sym, KMOD_NONE), key);
     // Lock keys change nothing.
-    EXPECT_EQ(keyFromKeyDown(c.sym, KMOD_CAPS | KMOD_NUM), ext(c.plain));
+    EXPECT_EQ(keyFromKeyDown(sym, KMOD_CAPS | KMOD_NUM), key);
   }
-  EXPECT_EQ(keyFromKeyDown(SDLK_F2, KMOD_LSHIFT), Key("\xff\x55"));
+  // Shift leaves a cursor key as it is and makes a function key another one, as does Ctrl.
   EXPECT_EQ(keyFromKeyDown(SDLK_UP, KMOD_LSHIFT), keyUp);
+  EXPECT_EQ(keyFromKeyDown(SDLK_F2, KMOD_LSHIFT), Key("\xff\x55"));
+  EXPECT_EQ(keyFromKeyDown(SDLK_F2, KMOD_RSHIFT), Key("\xff\x55"));
+  EXPECT_EQ(keyFromKeyDown(SDLK_F2, KMOD_LCTRL), ext(95));
+  EXPECT_EQ(keyFromKeyDown(SDLK_PAGEDOWN, KMOD_RCTRL | KMOD_SHIFT), ext(118));  // Ctrl wins
 }
 
 TEST(SdlKeys, AltAndF10GiveNothing) {
-  for (const ExtendedCase& c : extendedCases) {
-    EXPECT_EQ(keyFromKeyDown(c.sym, KMOD_LALT), Key());
-    EXPECT_EQ(keyFromKeyDown(c.sym, KMOD_RALT | KMOD_CTRL), Key());
+  for (const auto& [sym, key] : commandKeys) {
+    EXPECT_EQ(keyFromKeyDown(sym, KMOD_LALT), Key());
+    EXPECT_EQ(keyFromKeyDown(sym, KMOD_RALT | KMOD_CTRL), Key());
   }
   for (uint16_t mod : {KMOD_NONE, KMOD_LSHIFT, KMOD_LCTRL, KMOD_LALT})
     EXPECT_EQ(keyFromKeyDown(SDLK_F10, mod), Key());

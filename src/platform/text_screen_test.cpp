@@ -9,33 +9,20 @@
 #include <thread>
 #include <vector>
 
+#include "testing/headless_screen.h"
 #include "testing/window_headless.h"
 
 struct TextScreenTest : ::testing::Test {
-  HeadlessWindow window;
+  HeadlessScreen headless;
+  HeadlessWindow& window = headless.window;
 
-  void SetUp() override {
-    closeScreen();
-    clearKeyQueue();
-    useWindowBackend(&window);
-    setTitle("bakeUI");
-    ASSERT_TRUE(openScreen(false));
-  }
-
-  void TearDown() override {
-    closeScreen();
-    useWindowBackend(nullptr);
-  }
+  void SetUp() override { ASSERT_TRUE(headless.opened); }
 
   static const std::vector<uint32_t>& work() { return screen.pages[screen.workPage]; }
   static uint32_t pixel(int x, int y) { return work()[y * screenWidth + x]; }
   static std::string row(int r) { return pageRowText(work(), r); }
   // The row's text without the blanks that end it.
-  static std::string trimmed(int r) {
-    std::string text = row(r);
-    text.erase(text.find_last_not_of(' ') + 1);
-    return text;
-  }
+  static std::string trimmed(int r) { return trimmedRow(work(), r); }
   static void expectCursor(int r, int c, bool pending) {
     EXPECT_EQ(screen.cursorRow, r);
     EXPECT_EQ(screen.cursorColumn, c);

@@ -111,7 +111,7 @@ static void destroyParts(WindowParts& parts) {
 static int openingScale = 1;
 
 void setSdlWindowScale(int scale) {
-  openingScale = std::clamp(scale, 1, maxWindowScale);
+  openingScale = std::max(scale, 1);
 }
 
 // The asked factor, or the largest below it at which the window still fits the display.

@@ -5,7 +5,6 @@
 
 WindowBackend* sdlWindowBackend();
 
-inline constexpr int maxWindowScale = 8;
-// The window opens at scale x 800 by scale x 600 (1 to 8; smaller when the display is smaller);
-// call before the screen is opened.
+// The window opens at scale x 800 by scale x 600 (smaller when the display is smaller); call
+// before the screen is opened.
 void setSdlWindowScale(int scale);

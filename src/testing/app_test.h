@@ -15,37 +15,25 @@
 #include "platform/keyboard.h"
 #include "platform/text_screen.h"
 #include "testing/glyph_match.h"
+#include "testing/headless_screen.h"
 #include "testing/scratch_dir.h"
 #include "testing/standin.h"
 #include "testing/test_files.h"
 #include "testing/window_headless.h"
-
-// Row text of a page without the blanks that end it.
-inline std::string trimmedRow(const std::vector<uint32_t>& page, int row) {
-  std::string text = pageRowText(page, row);
-  text.erase(text.find_last_not_of(' ') + 1);
-  return text;
-}
-
-inline std::string currentDir() {
-  char cwd[PATH_MAX];
-  return getcwd(cwd, sizeof cwd) ? cwd : "";
-}
+#include "testing/working_dir.h"
 
 struct AppTest : ::testing::Test {
-  HeadlessWindow window;
+  SavedWorkingDir savedDir;
+  HeadlessScreen headless;  // open already; startUp opens it afresh as the program does
+  HeadlessWindow& window = headless.window;
   ScratchDir scratch;
   std::string root = scratch.path;
   std::string startDir;  // where the program is started: settings file and FS.ini
   std::string gameDir;   // the compiler directory
   std::string logPath;   // the stand-in's record of its argument vectors
-  std::string originalDir;
 
   void SetUp() override {
     resetAppState();
-    clearKeyQueue();
-    useWindowBackend(&window);
-    originalDir = currentDir();
     ASSERT_FALSE(scratch.path.empty());
     startDir = root + "/start";
     gameDir = root + "/game";
@@ -59,13 +47,7 @@ struct AppTest : ::testing::Test {
     unsetenv("BAKE_STANDIN_WAIT_FILE");
   }
 
-  void TearDown() override {
-    closeScreen();
-    useWindowBackend(nullptr);
-    clearKeyQueue();
-    unsetenv("BAKE_STANDIN_LOG");
-    EXPECT_EQ(chdir(originalDir.c_str()), 0);
-  }
+  void TearDown() override { unsetenv("BAKE_STANDIN_LOG"); }
 
   void installCompiler(const std::string& dir) {
     const std::string standin = standinPath();

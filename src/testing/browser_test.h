@@ -16,6 +16,7 @@
 #include "testing/scratch_dir.h"
 #include "testing/test_files.h"
 #include "testing/window_headless.h"
+#include "testing/working_dir.h"
 
 // Seconds since the epoch of a local calendar time, as file dates are shown in local time.
 inline time_t localTime(int year, int month, int day, int hours = 12, int minutes = 0,
@@ -29,13 +30,6 @@ inline time_t localTime(int year, int month, int day, int hours = 12, int minute
   t.tm_sec = seconds;
   t.tm_isdst = -1;
   return mktime(&t);
-}
-
-// Row text without the blanks that end it.
-inline std::string rowText(const std::vector<uint32_t>& page, int row) {
-  std::string text = pageRowText(page, row);
-  text.erase(text.find_last_not_of(' ') + 1);
-  return text;
 }
 
 // Every colour that occurs among a cell's pixels.
@@ -57,19 +51,14 @@ struct BrowserTest : ::testing::Test {
   HeadlessWindow& window = headless.window;
   ScratchDir scratch;
   std::string dir = scratch.path;
-  std::string startDir;
+  SavedWorkingDir savedDir;
 
   void SetUp() override {
     ASSERT_TRUE(headless.opened);
     setPages(1, 0);
-    char cwd[PATH_MAX];
-    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-    startDir = cwd;
     ASSERT_FALSE(scratch.path.empty());
     ASSERT_EQ(chdir(dir.c_str()), 0);
   }
-
-  void TearDown() override { EXPECT_EQ(chdir(startDir.c_str()), 0); }
 
   // A new pass's view: the window kept to what the last pass listed.
   void nextPass() {

@@ -52,10 +52,7 @@ struct FaultTest : AppTest {
     const std::string text = shownRow(row);
     return text.size() > 77 ? text.substr(77) : "";
   }
-  std::string shownName(int row) const {
-    std::string name = shownRow(row).substr(0, 24);
-    return name.erase(name.find_last_not_of(' ') + 1);
-  }
+  std::string shownName(int row) const { return trimmedText(shownRow(row).substr(0, 24)); }
 
   // A copy of the stand-in, for runs in which the build tree may not be reachable.
   void copyCompiler(const std::string& dir) {

@@ -99,3 +99,12 @@ void cellColors(const std::vector<uint32_t>& page, int row, int column, uint32_t
   foreground = match.foreground;
   background = match.background;
 }
+
+std::string trimmedText(std::string text) {
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+std::string trimmedRow(const std::vector<uint32_t>& page, int row) {
+  return trimmedText(pageRowText(page, row));
+}

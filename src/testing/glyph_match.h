@@ -20,6 +20,9 @@ CellMatch matchCell(const std::vector<uint32_t>& page, int row, int column);
 // as a space, and a cell that matches no glyph as unmatchedCell. A bad row or page gives "".
 constexpr char unmatchedCell = char(0xB0);  // the light shade glyph, never printed by bakeUI
 std::string pageRowText(const std::vector<uint32_t>& page, int row);
+// Text without the blanks that end it, and a row read back that way.
+std::string trimmedText(std::string text);
+std::string trimmedRow(const std::vector<uint32_t>& page, int row);
 // The foreground and background colour of a cell as printed; a blank cell gives its one colour
 // as both, a cell that matches no glyph the first two colours found in it.
 void cellColors(const std::vector<uint32_t>& page, int row, int column, uint32_t& foreground,

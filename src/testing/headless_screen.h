@@ -12,6 +12,7 @@ struct HeadlessScreen {
     closeScreen();
     clearKeyQueue();
     useWindowBackend(&window);
+    setTitle("bakeUI");  // whatever an earlier test left, every screen starts alike
     opened = openScreen(false);
   }
   ~HeadlessScreen() {

@@ -39,19 +39,7 @@ TEST(WrapText, PushesTheStraddlingWordToTheNextRow) {
       {"aaa.bbb", 0, "aaa.bbb"},
       {"a.b", 1, "a.b"},
       {"", 7, ""},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(wrapText(dots(c.text), c.width), dots(c.wrapped)) << c.text << " / " << c.width;
-  }
-}
-
-TEST(WrapText, CountsUtf8CharactersAsOneCellEach) {
-  // "ö" and "ß" are two bytes, one cell; a stray byte is one cell too.
-  const struct {
-    std::string text;
-    uint16_t width;
-    std::string wrapped;
-  } cases[] = {
+      // Positions count cells: "ö" and "ß" are two bytes and one cell, a stray byte is one.
       {"h\xc3\xb6hle.ab", 7, "h\xc3\xb6hle..ab"},  // eight cells: "ab" straddles the row end
       {"aa.h\xc3\xb6h", 7, "aa.h\xc3\xb6h"},       // six cells fit
       {"aaa.h\xc3\xb6hl", 7, "aaa....h\xc3\xb6hl"},

@@ -52,6 +52,7 @@ app_row() { sed -n "$2p" <<<"$1" | sed 's/ *$//'; }
 
 app_end_status() {
   e2e_wait_exit "$APP_PID" 20
-  e2e_expect_eq "bakeUI's exit status" 0 "$E2E_STATUS"
+  e2e_expect_eq "bakeUI's exit status (its error output: $(cat "$E2E_TMP/bakeui.err"))" 0 \
+    "$E2E_STATUS"
   e2e_expect_eq "bakeUI's error output" "" "$(cat "$E2E_TMP/bakeui.err")"
 }

@@ -1,0 +1,31 @@
+#include "platform/file_stamp.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+FileStamp fileStampOf(const std::string& path) {
+  FileStamp stamp;
+  struct stat status;
+  if (lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return stamp;
+  stamp.regular = true;
+  stamp.device = status.st_dev;
+  stamp.inode = status.st_ino;
+  stamp.size = status.st_size;
+  stamp.modified = status.st_mtim;
+  return stamp;
+}
+
+bool writtenSince(const FileStamp& before, const FileStamp& now) {
+  if (!now.regular) return false;
+  if (!before.regular) return true;
+  return before.device != now.device || before.inode != now.inode || before.size != now.size ||
+         before.modified.tv_sec != now.modified.tv_sec ||
+         before.modified.tv_nsec != now.modified.tv_nsec;
+}
+
+bool setModifiedSeconds(const std::string& path, time_t seconds) {
+  if (!fileStampOf(path).regular) return false;
+  // Should a link have taken the file's place since, its own time changes, never its target's.
+  const struct timespec times[2] = {{0, UTIME_OMIT}, {seconds, 0}};
+  return utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0;
+}

@@ -1,0 +1,21 @@
+// Enough of a file's identity to tell whether it was written meanwhile, and a way to set its
+// modification time that never goes through a link.
+#pragma once
+#include <sys/types.h>
+
+#include <ctime>
+#include <string>
+
+struct FileStamp {
+  bool regular = false;  // a plain file, not followed through a link
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  struct timespec modified = {};
+};
+
+FileStamp fileStampOf(const std::string& path);
+// True when the file is a plain file now and was not one, or not this one, before.
+bool writtenSince(const FileStamp& before, const FileStamp& now);
+// Sets the modification time of the plain file at path (a link is left alone); true on success.
+bool setModifiedSeconds(const std::string& path, time_t seconds);
