@@ -534,7 +534,7 @@ TEST_F(LevelScanTest, MapsMadeOrRemovedByAnotherProgramAreInTheVeryNextPass) {
   scan();
   EXPECT_EQ(shown.listedCount, 1u);
   EXPECT_EQ(nameAt(9), "c");
-  EXPECT_EQ(rowText(workPage(), 10), "");
+  EXPECT_EQ(trimmedRow(workPage(), 10), "");
   // A date changed by another program is read again too, on the drawn row.
   writeFile("c.sol", "", t + 60);
   scan();
