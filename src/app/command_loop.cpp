@@ -28,10 +28,12 @@ int runCommandLoop() {
 
 // The browser reads a view of the state and reports what it found back into it.
 static void browserPassOnAppState() {
-  const BrowserView view{app.filter,        app.attribute,  app.selectedIndex,
-                         app.previousCount, app.batch.kind, app.compiles.outcome};
+  const BrowserView view{app.filter,     app.attribute,        app.selectedIndex, app.previousCount,
+                         app.batch.kind, app.compiles.outcome, app.watching.on};
   BrowserResult shown{0, app.selectedPath, app.selectionMessage, app.mayCompile};
-  browserPass(view, shown, batchStep);
+  browserPass(view, shown, [](const std::string& mapPath, const LevelRow& row) {
+    return batchStep(mapPath, row) || watchStep(mapPath, row);
+  });
   app.listedCount = shown.listedCount;
   app.selectedPath = shown.selectedPath;
   app.selectionMessage = shown.selectionMessage;
@@ -156,6 +158,10 @@ bool dispatchKey() {
     return showKeyList();
   } else if (key == keyF12) {
     saveScreenshot("shot.bmp");
+  } else if (key == keyF6) {
+    app.watching.on ? stopWatching(app.watching) : startWatching(app.watching);
+  } else if (key == keyEscape && app.watching.on) {
+    stopWatching(app.watching);  // the first Escape ends watching, the next one bakeUI
   } else if (key == keyEscape || key == keyClose) {
     return true;
   }

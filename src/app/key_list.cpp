@@ -18,6 +18,7 @@ const std::vector<KeyListLine>& keyListLines() {
       {"F4", "Choose the attribute to count in every map shown (empty: none)"},
       {"Delete", "Reset the attribute cache: the counts are made afresh"},
       {"F5", "Show what the compiler said in the last command"},
+      {"F6", "Watch: compile a shown level when its map is saved; F6 or Escape stops"},
       {"F1", "Show this list of keys"},
       {"F12", "Save the screen as shot.bmp in the compiler directory"},
       {"Escape", "Leave bakeUI"},

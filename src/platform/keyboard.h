@@ -29,6 +29,7 @@ inline const Key keyEscape = "\x1b";
 inline const Key keyBackspace = "\b";
 inline const Key keyF1 = extendedKey(59);
 inline const Key keyF5 = extendedKey(63);
+inline const Key keyF6 = extendedKey(64);
 inline const Key keyTab = "\t";
 inline const Key keyShiftTab = extendedKey(15);
 inline const Key keyCtrlC = "\x03";
