@@ -17,7 +17,7 @@ static size_t sequenceLength(unsigned char lead) {
   return 1;
 }
 
-TextCell cellAt(std::string_view text, size_t pos) {
+TextCell multibyteCellAt(std::string_view text, size_t pos) {
   const auto lead = static_cast<unsigned char>(text[pos]);
   TextCell lone{1, lead, false};
   const size_t length = sequenceLength(lead);

@@ -12,8 +12,13 @@ struct TextCell {
   bool multibyte = false;  // a well-formed character of two or more bytes
 };
 
-// The cell that starts at byte pos (< text.size()).
-TextCell cellAt(std::string_view text, size_t pos);
+// The cell that starts at byte pos (< text.size()), of two or more bytes only where it is a
+// well-formed character.
+TextCell multibyteCellAt(std::string_view text, size_t pos);
+inline TextCell cellAt(std::string_view text, size_t pos) {
+  const auto byte = static_cast<unsigned char>(text[pos]);
+  return byte < 0x80 ? TextCell{1, byte, false} : multibyteCellAt(text, pos);  // ASCII: at once
+}
 size_t cellCount(std::string_view text);
 // How many bytes the first n cells take (the whole text when it has fewer cells).
 size_t bytesOfCells(std::string_view text, size_t n);

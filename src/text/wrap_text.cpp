@@ -1,5 +1,6 @@
 #include "text/wrap_text.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -14,14 +15,20 @@ std::string wrapText(const std::string& text, uint16_t width) {
   std::string result = text;
   // The 16-bit position counter cannot walk a longer text.
   if (text.size() >= 65535) return result;
-  // Positions count screen cells: a UTF-8 character is one, like any other byte.
+  // Positions count screen cells: a UTF-8 character is one, like any other byte. In ASCII text
+  // (the usual case) cell i starts at byte i and no table is needed.
+  const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return c >= 0; });
   std::vector<size_t> cellStarts;
-  for (size_t pos = 0; pos < text.size(); pos += cellAt(text, pos).size) cellStarts.push_back(pos);
-  const auto length = static_cast<uint16_t>(cellStarts.size());
+  if (!ascii) {
+    for (size_t pos = 0; pos < text.size(); pos += cellAt(text, pos).size)
+      cellStarts.push_back(pos);
+  }
+  const auto startOf = [&](size_t cell) { return ascii ? cell : cellStarts[cell]; };
+  const auto length = static_cast<uint16_t>(ascii ? text.size() : cellStarts.size());
   uint16_t added = 0;
   uint16_t lastSpace = 0;
   for (uint16_t i = 1; i <= length; ++i) {
-    if (text[cellStarts[i - 1]] == ' ') lastSpace = i;
+    if (text[startOf(i - 1)] == ' ') lastSpace = i;
     if (floorMod(static_cast<double>(added) + i, width) != 0) continue;
     uint16_t pad = 0;
     if (lastSpace > 0) {
@@ -29,7 +36,7 @@ std::string wrapText(const std::string& text, uint16_t width) {
     }
     if (pad == width) pad = 0;
     if (pad > 0) {
-      result.insert(added + cellStarts[lastSpace - 1], pad, ' ');
+      result.insert(added + startOf(lastSpace - 1), pad, ' ');
       added = static_cast<uint16_t>(added + pad);
     }
     lastSpace = 0;
