@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <string_view>
+#include <vector>
 
 #include "browser/attribute_cache.h"
 #include "browser/map_listing.h"
@@ -32,16 +33,6 @@ LevelRow namedLevelRow(const std::string& mapFileName, const std::string& attrib
   row.compiledName = row.baseName + ".sol";
   if (!attribute.empty()) row.cacheName = "." + row.baseName + "-" + attribute + ".dat";
   return row;
-}
-
-// The dates and the count of a row the window draws.
-static void readRow(LevelRow& row, const std::string& filterDir, const std::string& attribute) {
-  row.mapDate = fileDateSerial(filterDir + row.mapFileName);
-  row.compiledDate = fileDateSerial(filterDir + row.compiledName);
-  if (!attribute.empty()) {
-    row.attributeCount =
-        cachedAttributeCount(filterDir, row.mapFileName, row.cacheName, row.mapDate, attribute);
-  }
 }
 
 const LevelStatusInfo& statusInfo(LevelStatus status) {
@@ -91,13 +82,19 @@ LevelStatus levelStatusOf(bool compiledExists, double mapDate, double compiledDa
   return compileOutdated ? LevelStatus::Updating : LevelStatus::Outdated;
 }
 
-// A row's names, dates and count, then the row to drawRow.
-static void reportRow(const BrowserView& view, uint32_t index, std::string_view name,
-                      const std::function<void(LevelRow&)>& drawRow) {
-  LevelRow row = namedLevelRow(std::string(name), view.attribute);
-  row.index = index;
-  readRow(row, filterDirOf(view.filter), view.attribute);
-  drawRow(row);
+// The dates of every drawn row, then their counts, taken side by side for the maps whose caches
+// are not fresh.
+static void readRows(std::vector<LevelRow>& rows, const std::string& filterDir,
+                     const std::string& attribute) {
+  for (LevelRow& row : rows) {
+    row.mapDate = fileDateSerial(filterDir + row.mapFileName);
+    row.compiledDate = fileDateSerial(filterDir + row.compiledName);
+  }
+  if (attribute.empty()) return;
+  std::vector<CountedMap> maps;
+  for (const LevelRow& row : rows) maps.push_back({row.mapFileName, row.cacheName, row.mapDate});
+  const std::vector<uint32_t> counts = cachedAttributeCounts(filterDir, maps, attribute);
+  for (size_t i = 0; i < rows.size(); ++i) rows[i].attributeCount = counts[i];
 }
 
 uint32_t scanLevels(const BrowserView& view, const std::function<void(LevelRow&)>& drawRow) {
@@ -107,8 +104,13 @@ uint32_t scanLevels(const BrowserView& view, const std::function<void(LevelRow&)
   // The count is known before any row is drawn, so only the drawn rows are looked at: which
   // span they form depends on whether the listing reaches the selected row.
   const uint32_t spanStart = drawnSpanStart(s, p, listed);
+  std::vector<LevelRow> rows;
   for (uint32_t index = spanStart; index <= listed && index - spanStart < maxDrawnRows; ++index) {
-    if (rowInWindow(index, s, p)) reportRow(view, index, selectedMap(maps, index - 1), drawRow);
+    if (!rowInWindow(index, s, p)) continue;
+    rows.push_back(namedLevelRow(std::string(selectedMap(maps, index - 1)), view.attribute));
+    rows.back().index = index;
   }
+  readRows(rows, filterDirOf(view.filter), view.attribute);
+  for (LevelRow& row : rows) drawRow(row);
   return listed;
 }
