@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "platform/text_screen.h"
 #include "testing/headless_screen.h"
 #include "testing/window_headless.h"
@@ -37,6 +40,33 @@ static std::string rowOf(const std::string& text, int startColumn = 1) {
 
 TEST_F(KeyboardTest, ReadKeyWithNothingPendingIsEmpty) {
   EXPECT_EQ(readKey(), Key());
+}
+
+// The wait ends when another thread queues a key or wakes it, without any polling of the queue:
+// with a backend that feeds nothing through pump(), only the signal can end it.
+TEST_F(KeyboardTest, KeyWaitEndsOnAKeyOrAWakeFromAnotherThread) {
+  window.keysFromThread = true;
+  std::thread sender([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    queueKey("x");
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    wakeKeyWait();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    wakeKeyWait();
+    queueKey(keyF2);
+  });
+  EXPECT_EQ(waitForKeyOrWake(), Key("x"));
+  EXPECT_EQ(waitForKeyOrWake(), Key());
+  EXPECT_EQ(waitForAnyKey(), keyF2);  // a wake alone does not end it
+  sender.join();
+  EXPECT_EQ(readKey(), Key());
+}
+
+TEST_F(KeyboardTest, PendingKeysComeBeforeAWake) {
+  queueKey("a");
+  wakeKeyWait();
+  EXPECT_EQ(waitForKeyOrWake(), Key("a"));
+  EXPECT_EQ(waitForKeyOrWake(), Key());
 }
 
 TEST_F(KeyboardTest, FullQueueLosesTheOldestKey) {
