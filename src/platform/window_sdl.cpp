@@ -24,6 +24,7 @@
 #include "platform/sdl_keys.h"
 #include "platform/text_screen.h"
 #include "platform/utf8_cells.h"
+#include "platform/window_sdl_x11.h"
 
 struct SdlWindow : WindowBackend {
   bool open(const std::string& title, bool fullscreen) override;
@@ -342,6 +343,7 @@ static void runWindow(std::string title, bool fullscreen) {
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   // The window surface goes straight to X; left alone SDL would route it through OpenGL.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  tolerateLateWakeErrors();  // before SDL's X driver starts, which chains to it
   if (!initVideo()) {
     reportStart(failed);
     return;
