@@ -31,7 +31,7 @@ UpgradeResult upgradeGoalRadii(const std::string& mapPath, bool& upgradeAll) {
   if (!upgradeAll) {
     if (!hasOldGoalRadius(mapPath)) return UpgradeResult::NotNeeded;
     // Asked only when a yes can be carried out.
-    if (!upgradeNamesFit(mapPath)) return UpgradeResult::NameTooLong;
+    if (const std::optional<UpgradeResult> obstacle = whyNotUpgradable(mapPath)) return *obstacle;
     if (!askToUpgrade(mapPath, upgradeAll)) return UpgradeResult::Declined;
   }
   return rewriteGoalRadii(mapPath);

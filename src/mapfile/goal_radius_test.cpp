@@ -162,8 +162,9 @@ TEST_F(GoalRadiusTest, FailedWriteLeavesTheMapAsItWas) {
 }
 
 // Killed at random moments over its run: the map holds the old or the new text, the backup the
-// old once the new is in place, and no temp file is left; where temp files have names (file
-// systems without O_TMPFILE), the next upgrade of the map clears what a kill left.
+// old once the new is in place, and no temp file is left but in the moment the new text is
+// named for its rename; whatever a kill left (also where temp files have names from the start,
+// on file systems without O_TMPFILE), the next upgrade of the map clears.
 TEST_F(GoalRadiusTest, KilledUpgradeLeavesOldOrNewMap) {
   const std::string content = bigOldMap();
   writeFile(map, content);
@@ -184,7 +185,7 @@ TEST_F(GoalRadiusTest, KilledUpgradeLeavesOldOrNewMap) {
                           .count();
     ASSERT_TRUE(readFile(map) == expected);
     std::mt19937 random(3);
-    int sawOld = 0, sawNew = 0, leftByKills = 0;
+    int sawOld = 0, sawNew = 0, leftByKills = 0, killedWhileNamed = 0;
     for (int round = 0; round < 40; ++round) {
       for (const std::string& name : dirNames(dir)) std::remove((dir + name).c_str());
       writeFile(map, content);
@@ -211,10 +212,16 @@ TEST_F(GoalRadiusTest, KilledUpgradeLeavesOldOrNewMap) {
       }
       std::set<std::string> left = dirNames(dir);
       for (const std::string& kept : mapAndBackup) left.erase(kept);
-      if (!named) {
-        EXPECT_TRUE(left.empty()) << "round " << round << ": " << *left.begin() << " left";
-        continue;
+      if (!named && !left.empty()) {
+        // An unnamed file gets a name only for its rename over the map (or over an older
+        // backup): a kill between the two leaves the whole new map (or the whole old one, the
+        // backup's copy) under it, and the map itself still old.
+        ++killedWhileNamed;
+        EXPECT_EQ(left.size(), 1u) << "round " << round;
+        const std::string leftover = readFile(dir + *left.begin());
+        EXPECT_TRUE(isOld && (leftover == expected || leftover == content)) << "round " << round;
       }
+      if (!named && left.empty()) continue;
       leftByKills += left.empty() ? 0 : 1;
       writeFile(map, content);
       EXPECT_EQ(rewriteGoalRadii(map), UpgradeResult::Upgraded);
@@ -229,5 +236,6 @@ TEST_F(GoalRadiusTest, KilledUpgradeLeavesOldOrNewMap) {
     }
     RecordProperty(named ? "namedKilledWithOldMap" : "killedWithOldMap", sawOld);
     RecordProperty(named ? "namedKilledWithNewMap" : "killedWithNewMap", sawNew);
+    if (!named) RecordProperty("killedBetweenNameAndRename", killedWhileNamed);
   }
 }

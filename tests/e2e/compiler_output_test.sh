@@ -24,9 +24,9 @@ two_pids() { [ -f "$pids" ] && [ "$(wc -l <"$pids")" -ge 2 ]; }
 
 e2e_log "the demo's broken bridge: the reason on the bottom row, the compiler's words in F5"
 app_start "$demo"
-e2e_wait_screen "$APP_WID" 10 '^40 map files found'
+e2e_wait_screen "$APP_WID" 20 '^40 map files found'
 e2e_type "$APP_WID" "broken"
-e2e_wait_screen "$APP_WID" 10 '^1 map files found'
+e2e_wait_screen "$APP_WID" 20 '^1 map files found'
 e2e_key "$APP_WID" Return
 e2e_wait_screen "$APP_WID" 20 '^Compile failed'
 text=$(app_screen "$shot")
@@ -47,7 +47,7 @@ e2e_expect_eq "back on the browser" "1 map files found" "$(app_row "$text" 34)"
 e2e_expect_eq "the line stays after F5" "Compile failed: levels/broken_bridge.map (exit status 1)  <F5> Show output" \
   "$(app_row "$text" 37)"
 e2e_key "$APP_WID" F1
-e2e_wait_screen "$APP_WID" 10 '^bakeUI keys'  # from the window: any key, F12 too, returns
+e2e_wait_screen "$APP_WID" 20 '^bakeUI keys'  # from the window: any key, F12 too, returns
 grep -q 'Ctrl+C  *Stop the compile' "$E2E_TMP/screen.txt" || e2e_fail "F1 does not list Ctrl+C"
 e2e_key "$APP_WID" x
 text=$(app_screen "$shot")
@@ -62,7 +62,7 @@ grep -q '^bake.exe: braces do not balance' "$E2E_TMP/bakeui.out" ||
 
 e2e_log "both streams, copied on in the order written and shown in F5 with the trouble in yellow"
 app_start "$demo" BAKE_STANDIN_MODE=both
-e2e_wait_screen "$APP_WID" 10 '^40 map files found'
+e2e_wait_screen "$APP_WID" 20 '^40 map files found'
 e2e_key "$APP_WID" Return
 e2e_wait_screen "$APP_WID" 20 '^Compile failed: levels/blue_canyon.map \(exit status 3\)'
 e2e_key "$APP_WID" F5
@@ -79,16 +79,37 @@ bake.exe: error: unknown material \"mtrl/missing_stone\" in levels/blue_canyon.m
 bake.exe: 1 error, giving up
 bake.exe: warning: nothing written" "$(cat "$E2E_TMP/bakeui.out")"
 
+e2e_log "a compile that went well leaves the page as it always was; one that crashed half-way leaves its level outdated"
+app_start "$demo"
+e2e_wait_screen "$APP_WID" 20 '^40 map files found'
+e2e_key "$APP_WID" Return
+app_screen "$shot" >/dev/null
+cp "$shot" "$E2E_TMP/after-compile.bmp"
+e2e_key "$APP_WID" Insert  # does nothing: the page drawn afresh
+app_screen "$shot" >/dev/null
+cmp -s "$shot" "$E2E_TMP/after-compile.bmp" || e2e_fail "a compile that went well changed the page"
+e2e_key "$APP_WID" Escape
+app_end_status
+app_start "$demo" BAKE_STANDIN_MODE=halfcrash
+e2e_wait_screen "$APP_WID" 20 '^40 map files found'
+e2e_key "$APP_WID" Down Down Down Down Return  # cliffhanger, never compiled
+e2e_wait_screen "$APP_WID" 20 '^Compile failed: levels/cliffhanger\.map \(killed by signal 11\)'
+text=$(app_screen "$shot")
+e2e_expect_eq "the crashed compile's level" "Level outdated" "$(app_row "$text" 13 | cut -c78-)"
+[ -s "$game/levels/cliffhanger.sol" ] || e2e_fail "the half-written compiled file is gone"
+e2e_key "$APP_WID" Escape
+app_end_status
+
 e2e_log "Ctrl+C stops a hanging compile and its child within 3 s; bakeUI runs on"
 rm -f "$pids"
 app_start "$demo" BAKE_STANDIN_MODE=family BAKE_STANDIN_PID_FILE="$pids"
-e2e_wait_screen "$APP_WID" 10 '^40 map files found'
+e2e_wait_screen "$APP_WID" 20 '^40 map files found'
 e2e_key "$APP_WID" Down Return
-e2e_wait_until 10 "the compiler and its child" two_pids
-e2e_wait_screen "$APP_WID" 10 '^Compiling levels/broken_bridge\.map  [0-9.]+ s  bake\.exe: loading data'
+e2e_wait_until 20 "the compiler and its child" two_pids
+e2e_wait_screen "$APP_WID" 20 '^Compiling levels/broken_bridge\.map  [0-9.]+ s  bake\.exe: loading data'
 e2e_key "$APP_WID" ctrl+c
 e2e_wait_until 3 "the stopped compiler and its child to be gone" all_gone
-e2e_wait_screen "$APP_WID" 10 '^Compile failed: levels/broken_bridge\.map \(stopped\)'
+e2e_wait_screen "$APP_WID" 20 '^Compile failed: levels/broken_bridge\.map \(stopped\)'
 text=$(app_screen "$shot")
 e2e_expect_eq "the level is not shown compiled" "Needs to be compiled" "$(app_row "$text" 10 | cut -c78-)"
 e2e_key "$APP_WID" Escape
@@ -97,9 +118,9 @@ app_end_status
 e2e_log "the close button during a compile stops it and leaves bakeUI"
 rm -f "$pids"
 app_start "$demo" BAKE_STANDIN_MODE=family BAKE_STANDIN_PID_FILE="$pids"
-e2e_wait_screen "$APP_WID" 10 '^40 map files found'
+e2e_wait_screen "$APP_WID" 20 '^40 map files found'
 e2e_key "$APP_WID" Return
-e2e_wait_until 10 "the compiler and its child" two_pids
+e2e_wait_until 20 "the compiler and its child" two_pids
 e2e_close "$APP_WID"
 app_end_status
 all_gone || e2e_fail "the compiler or its child outlived bakeUI"

@@ -1,13 +1,14 @@
 // Any settings file through startUp, and any attribute cache file through cachedAttributeCount:
 // the settings come out as the file's first two fields with their defaults, a stale cache is
-// counted again and rewritten as digits and CR LF, and no file lands outside the map's directory.
+// counted again and rewritten as digits and CR LF, only a plain count is trusted, a link in its
+// place is neither trusted nor written through, and nothing else in the scratch tree changes.
 #include <fcntl.h>
 #include <fuzzer/FuzzedDataProvider.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
-#include <set>
+#include <map>
 #include <string>
 
 #include "app/app_state.h"
@@ -40,24 +41,42 @@ static void checkSettings(const std::string& content) {
   fuzzCheck(chdir(start.c_str()) == 0, "back in the start directory");
 }
 
-static std::set<std::string> namesIn(const std::string& dir) {
-  std::set<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-    names.insert(entry.path().filename().string());
-  }
-  return names;
-}
-
 static void setModified(const std::string& path, time_t seconds) {
   struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
   utimensat(AT_FDCWD, path.c_str(), times, 0);
 }
 
+// What a cache file must hold to be trusted: the digits as written (no sign, no leading zero,
+// at most 999999999), then an optional CR and LF, and nothing else.
+static bool plainCount(std::string text, uint32_t& count) {
+  if (text.ends_with("\n")) text.pop_back();
+  if (text.ends_with("\r")) text.pop_back();
+  if (text.empty() || text.size() > 9 || (text[0] == '0' && text.size() > 1)) return false;
+  if (text.find_first_not_of("0123456789") != std::string::npos) return false;
+  count = uint32_t(std::stoul(text));
+  return true;
+}
+
+// Every entry of the scratch tree with its bytes, mode and time, links not followed.
+static std::map<std::string, std::string> treeState() {
+  std::map<std::string, std::string> tree;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(scratchDir())) {
+    struct stat info;
+    if (lstat(entry.path().c_str(), &info) != 0) continue;
+    std::string state = std::to_string(info.st_mode) + " " + std::to_string(info.st_mtime) + " ";
+    if (S_ISREG(info.st_mode)) state += bytesOf(entry.path());
+    tree[entry.path().string()] = state;
+  }
+  return tree;
+}
+
 static void checkCache(FuzzedDataProvider& input) {
   static const std::string dir = madeDir("levels");
+  static const std::string outside = madeDir("outside");
   const std::string attribute = input.ConsumeRandomLengthString(24);
   if (attribute.empty()) return;  // the browser counts only while an attribute is set
   const bool fresh = input.ConsumeBool();
+  const bool link = input.ConsumeBool();  // the cache name is a link to a file outside
   const std::string cacheBytes = input.ConsumeRandomLengthString(120);
   const std::string map = dir + "/m.map";
   putBytes(map, input.ConsumeRemainingBytesAsString());
@@ -65,30 +84,38 @@ static void checkCache(FuzzedDataProvider& input) {
   const LevelRow row = namedLevelRow("m.map", attribute);
   const bool safeName = row.cacheName.find_first_of(std::string("/\0", 2)) == std::string::npos;
   const std::string cachePath = dir + "/" + row.cacheName;
+  const std::string target = outside + "/target";
+  putBytes(target, cacheBytes);
+  setModified(target, fresh ? 1600000000 : 1500000000);
   if (safeName) {
-    putBytes(cachePath, cacheBytes);
-    setModified(cachePath, fresh ? 1600000000 : 1500000000);
+    if (link) {
+      fuzzCheck(symlink("../outside/target", cachePath.c_str()) == 0, "the link is made");
+    } else {
+      putBytes(cachePath, cacheBytes);
+      setModified(cachePath, fresh ? 1600000000 : 1500000000);
+    }
   }
   const uint32_t expectedCount = countAttribute(map, attribute);
+  std::map<std::string, std::string> before = treeState();
+  before.erase(cachePath);
 
   const uint32_t count =
       cachedAttributeCount(dir + "/", "m.map", row.cacheName, fileDateSerial(map), attribute);
-  const bool cacheThere = safeName && pathThere(cachePath);
-  if (fresh && cacheThere) {
-    TextFile cache = openInput(cachePath);
-    fuzzCheck(count == readUnsigned(cache), "a fresh cache gives its first number field");
+  uint32_t planted = 0;
+  const bool trusted = safeName && !link && fresh && plainCount(cacheBytes, planted);
+  if (trusted) {
+    fuzzCheck(count == planted, "a fresh plain count is trusted");
+    fuzzCheck(bytesOf(cachePath) == cacheBytes, "a trusted cache is left as it was");
   } else {
-    fuzzCheck(count == expectedCount, "a stale or missing cache gives the count of the map");
-    if (cacheThere) {
+    fuzzCheck(count == expectedCount, "anything else gives the count of the map");
+    if (safeName && !link && pathThere(cachePath)) {
       fuzzCheck(bytesOf(cachePath) == std::to_string(count) + "\r\n",
                 "the rewritten cache holds the digits and CR LF");
     }
   }
-  std::set<std::string> allowed{"m.map"};
-  if (safeName) allowed.insert(row.cacheName);
-  for (const std::string& name : namesIn(dir)) {
-    fuzzCheck(allowed.contains(name), "no other file appears beside the map");
-  }
+  std::map<std::string, std::string> after = treeState();
+  after.erase(cachePath);
+  fuzzCheck(after == before, "no file changes or appears anywhere but the cache file");
   if (safeName) unlink(cachePath.c_str());
 }
 
