@@ -29,10 +29,19 @@ static void removeInputs() {
   if (std::getenv("BAKEUI_BENCH_KEEP") == nullptr) std::filesystem::remove_all(benchDir);
 }
 
+// BAKEUI_BENCH_LEVELS=DIR takes DIR/levelsN (made by bakeui_probe make-levels, as
+// bench/compare does) instead of making them; it also adds the runs at 1,000,000 maps.
+static const char* givenLevels() {
+  return std::getenv("BAKEUI_BENCH_LEVELS");
+}
+
 static const std::string& levelDir(int maps) {
   static std::map<int, std::string> made;
   auto found = made.find(maps);
   if (found != made.end()) return found->second;
+  if (givenLevels() != nullptr) {
+    return made[maps] = std::string(givenLevels()) + "/levels" + std::to_string(maps);
+  }
   if (made.empty()) std::atexit(removeInputs);
   const std::string dir = benchDir + std::to_string(maps);
   std::filesystem::remove_all(dir);
@@ -68,6 +77,45 @@ BENCHMARK(BM_BrowserPass)
     ->ArgNames({"maps", "attribute"})
     ->ArgsProduct({{100, 1000, 10000, 100000}, {0, 1}})
     ->Unit(benchmark::kMicrosecond);
+
+// A key at a large directory, as the command loop follows it: Down and Up in turn, each with
+// the pass that shows it, over a listing kept since the first pass (the CPU time is the logic
+// thread's; budget: under 1 ms at 100,000 and 1,000,000 maps).
+static void BM_KeyWithKeptListing(benchmark::State& state) {
+  const std::string& dir = levelDir(int(state.range(0)));
+  CountingWindow window;
+  useWindowBackend(&window);
+  openScreen(false);
+  setPages(1, 0);
+  BrowserView view;
+  view.filter = dir + "/";
+  view.selectedIndex = 500;
+  BrowserResult shown;
+  onePass(view, shown);
+  bool down = true;
+  for (auto _ : state) {
+    view.selectedIndex += down ? 1 : -1;
+    down = !down;
+    onePass(view, shown);
+  }
+  state.counters["listed"] = shown.listedCount;
+  closeScreen();
+  useWindowBackend(nullptr);
+}
+BENCHMARK(BM_KeyWithKeptListing)
+    ->ArgNames({"maps"})
+    ->Arg(1000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMicrosecond);
+
+static const bool millionRegistered = [] {
+  if (givenLevels() == nullptr) return false;
+  benchmark::RegisterBenchmark("BM_KeyWithKeptListing/maps:1000000",
+                               [](benchmark::State& state) { BM_KeyWithKeptListing(state); })
+      ->Arg(1000000)
+      ->Unit(benchmark::kMicrosecond);
+  return true;
+}();
 
 // The part of the pass that grows with the directory: reading, matching and sorting its names.
 static void BM_ListingOnly(benchmark::State& state) {

@@ -62,8 +62,11 @@ static void BM_KeyToPresent(benchmark::State& state) {
   resetAppState();
   app.compilerFound = true;
   app.filter = dir + "/";
+  // Opening the screen presented a page already: the first key must wait for the first pass,
+  // or each latency would be paired with the key before it.
+  const long opened = window.presents.load();
   std::thread logic([] { runCommandLoop(); });
-  waitForPresentAfter(window, 0);
+  waitForPresentAfter(window, opened);
 
   std::mt19937 random(7);
   std::uniform_int_distribution<int> phaseUs(0, 4999);

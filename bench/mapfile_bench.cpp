@@ -11,14 +11,19 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "bench_inputs.h"
 #include "mapfile/attribute_counter.h"
+#include "mapfile/attribute_counts.h"
 #include "mapfile/goal_radius.h"
+#include "mapfile/text_file.h"
 
 static const std::string benchDir = "/tmp/bakeui-mapfile-bench/";
 
@@ -65,6 +70,80 @@ static void BM_CountOneLineMap(benchmark::State& state) {
   countIn(state, oneLinePath());
 }
 BENCHMARK(BM_CountOneLineMap)->Unit(benchmark::kMillisecond);
+
+// The floor a count is held to: read() of the same file into the counter's own buffer, and
+// nothing done with the bytes.
+static void readIntoTextFileBuffer(const std::string& path) {
+  TextFile map = openInput(path);
+  while (::read(map.fd, map.buffer.data(), map.buffer.size()) > 0) {
+  }
+  closeFile(map);
+}
+
+static double millisecondsOf(void (*work)(const std::string&), const std::string& path) {
+  const auto start = std::chrono::steady_clock::now();
+  work(path);
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+      .count();
+}
+
+static void countOnce(const std::string& path) {
+  benchmark::DoNotOptimize(countAttribute(path, "radius"));
+}
+
+static double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// A count and the read floor alternate, so that both see the same load; the ratio of their
+// medians is the figure (budget: at most 1.2).
+static void countAgainstReadFloor(benchmark::State& state, const std::string& path) {
+  std::vector<double> floor, count;
+  for (auto _ : state) {
+    floor.push_back(millisecondsOf(readIntoTextFileBuffer, path));
+    count.push_back(millisecondsOf(countOnce, path));
+  }
+  state.counters["floor_ms"] = median(floor);
+  state.counters["count_ms"] = median(count);
+  state.counters["ratio"] = median(count) / median(floor);
+}
+
+static void BM_CountRealisticAgainstReadFloor(benchmark::State& state) {
+  countAgainstReadFloor(state, realisticPath());
+}
+BENCHMARK(BM_CountRealisticAgainstReadFloor)->Iterations(21)->Unit(benchmark::kMillisecond);
+
+static void BM_CountOneLineAgainstReadFloor(benchmark::State& state) {
+  countAgainstReadFloor(state, oneLinePath());
+}
+BENCHMARK(BM_CountOneLineAgainstReadFloor)->Iterations(21)->Unit(benchmark::kMillisecond);
+
+// F4 over a page of big maps: 25 maps of 16 MB counted one by one (readers 1) and side by side
+// on the cores (readers 0).
+static const std::vector<std::string>& pageOfBigMaps() {
+  static const std::vector<std::string> paths = [] {
+    std::filesystem::create_directories(benchDir);
+    std::atexit(removeInputs);
+    const std::string text = realisticMapText(16u << 20);
+    std::vector<std::string> made;
+    for (int i = 0; i < 25; ++i) {
+      made.push_back(benchDir + "page" + std::to_string(i) + ".map");
+      writeWhole(made.back(), text);
+    }
+    return made;
+  }();
+  return paths;
+}
+
+static void BM_CountPageOfMaps(benchmark::State& state) {
+  const std::vector<std::string>& paths = pageOfBigMaps();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(countAttributeInMaps(paths, "radius", unsigned(state.range(0))));
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * 25 * (16 << 20));
+}
+BENCHMARK(BM_CountPageOfMaps)->Arg(1)->Arg(0)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // Each pass upgrades a fresh hard link of the input, so the input itself is never rewritten.
 static void BM_UpgradeRealisticMap(benchmark::State& state) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/compile_record.h"
+#include "app/watching.h"
 #include "browser/level_scan.h"
 #include "platform/keyboard.h"
 
@@ -38,6 +39,7 @@ struct AppState {
   bool mayCompile = false;
   std::string selectionMessage;
   Batch batch;
+  Watching watching;        // F6
   CompileSession compiles;  // the last command's compiles (compiling.cpp)
 };
 

@@ -126,8 +126,9 @@ TEST(CommandLineTest, ParsingLeavesTheCallersArgumentsAlone) {
 TEST(CommandLineTest, VersionAndUsageTexts) {
   EXPECT_EQ(versionText(), "bakeUI 0.15\n");
   const std::string usage = usageText();
-  for (const char* part : {"--jobs", "-j", "--scale", "--directory", "-C", "--user-config",
-                           "--help", "--version", "bakeUI.ini", "FS.ini", "F1", "F5", "F12", "Ctrl+C", "Escape"}) {
+  for (const char* part :
+       {"--jobs", "-j", "--scale", "--directory", "-C", "--user-config", "--help", "--version",
+        "bakeUI.ini", "FS.ini", "F1", "F5", "F12", "Ctrl+C", "Escape"}) {
     EXPECT_NE(usage.find(part), std::string::npos) << part;
   }
   // Every line fits a standard terminal.

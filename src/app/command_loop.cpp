@@ -18,7 +18,6 @@
 #include "platform/text_screen.h"
 #include "platform/utf8_cells.h"
 
-static constexpr int keyPollMs = 5;
 static constexpr uint32_t pageStep = 24;
 
 int runCommandLoop() {
@@ -29,10 +28,12 @@ int runCommandLoop() {
 
 // The browser reads a view of the state and reports what it found back into it.
 static void browserPassOnAppState() {
-  const BrowserView view{app.filter,        app.attribute,  app.selectedIndex,
-                         app.previousCount, app.batch.kind, app.compiles.outcome};
+  const BrowserView view{app.filter,     app.attribute,        app.selectedIndex, app.previousCount,
+                         app.batch.kind, app.compiles.outcome, app.watching.on};
   BrowserResult shown{0, app.selectedPath, app.selectionMessage, app.mayCompile};
-  browserPass(view, shown, batchStep);
+  browserPass(view, shown, [](const std::string& mapPath, const LevelRow& row) {
+    return batchStep(mapPath, row) || watchStep(mapPath, row);
+  });
   app.listedCount = shown.listedCount;
   app.selectedPath = shown.selectedPath;
   app.selectionMessage = shown.selectionMessage;
@@ -69,15 +70,11 @@ static bool looksOnly(const Key& key) {
   return key == keyF1 || key == keyF5 || key == keyF12;
 }
 
+// Blocks until a key comes or the disk changed under the page; either way a pass follows.
 void waitForKey() {
-  for (;;) {
-    sleepMs(keyPollMs);
-    app.lastKey = readKey();
-    if (app.lastKey.empty()) continue;
-    // What went wrong stays in view until the next key, unless that key only looks.
-    if (!looksOnly(app.lastKey)) app.compiles.outcome.clear();
-    return;
-  }
+  app.lastKey = waitForKeyOrWake();
+  // What went wrong stays in view until the next key, unless that key only looks.
+  if (!app.lastKey.empty() && !looksOnly(app.lastKey)) app.compiles.outcome.clear();
 }
 
 // The prompt is written onto the visible page, over the bottom row.
@@ -161,6 +158,10 @@ bool dispatchKey() {
     return showKeyList();
   } else if (key == keyF12) {
     saveScreenshot("shot.bmp");
+  } else if (key == keyF6) {
+    app.watching.on ? stopWatching(app.watching) : startWatching(app.watching);
+  } else if (key == keyEscape && app.watching.on) {
+    stopWatching(app.watching);  // the first Escape ends watching, the next one bakeUI
   } else if (key == keyEscape || key == keyClose) {
     return true;
   }

@@ -155,3 +155,14 @@ bool batchStep(const std::string& mapPath, const LevelRow& row) {
   runCompiler(mapPath);
   return true;
 }
+
+bool watchStep(const std::string& mapPath, const LevelRow& row) {
+  if (app.batch.kind != BatchKind::None) return false;
+  if (!watchWantsCompile(app.watching, mapPath, row)) return false;
+  beginCompileCommand(1);
+  bool upgradeAll = false;
+  upgradeBeforeCompiling(mapPath, upgradeAll);
+  runCompiler(mapPath);
+  finishCompileCommand();
+  return true;
+}

@@ -14,6 +14,9 @@ void compileSelected();
 // The batch's work on one drawn row: in the announcing pass it counts the rows it will
 // compile, in the compiling pass it compiles them; true when it compiled the map.
 bool batchStep(const std::string& mapPath, const LevelRow& row);
+// Watching's work on one drawn row outside a batch: compiles it when it changed on disk and is
+// outdated, as F3 would; true when it compiled the map.
+bool watchStep(const std::string& mapPath, const LevelRow& row);
 
 // "Compiling 3 of 12: levels/foo.map  2.4 s  " and the compiler's latest line, within width.
 std::string progressLine(const CompileSession& session, const CompileRecord& running, size_t width);

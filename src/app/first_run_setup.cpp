@@ -12,14 +12,13 @@
 static const char* const noticeText =
     "NOTICE: In order to use bakeUI, you need to locate and map the compiler directory. Press "
     "ENTER to locate now.";
-static constexpr int noticePollMs = 10;
 
 bool noticePass() {
   setColor(colorWhite, colorBlack, keepNone);
   printText(wrapText(noticeText, textColumns), true);
   copyPage();
-  sleepMs(noticePollMs);
-  const Key key = readKey();
+  // Nothing on this page changes without a key, so nothing is drawn again until one comes.
+  const Key key = waitForAnyKey();
   if (key == keyEnter) {
     runSetUp();
     return false;

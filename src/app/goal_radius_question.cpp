@@ -16,14 +16,13 @@ static bool askToUpgrade(const std::string& mapPath, bool& upgradeAll) {
             false);
   copyPage();
   for (;;) {
-    const Key key = readKey();
+    const Key key = waitForAnyKey();
     if (key == "y") return true;
     if (key == "a") {
       upgradeAll = true;
       return true;
     }
     if (key == "n") return false;
-    sleepMs(5);
   }
 }
 

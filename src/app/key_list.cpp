@@ -3,7 +3,6 @@
 #include "platform/keyboard.h"
 #include "platform/text_screen.h"
 
-static constexpr int keyPollMs = 5;
 static constexpr int keysColumn = 3;
 static constexpr int whatColumn = 24;
 
@@ -19,6 +18,7 @@ const std::vector<KeyListLine>& keyListLines() {
       {"F4", "Choose the attribute to count in every map shown (empty: none)"},
       {"Delete", "Reset the attribute cache: the counts are made afresh"},
       {"F5", "Show what the compiler said in the last command"},
+      {"F6", "Watch: compile a shown level when its map is saved; F6 or Escape stops"},
       {"F1", "Show this list of keys"},
       {"F12", "Save the screen as shot.bmp in the compiler directory"},
       {"Escape", "Leave bakeUI"},
@@ -75,7 +75,6 @@ void drawKeyList() {
 
 bool showKeyList() {
   drawKeyList();
-  Key key;
-  while ((key = readKey()).empty()) sleepMs(keyPollMs);
+  const Key key = waitForAnyKey();
   return key == keyClose;
 }

@@ -7,7 +7,6 @@
 #include "platform/screenshot.h"
 #include "platform/text_screen.h"
 
-static constexpr int keyPollMs = 5;
 static const char* const keysLine =
     "<Up/Down/PgUp/PgDn/Home/End> Scroll  <Left/Right> Other compile  <ESC> Back";
 static const char* const noCompileText =
@@ -123,8 +122,7 @@ bool showOutputView(const CompileRecords& records) {
   OutputView view = openOutputView(records);
   for (;;) {
     drawOutputView(view, records);
-    Key key;
-    while ((key = readKey()).empty()) sleepMs(keyPollMs);
+    const Key key = waitForAnyKey();
     if (key == keyF12) {
       saveScreenshot("shot.bmp");
       continue;

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "mapfile/attribute_counter.h"
+#include "mapfile/attribute_counts.h"
 #include "mapfile/text_file.h"
 #include "platform/date_serial.h"
 
@@ -54,20 +55,45 @@ static std::optional<uint32_t> freshCount(const std::string& cachePath, double m
   return count;
 }
 
-uint32_t cachedAttributeCount(const std::string& filterDir, const std::string& mapFileName,
-                              const std::string& cacheName, double mapDate,
-                              const std::string& attribute) {
-  const std::string mapPath = filterDir + mapFileName;
-  if (!safeCacheName(attribute) || !safeCacheName(cacheName)) {
-    return countAttribute(mapPath, attribute);
-  }
-  const std::string cachePath = filterDir + cacheName;
-  if (const std::optional<uint32_t> cached = freshCount(cachePath, mapDate)) return *cached;
-  const uint32_t count = countAttribute(mapPath, attribute);
+static void writeCache(const std::string& cachePath, uint32_t count) {
   TextFile cache = openOutput(cachePath);
   writeUnsigned(cache, count);
   // A half-written cache is emptied on its own descriptor, so it counts as no count at all.
   if (cache.fd >= 0 && !flushOutput(cache) && ftruncate(cache.fd, 0) != 0) errno = 0;
   closeFile(cache);
-  return count;
+}
+
+uint32_t cachedAttributeCount(const std::string& filterDir, const std::string& mapFileName,
+                              const std::string& cacheName, double mapDate,
+                              const std::string& attribute) {
+  return cachedAttributeCounts(filterDir, {CountedMap{mapFileName, cacheName, mapDate}},
+                               attribute)[0];
+}
+
+std::vector<uint32_t> cachedAttributeCounts(const std::string& filterDir,
+                                            const std::vector<CountedMap>& maps,
+                                            const std::string& attribute) {
+  std::vector<uint32_t> counts(maps.size(), 0);
+  std::vector<size_t> uncounted;
+  std::vector<std::string> uncountedPaths;
+  for (size_t i = 0; i < maps.size(); ++i) {
+    const bool cacheable = safeCacheName(attribute) && safeCacheName(maps[i].cacheName);
+    const std::optional<uint32_t> cached =
+        cacheable ? freshCount(filterDir + maps[i].cacheName, maps[i].mapDate) : std::nullopt;
+    if (cached) {
+      counts[i] = *cached;
+    } else {
+      uncounted.push_back(i);
+      uncountedPaths.push_back(filterDir + maps[i].mapFileName);
+    }
+  }
+  const std::vector<uint32_t> fresh = countAttributeInMaps(uncountedPaths, attribute);
+  for (size_t k = 0; k < uncounted.size(); ++k) {
+    const CountedMap& map = maps[uncounted[k]];
+    counts[uncounted[k]] = fresh[k];
+    if (safeCacheName(attribute) && safeCacheName(map.cacheName)) {
+      writeCache(filterDir + map.cacheName, fresh[k]);
+    }
+  }
+  return counts;
 }

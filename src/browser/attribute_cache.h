@@ -2,8 +2,22 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // The count of attribute in filterDir + mapFileName, from filterDir + cacheName when fresh.
 uint32_t cachedAttributeCount(const std::string& filterDir, const std::string& mapFileName,
                               const std::string& cacheName, double mapDate,
                               const std::string& attribute);
+
+// One drawn row's part in cachedAttributeCounts.
+struct CountedMap {
+  std::string mapFileName;
+  std::string cacheName;
+  double mapDate = 0;
+};
+
+// cachedAttributeCount of every map, in the same order, with the same cache files written: the
+// maps whose caches are not fresh are counted side by side, one reader per core at most.
+std::vector<uint32_t> cachedAttributeCounts(const std::string& filterDir,
+                                            const std::vector<CountedMap>& maps,
+                                            const std::string& attribute);

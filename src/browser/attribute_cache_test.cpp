@@ -179,3 +179,30 @@ TEST_F(AttributeCacheTest, AttributeWithSlashOrNulNeverTouchesACacheFile) {
   EXPECT_EQ(count(), 2u);
   EXPECT_EQ(dirNames(dir), (std::set<std::string>{"hole01.map", ".hole01-a"}));
 }
+
+// A page of rows at once: fresh caches read, stale and missing ones counted and written, a map
+// that is gone counted 0, each as the one-by-one count gives it.
+TEST_F(AttributeCacheTest, APageOfRowsCountsAsOneByOne) {
+  std::vector<CountedMap> maps;
+  for (int i = 2; i <= 20; ++i) {
+    const std::string name = "hole" + std::to_string(i) + ".map";
+    writeFile(dir + name, std::string(size_t(i) * 100, '\n') + "\"radius\" \"1\"\n");
+    setFileTime(dir + name, mapTime);
+    maps.push_back({name, ".hole" + std::to_string(i) + "-radius.dat", double(mapTime)});
+    maps.back().mapDate = fileDateSerial(dir + name);
+  }
+  writeFile(dir + ".hole5-radius.dat", "9\r\n");  // fresh: trusted as it is
+  setFileTime(dir + ".hole5-radius.dat", mapTime + 1);
+  writeFile(dir + ".hole6-radius.dat", "9\r\n");  // older than its map: counted again
+  setFileTime(dir + ".hole6-radius.dat", mapTime - 1);
+  maps.push_back({"gone.map", ".gone-radius.dat", 0});
+  const std::vector<uint32_t> counts = cachedAttributeCounts(dir, maps, attribute);
+  ASSERT_EQ(counts.size(), maps.size());
+  for (size_t i = 0; i < maps.size(); ++i) {
+    const uint32_t expected = maps[i].mapFileName == "hole5.map"  ? 9u
+                              : maps[i].mapFileName == "gone.map" ? 0u
+                                                                  : 1u;
+    EXPECT_EQ(counts[i], expected) << maps[i].mapFileName;
+    EXPECT_EQ(readFile(dir + maps[i].cacheName), std::to_string(expected) + "\r\n");
+  }
+}

@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <functional>
+#include <string_view>
 #include <vector>
 
 #include "browser/attribute_cache.h"
+#include "browser/map_listing.h"
 #include "platform/date_serial.h"
-#include "platform/file_listing.h"
 
 static const LevelStatusInfo statusTable[] = {
     {"Level up-to-date", colorGreen,
@@ -32,16 +33,6 @@ LevelRow namedLevelRow(const std::string& mapFileName, const std::string& attrib
   row.compiledName = row.baseName + ".sol";
   if (!attribute.empty()) row.cacheName = "." + row.baseName + "-" + attribute + ".dat";
   return row;
-}
-
-// The dates and the count of a row the window draws.
-static void readRow(LevelRow& row, const std::string& filterDir, const std::string& attribute) {
-  row.mapDate = fileDateSerial(filterDir + row.mapFileName);
-  row.compiledDate = fileDateSerial(filterDir + row.compiledName);
-  if (!attribute.empty()) {
-    row.attributeCount =
-        cachedAttributeCount(filterDir, row.mapFileName, row.cacheName, row.mapDate, attribute);
-  }
 }
 
 const LevelStatusInfo& statusInfo(LevelStatus status) {
@@ -91,53 +82,35 @@ LevelStatus levelStatusOf(bool compiledExists, double mapDate, double compiledDa
   return compileOutdated ? LevelStatus::Updating : LevelStatus::Outdated;
 }
 
-struct HeldRow {
-  uint32_t index;
-  std::string name;
-};
-
-// A row's names, dates and count, then the row to drawRow.
-static void reportRow(const BrowserView& view, uint32_t index, const std::string& name,
-                      const std::function<void(LevelRow&)>& drawRow) {
-  LevelRow row = namedLevelRow(name, view.attribute);
-  row.index = index;
-  readRow(row, filterDirOf(view.filter), view.attribute);
-  drawRow(row);
+// The dates of every drawn row, then their counts, taken side by side for the maps whose caches
+// are not fresh.
+static void readRows(std::vector<LevelRow>& rows, const std::string& filterDir,
+                     const std::string& attribute) {
+  for (LevelRow& row : rows) {
+    row.mapDate = fileDateSerial(filterDir + row.mapFileName);
+    row.compiledDate = fileDateSerial(filterDir + row.compiledName);
+  }
+  if (attribute.empty()) return;
+  std::vector<CountedMap> maps;
+  for (const LevelRow& row : rows) maps.push_back({row.mapFileName, row.cacheName, row.mapDate});
+  const std::vector<uint32_t> counts = cachedAttributeCounts(filterDir, maps, attribute);
+  for (size_t i = 0; i < rows.size(); ++i) rows[i].attributeCount = counts[i];
 }
 
 uint32_t scanLevels(const BrowserView& view, const std::function<void(LevelRow&)>& drawRow) {
   const uint32_t s = view.selectedIndex, p = view.previousCount;
-  const uint32_t lowest = drawnSpanStart(s, p, 0);
-  const uint32_t ending = drawnSpanStart(s, p, s);
-  uint32_t spanStart = lowest;
-  // Which span is drawn depends on whether the listing still reaches the selected row; until it
-  // shows, the rows of either span wait as names (50 at most).
-  bool holding = ending != lowest;
-  std::vector<HeldRow> held;
-  const auto reportHeld = [&](uint32_t start) {
-    for (const HeldRow& row : held) {
-      if (rowDrawn(row.index, s, p, start)) reportRow(view, row.index, row.name, drawRow);
-    }
-  };
-  uint32_t listedCount = 0;
-  std::string name = listFiles(view.filter + "*.map", HiddenFiles::Skip);
-  while (!name.empty()) {
-    listedCount += 1;
-    if (holding && listedCount == s) {
-      holding = false;
-      spanStart = ending;
-      reportHeld(spanStart);
-    }
-    // A row the window leaves out costs its name only: its other names are never used.
-    if (holding) {
-      if (rowDrawn(listedCount, s, p, lowest) || rowDrawn(listedCount, s, p, ending)) {
-        held.push_back(HeldRow{listedCount, name});
-      }
-    } else if (rowDrawn(listedCount, s, p, spanStart)) {
-      reportRow(view, listedCount, name, drawRow);
-    }
-    name = listFiles("", HiddenFiles::Skip);
+  const MapSelection maps = mapsMatching(view.filter, filterDirOf(view.filter));
+  const uint32_t listed = uint32_t(maps.count);
+  // The count is known before any row is drawn, so only the drawn rows are looked at: which
+  // span they form depends on whether the listing reaches the selected row.
+  const uint32_t spanStart = drawnSpanStart(s, p, listed);
+  std::vector<LevelRow> rows;
+  for (uint32_t index = spanStart; index <= listed && index - spanStart < maxDrawnRows; ++index) {
+    if (!rowInWindow(index, s, p)) continue;
+    rows.push_back(namedLevelRow(std::string(selectedMap(maps, index - 1)), view.attribute));
+    rows.back().index = index;
   }
-  if (holding) reportHeld(lowest);
-  return listedCount;
+  readRows(rows, filterDirOf(view.filter), view.attribute);
+  for (LevelRow& row : rows) drawRow(row);
+  return listed;
 }

@@ -518,3 +518,25 @@ TEST_F(LevelScanTest, ScanReportsNamesDatesAndCountsOfTheDrawnRows) {
   EXPECT_EQ(reported[1].compiledDate, 0.0);  // none
   EXPECT_TRUE(fileExists("sub/.a-radius.dat"));
 }
+
+TEST_F(LevelScanTest, MapsMadeOrRemovedByAnotherProgramAreInTheVeryNextPass) {
+  const time_t t = localTime(2012, 7, 4);
+  writeFile("b.map", "", t);
+  scan();
+  EXPECT_EQ(shown.listedCount, 1u);
+  writeFile("a.map", "", t);
+  scan();
+  EXPECT_EQ(shown.listedCount, 2u);
+  EXPECT_EQ(nameAt(9), "a");
+  EXPECT_EQ(nameAt(10), "b");
+  ASSERT_EQ(std::remove("b.map"), 0);
+  ASSERT_EQ(std::rename("a.map", "c.map"), 0);
+  scan();
+  EXPECT_EQ(shown.listedCount, 1u);
+  EXPECT_EQ(nameAt(9), "c");
+  EXPECT_EQ(trimmedRow(workPage(), 10), "");
+  // A date changed by another program is read again too, on the drawn row.
+  writeFile("c.sol", "", t + 60);
+  scan();
+  EXPECT_EQ(statusAt(9), "Level up-to-date");
+}

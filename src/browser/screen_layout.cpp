@@ -27,6 +27,8 @@ static const char* const mapDateMask = "\\                      \\    ##/##/####
 static const char* const noMapsMessage =
     "No map files exist. Adjust your filter, or make a new level/hole.";
 static const char* const countMask = " ###,### instances   ";
+static const char* const watchingLine =
+    "Watching: a shown level whose map is saved is compiled by itself. <F6> or <ESC> stops.";
 static const uint16_t wrapWidth = textColumns;  // wrapped texts fill whole screen rows
 
 static void setForeground(Color color) {
@@ -118,7 +120,11 @@ void browserPass(const BrowserView& view, BrowserResult& shown, const RowStep& s
   printText(wrapText(shown.selectionMessage, wrapWidth), true);
   setForeground(colorWhite);
   printText(wrapText(commandLine, wrapWidth), true);
-  if (!view.outcome.empty()) drawBottomLine(view.outcome, colorLightRed);
+  if (!view.outcome.empty()) {
+    drawBottomLine(view.outcome, colorLightRed);
+  } else if (view.watching) {
+    drawBottomLine(watchingLine, colorGreen);
+  }
   copyPage();
 }
 

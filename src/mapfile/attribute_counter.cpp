@@ -26,28 +26,38 @@ static size_t occurrencesFrom(const char* data, size_t size, size_t pos, std::st
 }
 
 #if defined(__x86_64__)
-// Thirty-two starts at a time are screened on three bytes (the LF, the name's first and last
-// byte); only the few that pass are compared in full. Returns where screening stopped.
+// Starts whose LF and the name's first byte (two places on) both match, 32 at a time.
+__attribute__((target("avx2"))) static inline __m256i candidates(const char* at, __m256i lf,
+                                                                 __m256i first) {
+  const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+  const __m256i later = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 2));
+  return _mm256_and_si256(_mm256_cmpeq_epi8(here, lf), _mm256_cmpeq_epi8(later, first));
+}
+
+// 128 starts at a time are screened on two bytes with one test for the whole block: that pair
+// is rare, so a block almost never costs more than its eight loads and compares, and the count
+// stays close to the cost of the read that brought the bytes in. Returns where screening stopped.
 __attribute__((target("avx2"))) static size_t screenWide(const char* data, size_t size,
                                                          std::string_view pattern, size_t& count) {
+  constexpr size_t block = 128;
   const size_t length = pattern.size();
-  const size_t second = 2;
-  const size_t third = length - 2;
   const __m256i lf = _mm256_set1_epi8('\n');
-  const __m256i secondByte = _mm256_set1_epi8(pattern[second]);
-  const __m256i thirdByte = _mm256_set1_epi8(pattern[third]);
+  const __m256i first = _mm256_set1_epi8(pattern[2]);
   size_t pos = 0;
-  for (; pos + length + 31 <= size; pos += 32) {
-    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + pos));
-    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + pos + second));
-    const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + pos + third));
-    unsigned mask = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_and_si256(
-        _mm256_and_si256(_mm256_cmpeq_epi8(a, lf), _mm256_cmpeq_epi8(b, secondByte)),
-        _mm256_cmpeq_epi8(c, thirdByte))));
-    while (mask != 0) {
-      const size_t start = pos + static_cast<size_t>(__builtin_ctz(mask));
-      if (std::memcmp(data + start, pattern.data(), length) == 0) ++count;
-      mask &= mask - 1;
+  for (; pos + length + block - 1 <= size; pos += block) {
+    const char* at = data + pos;
+    const __m256i parts[4] = {candidates(at, lf, first), candidates(at + 32, lf, first),
+                              candidates(at + 64, lf, first), candidates(at + 96, lf, first)};
+    const __m256i any =
+        _mm256_or_si256(_mm256_or_si256(parts[0], parts[1]), _mm256_or_si256(parts[2], parts[3]));
+    if (_mm256_testz_si256(any, any)) continue;
+    for (size_t part = 0; part < 4; ++part) {
+      unsigned mask = static_cast<unsigned>(_mm256_movemask_epi8(parts[part]));
+      while (mask != 0) {
+        const size_t start = pos + part * 32 + static_cast<size_t>(__builtin_ctz(mask));
+        if (std::memcmp(data + start, pattern.data(), length) == 0) ++count;
+        mask &= mask - 1;
+      }
     }
   }
   return pos;

@@ -44,8 +44,7 @@ bool wildcardMatch(const std::string& pattern, const std::string& name) {
   return matches(pattern, name);
 }
 
-// Case-insensitive order, bytewise among names that differ only in case.
-static bool listedBefore(const std::string& a, const std::string& b) {
+bool listedBefore(std::string_view a, std::string_view b) {
   const size_t common = std::min(a.size(), b.size());
   for (size_t i = 0; i < common; ++i) {
     const unsigned char x = foldCase(a[i]), y = foldCase(b[i]);
@@ -55,17 +54,22 @@ static bool listedBefore(const std::string& a, const std::string& b) {
   return a < b;
 }
 
-// A regular file, directly or through a link; the type alone tells for most entries.
-static bool isRegularFile(int dirFd, const dirent& entry) {
-  if (entry.d_type == DT_REG) return true;
-  if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN) return false;
+bool entryAdmitted(int dirFd, const char* name, unsigned char type, HiddenFiles hidden,
+                   bool* isLink) {
+  if (isLink != nullptr) *isLink = false;
+  if (name[0] == '.' && hidden == HiddenFiles::Skip) return false;
   struct stat info;
-  return fstatat(dirFd, entry.d_name, &info, 0) == 0 && S_ISREG(info.st_mode);
-}
-
-static bool entryAdmitted(int dirFd, const dirent& entry, HiddenFiles hidden) {
-  if (entry.d_name[0] == '.' && hidden == HiddenFiles::Skip) return false;
-  return isRegularFile(dirFd, entry);
+  if (type == DT_UNKNOWN) {
+    if (fstatat(dirFd, name, &info, AT_SYMLINK_NOFOLLOW) != 0) return false;  // gone meanwhile
+    if (S_ISREG(info.st_mode)) return true;
+    if (!S_ISLNK(info.st_mode)) return false;
+    type = DT_LNK;
+  }
+  // A regular file, directly or through a link; the type alone tells for most entries.
+  if (type == DT_REG) return true;
+  if (type != DT_LNK) return false;
+  if (isLink != nullptr) *isLink = true;
+  return fstatat(dirFd, name, &info, 0) == 0 && S_ISREG(info.st_mode);
 }
 
 static void readListing(const std::string& pattern, HiddenFiles hidden) {
@@ -77,7 +81,8 @@ static void readListing(const std::string& pattern, HiddenFiles hidden) {
   if (dir == nullptr) return;
   const int dirFd = dirfd(dir);
   while (const dirent* entry = readdir(dir)) {
-    if (matches(namePattern, entry->d_name) && entryAdmitted(dirFd, *entry, hidden)) {
+    if (matches(namePattern, entry->d_name) &&
+        entryAdmitted(dirFd, entry->d_name, entry->d_type, hidden, nullptr)) {
       listedNames.emplace_back(entry->d_name);
     }
   }

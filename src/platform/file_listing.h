@@ -1,6 +1,7 @@
 // Directory listing by a wildcard pattern, one listing at a time.
 #pragma once
 #include <string>
+#include <string_view>
 
 // A listing holds regular files, directly or through a link, read-only ones too; hidden files
 // (names beginning with ".") only when asked for.
@@ -12,3 +13,10 @@ std::string listFiles(const std::string& pattern, HiddenFiles hidden);
 
 // "*" and "?" matching, without regard to letter case.
 bool wildcardMatch(const std::string& pattern, const std::string& name);
+
+// The order listings hand names out in: letter case aside, then bytewise.
+bool listedBefore(std::string_view a, std::string_view b);
+// Whether a listing holds the entry of the directory dirFd, given its type as readdir reports
+// it (DT_UNKNOWN: looked up); isLink, when given, tells whether the entry is a symbolic link.
+bool entryAdmitted(int dirFd, const char* name, unsigned char type, HiddenFiles hidden,
+                   bool* isLink);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <string_view>
 #include <thread>
 
@@ -16,8 +17,14 @@ static Key keyRing[queueSlots];
 static int ringHead = 0;  // the oldest pending key
 static int ringTail = 0;  // the slot the next key goes to
 
-constexpr int inputPollMs = 25;
 constexpr int gridCells = textColumns * textRows;
+
+// Signalled, under the screen lock, when a key is queued or the wait is woken for another reason.
+// Never destroyed: a watch's thread may still signal it while the process runs its exit.
+static std::condition_variable& keyOrWake = *new std::condition_variable;
+static bool wakePending = false;
+// A backend that feeds keys from pump() is pumped again this often while nothing is pending.
+constexpr auto pumpInterval = std::chrono::milliseconds(5);
 
 void queueKey(const Key& key) {
   if (key.empty()) return;
@@ -26,21 +33,61 @@ void queueKey(const Key& key) {
   if (next == ringHead) ringHead = (ringHead + 1) % queueSlots;  // full: lose the oldest
   keyRing[ringTail] = key;
   ringTail = next;
+  keyOrWake.notify_all();
 }
 
 void clearKeyQueue() {
   std::lock_guard<std::mutex> lock(screenLock());
   ringHead = ringTail = 0;
+  wakePending = false;
+}
+
+// The oldest pending key, with the screen lock held; empty when none is pending.
+static Key takeKey() {
+  if (ringHead == ringTail) return Key();
+  Key key = std::move(keyRing[ringHead]);
+  ringHead = (ringHead + 1) % queueSlots;
+  return key;
 }
 
 Key readKey() {
   // A test backend feeds keys here; it takes the lock itself through queueKey.
   if (WindowBackend* backend = windowBackend()) backend->pump();
   std::lock_guard<std::mutex> lock(screenLock());
-  if (ringHead == ringTail) return Key();
-  Key key = std::move(keyRing[ringHead]);
-  ringHead = (ringHead + 1) % queueSlots;
-  return key;
+  return takeKey();
+}
+
+void wakeKeyWait() {
+  std::lock_guard<std::mutex> lock(screenLock());
+  wakePending = true;
+  keyOrWake.notify_all();
+}
+
+Key waitForKeyOrWake() {
+  for (;;) {
+    WindowBackend* backend = windowBackend();
+    if (backend) backend->pump();
+    std::unique_lock<std::mutex> lock(screenLock());
+    if (ringHead != ringTail) return takeKey();
+    if (wakePending) {
+      wakePending = false;
+      return Key();
+    }
+    // The window thread signals every key it queues; only a backend whose keys come from
+    // pump() needs pumping again.
+    if (backend && backend->keysComeFromPump()) {
+      keyOrWake.wait_for(lock, pumpInterval);
+    } else {
+      keyOrWake.wait(lock);
+    }
+  }
+}
+
+Key waitForAnyKey() {
+  for (;;) {
+    Key key = waitForKeyOrWake();
+    if (!key.empty()) return key;
+  }
 }
 
 Key takeQueuedKey(const std::vector<Key>& wanted) {
@@ -145,14 +192,6 @@ static void closeGap(LineEdit& edit) {
   drawAt(edit, edit.point, edit.line.substr(edit.point) + " ");
 }
 
-static Key awaitKey() {
-  for (;;) {
-    Key key = readKey();
-    if (!key.empty()) return key;
-    sleepMs(inputPollMs);
-  }
-}
-
 // The insertion point moved by a number of characters, when the line has that many there.
 static void moveByCells(LineEdit& edit, long cells) {
   const long at = long(cellCount(std::string_view(edit.line).substr(0, edit.point)));
@@ -225,7 +264,7 @@ std::string inputLine(const std::string& prompt, bool addQuestion, bool addNewli
   edit.start = long(screen.cursorRow - 1) * textColumns + (screen.cursorColumn - 1);
   for (;;) {
     drawMark(edit);
-    Key key = awaitKey();
+    Key key = waitForAnyKey();
     const std::string under = characterAt(edit.line, edit.point);
     drawAt(edit, edit.point, under.empty() ? " " : under);
     if (editLine(edit, key)) break;

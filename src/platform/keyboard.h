@@ -29,6 +29,7 @@ inline const Key keyEscape = "\x1b";
 inline const Key keyBackspace = "\b";
 inline const Key keyF1 = extendedKey(59);
 inline const Key keyF5 = extendedKey(63);
+inline const Key keyF6 = extendedKey(64);
 inline const Key keyTab = "\t";
 inline const Key keyShiftTab = extendedKey(15);
 inline const Key keyCtrlC = "\x03";
@@ -41,6 +42,10 @@ void clearKeyQueue();
 bool isTypedText(const Key& key);
 
 Key readKey();
+// Blocks until a key is pending and returns it, or until wakeKeyWait() and returns the empty key.
+Key waitForKeyOrWake();
+Key waitForAnyKey();  // the same, but only a key ends it
+void wakeKeyWait();   // any thread: the logic has something to show without a key
 // Removes the oldest pending key that is one of wanted and returns it, leaving the others
 // pending in their order; empty when none of them is pending.
 Key takeQueuedKey(const std::vector<Key>& wanted);

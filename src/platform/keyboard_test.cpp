@@ -2,9 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "platform/text_screen.h"
 #include "testing/headless_screen.h"
 #include "testing/window_headless.h"
+
+struct LineCase {
+  const char* name;
+  std::vector<Key> keys;  // Enter follows
+  std::string line;
+  int beeps;
+};
 
 class KeyboardTest : public ::testing::Test {
  protected:
@@ -15,6 +25,8 @@ class KeyboardTest : public ::testing::Test {
 
   std::string row(int r) { return pageRowText(screen.pages[0], r); }
   void script(std::initializer_list<Key> keys) { window.script.insert(window.script.end(), keys); }
+  // Each case's keys, then Enter, into a fresh line at row 5.
+  void expectLines(const std::vector<LineCase>& cases);
   void typeText(const std::string& text) {
     for (char c : text) window.script.push_back(Key(1, c));
   }
@@ -28,6 +40,33 @@ static std::string rowOf(const std::string& text, int startColumn = 1) {
 
 TEST_F(KeyboardTest, ReadKeyWithNothingPendingIsEmpty) {
   EXPECT_EQ(readKey(), Key());
+}
+
+// The wait ends when another thread queues a key or wakes it, without any polling of the queue:
+// with a backend that feeds nothing through pump(), only the signal can end it.
+TEST_F(KeyboardTest, KeyWaitEndsOnAKeyOrAWakeFromAnotherThread) {
+  window.keysFromThread = true;
+  std::thread sender([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    queueKey("x");
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    wakeKeyWait();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    wakeKeyWait();
+    queueKey(keyF2);
+  });
+  EXPECT_EQ(waitForKeyOrWake(), Key("x"));
+  EXPECT_EQ(waitForKeyOrWake(), Key());
+  EXPECT_EQ(waitForAnyKey(), keyF2);  // a wake alone does not end it
+  sender.join();
+  EXPECT_EQ(readKey(), Key());
+}
+
+TEST_F(KeyboardTest, PendingKeysComeBeforeAWake) {
+  queueKey("a");
+  wakeKeyWait();
+  EXPECT_EQ(waitForKeyOrWake(), Key("a"));
+  EXPECT_EQ(waitForKeyOrWake(), Key());
 }
 
 TEST_F(KeyboardTest, FullQueueLosesTheOldestKey) {
@@ -76,28 +115,29 @@ TEST_F(KeyboardTest, TakingAQueuedKeyLeavesTheOthersInOrder) {
   EXPECT_EQ(readKey(), "x");
 }
 
-struct LineCase {
-  const char* name;
-  std::vector<Key> keys;  // Enter follows
-  std::string line;
-  int beeps;
-};
+void KeyboardTest::expectLines(const std::vector<LineCase>& cases) {
+  for (const LineCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    window.beeps = 0;
+    window.presented.clear();  // a copy of the page per present adds up over the cases
+    locate(5, 1);
+    window.script.assign(c.keys.begin(), c.keys.end());
+    window.script.push_back(keyEnter);
+    EXPECT_EQ(inputLine("", false, false), c.line);
+    EXPECT_EQ(window.beeps, c.beeps);
+    EXPECT_EQ(readKey(), Key()) << "a key outlived the input";
+  }
+}
+
+static std::vector<Key> with(std::vector<Key> a, std::vector<Key> b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
 
 TEST_F(KeyboardTest, EditingKeys) {
   const std::string x120(120, 'x');
   const std::vector<Key> type120(120, "x");
-  const Key oe = "\xc3\xb6", euro = "\xe2\x82\xac", smile = "\xf0\x9f\x98\x80";
-  const std::vector<Key> oe120(120, oe);
-  auto oes = [&](size_t count) {
-    std::string text;
-    for (size_t k = 0; k < count; ++k) text += oe;
-    return text;
-  };
-  auto with = [](std::vector<Key> a, std::vector<Key> b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-  };
-  const LineCase cases[] = {
+  expectLines({
       {"insert in the middle", {"a", "b", "c", keyLeft, keyLeft, "X"}, "aXbc", 0},
       {"escape empties", {"a", "b", keyEscape}, "", 0},
       {"escape then typing", {"a", "b", keyEscape, "c"}, "c", 0},
@@ -128,6 +168,18 @@ TEST_F(KeyboardTest, EditingKeys) {
        "a",
        0},
       {"lone high bytes are no typed text", {"\x80", "\xff", "\xe1", "\x7f"}, "", 0},
+  });
+}
+
+TEST_F(KeyboardTest, EditingKeysTakeWholeUtf8Characters) {
+  const Key oe = "\xc3\xb6", euro = "\xe2\x82\xac", smile = "\xf0\x9f\x98\x80";
+  const std::vector<Key> oe120(120, oe);
+  auto oes = [&](size_t count) {
+    std::string text;
+    for (size_t k = 0; k < count; ++k) text += oe;
+    return text;
+  };
+  expectLines({
       {"characters typed as UTF-8", {"h", oe, "h", "l", "e"}, "h" + oe + "hle", 0},
       {"backspace takes a whole character", {"a", oe, keyBackspace}, "a", 0},
       {"backspace takes a four-byte character", {smile, keyBackspace, "a"}, "a", 0},
@@ -140,18 +192,7 @@ TEST_F(KeyboardTest, EditingKeys) {
       {"up by 100 characters", with(oe120, {keyUp, "U"}), oes(20) + "U" + oes(100), 0},
       {"down by 100 characters", with(oe120, {keyHome, keyRight, keyDown, "D"}),
        oes(101) + "D" + oes(19), 0},
-  };
-  for (const LineCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    window.beeps = 0;
-    window.presented.clear();  // a copy of the page per present adds up over the cases
-    locate(5, 1);
-    window.script.assign(c.keys.begin(), c.keys.end());
-    window.script.push_back(keyEnter);
-    EXPECT_EQ(inputLine("", false, false), c.line);
-    EXPECT_EQ(window.beeps, c.beeps);
-    EXPECT_EQ(readKey(), Key()) << "a key outlived the input";
-  }
+  });
 }
 
 TEST_F(KeyboardTest, CtrlEnterEndsTheInput) {

@@ -14,4 +14,6 @@ struct WindowBackend {
   virtual void beep() = 0;
   // Called by readKey before it looks at the queue; lets a test backend feed keys.
   virtual void pump() {}
+  // True when keys arrive through pump() rather than from a thread of the backend's own.
+  virtual bool keysComeFromPump() const { return false; }
 };

@@ -3,6 +3,7 @@
 #include "platform/window_sdl.h"
 
 #include <SDL.h>
+#include <X11/Xlib.h>  // the error handler's types only: libX11 is SDL's, found at run time
 #include <dlfcn.h>
 #include <pthread.h>
 
@@ -24,7 +25,6 @@
 #include "platform/sdl_keys.h"
 #include "platform/text_screen.h"
 #include "platform/utf8_cells.h"
-#include "platform/window_sdl_x11.h"
 
 struct SdlWindow : WindowBackend {
   bool open(const std::string& title, bool fullscreen) override;
@@ -148,6 +148,30 @@ static bool createParts(WindowParts& parts, const std::string& title, bool fulls
 }
 
 extern "C" void ignoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+// SDL wakes the window thread with an X event sent to the window on a connection of its own; one
+// sent as the window closes can reach it after it is gone, and when SDL closes that connection
+// Xlib's default handler ends the whole process for it. That error alone is harmless.
+static constexpr unsigned char sendEventRequest = 25;  // X_SendEvent
+static XErrorHandler previousXErrorHandler = nullptr;
+
+static int forgiveLateWakeUps(Display* display, XErrorEvent* error) {
+  if (error->request_code == sendEventRequest && error->error_code == BadWindow) return 0;
+  return previousXErrorHandler ? previousXErrorHandler(display, error) : 0;
+}
+
+// Before SDL's video starts: SDL keeps the handler it finds and puts it back before it closes
+// its connections, and its own handler hands every error on to it.
+static void forgiveLateWakeUpsOnX() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  void* x11 = dlopen("libX11.so.6", RTLD_LAZY);  // kept loaded: it holds the handler
+  if (!x11) return;
+  using SetHandler = XErrorHandler (*)(XErrorHandler);
+  auto setHandler = reinterpret_cast<SetHandler>(dlsym(x11, "XSetErrorHandler"));
+  if (setHandler) previousXErrorHandler = setHandler(forgiveLateWakeUps);
+}
 
 // alsa-lib reports a missing sound card on stderr, the console the compiler prints to; SDL
 // loads the same library, so its handler can be silenced beforehand.
@@ -343,7 +367,7 @@ static void runWindow(std::string title, bool fullscreen) {
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   // The window surface goes straight to X; left alone SDL would route it through OpenGL.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  tolerateLateWakeErrors();  // before SDL's X driver starts, which chains to it
+  forgiveLateWakeUpsOnX();
   if (!initVideo()) {
     reportStart(failed);
     return;

@@ -18,6 +18,8 @@ struct HeadlessWindow : WindowBackend {
   std::string caption;
   std::vector<std::vector<uint32_t>> presented;  // a copy of the visible page per present()
   std::deque<Key> script;  // pump() queues the next one whenever the key queue is empty
+  bool keysFromThread =
+      false;  // keys come from another thread, as from a window's, not from script
   int beeps = 0;
   int emptyPumps = 0;  // pumps after the script ran dry; a runaway test fails on it
   std::chrono::steady_clock::time_point dryPumpsStarted;
@@ -30,4 +32,5 @@ struct HeadlessWindow : WindowBackend {
   void present() override;
   void beep() override;
   void pump() override;
+  bool keysComeFromPump() const override { return !keysFromThread; }
 };

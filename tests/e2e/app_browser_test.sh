@@ -156,6 +156,26 @@ e2e_expect_eq "cache files left" 0 "$(find "$game/levels" -maxdepth 1 -name '.*.
 [ -f "$game/levels/b.backup.dat" ] || e2e_fail "Delete removed a file that is no attribute cache"
 e2e_expect_eq "maps left" 40 "$(find "$game/levels" -maxdepth 1 -name '*.map' | wc -l)"
 
+e2e_log "maps made, saved and removed by another program show without a key"
+printf '{\n}\n' >"$game/levels/zz_new.map"
+e2e_wait_screen "$wid" 10 '^41 map files found'
+rm "$game/levels/zz_new.map"
+e2e_wait_screen "$wid" 10 '^40 map files found'
+e2e_key "$wid" F6
+e2e_wait_screen "$wid" 10 '^Watching: '
+first=$(app_row "$(app_screen "$shot")" 9 | cut -c1-24 | sed 's/ *$//')
+sleep 1.1  # dates go by the second: the save must fall in a later one than any compile before
+printf '{\n}\n' >>"$game/levels/$first.map"
+compiled_after_save() {
+  [ -e "$game/levels/$first.sol" ] &&
+    [ "$(stat -c %Y "$game/levels/$first.sol")" -ge "$(stat -c %Y "$game/levels/$first.map")" ]
+}
+e2e_wait_until 20 "the saved map to be compiled by itself" compiled_after_save
+e2e_wait_screen "$wid" 10 "^$first .*Level up-to-date *\$"
+e2e_key "$wid" Escape
+text=$(app_screen "$shot")
+e2e_expect_eq "row 37 once watching is off" "" "$(app_row "$text" 37)"
+
 e2e_log "the close button ends with status 0"
 e2e_close "$wid"
 app_end_status

@@ -1,0 +1,23 @@
+// The maps a filter lists, taken from a listing of the filter's directory that is kept between
+// passes while its watch proves it unchanged, in the order listFiles would hand them out.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct KeptListing;
+
+struct MapSelection {
+  const KeptListing* listing = nullptr;
+  size_t first = 0;  // the run of listing positions that match, when picked is not used
+  size_t count = 0;
+  bool usePicked = false;  // wildcards in the filter: the matching positions one by one
+  std::vector<uint32_t> picked;
+};
+
+// The maps matching filter + "*.map" now; the directory is read only as far as it changed.
+MapSelection mapsMatching(const std::string& filter, const std::string& filterDir);
+std::string_view selectedMap(const MapSelection& maps, size_t position);  // 0-based
+void forgetMapListing();          // the next pass reads the directory whole (tests)
+uint64_t mapListingWholeReads();  // how often the directory was read whole (tests)

@@ -1,0 +1,10 @@
+// Counting one attribute in several maps at once, one reader per core at most.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// countAttribute of every path, in the same order; up to readers maps are read side by side
+// (0: one per core). Each result is what counting that map alone gives.
+std::vector<uint32_t> countAttributeInMaps(const std::vector<std::string>& mapPaths,
+                                           const std::string& attribute, unsigned readers = 0);
