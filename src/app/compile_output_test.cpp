@@ -12,6 +12,7 @@
 #include "app/startup.h"
 #include "testing/fault_test.h"
 #include "testing/glyph_match.h"
+#include "testing/standin.h"
 
 static const Key keyInsert = extendedKey(82);  // a key that does nothing in the browser
 
@@ -43,32 +44,17 @@ struct CompileOutputTest : FaultTest {
     cellColors(lastShown(), row, column, foreground, background);
     return foreground;
   }
-  std::vector<pid_t> standinPids() const {
-    std::vector<pid_t> pids;
-    std::ifstream in(pidFile);
-    for (long pid; in >> pid;) pids.push_back(pid_t(pid));
-    return pids;
-  }
+  std::vector<pid_t> standinPids() const { return notedPids(pidFile); }
   // Queues the key once the stand-in and its child have run a while, as a user would press it:
   // long enough for the progress line to show.
   std::thread pressWhenRunning(const Key& key) {
     return std::thread([this, key] {
-      while (standinPids().size() < 2) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      awaitPids(pidFile, 2);
       std::this_thread::sleep_for(std::chrono::milliseconds(400));
       queueKey(key);
     });
   }
 };
-
-static bool gone(pid_t pid) {
-  for (int i = 0; i < 300; ++i) {  // killed, it may wait a moment for its new parent to reap it
-    if (kill(pid, 0) != 0) return true;
-    if (readFile("/proc/" + std::to_string(pid) + "/stat").find(") Z") != std::string::npos)
-      return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
-}
 
 TEST_F(CompileOutputTest, AFailedCompileIsReportedUntilTheNextKeyAndF5ShowsBothStreams) {
   writeMap("a");
@@ -182,7 +168,7 @@ TEST_F(CompileOutputTest, CtrlCStopsTheCompileAndItsChildAndTheLoopGoesOn) {
   user.join();
   EXPECT_FALSE(pass(keyInsert));
   ASSERT_EQ(standinPids().size(), 2u);
-  for (pid_t pid : standinPids()) EXPECT_TRUE(gone(pid)) << pid;
+  for (pid_t pid : standinPids()) EXPECT_TRUE(endsSoon(pid)) << pid;
   EXPECT_EQ(shownRow(37), "Compile failed: ./a.map (stopped)  <F5> Show output");
   EXPECT_EQ(shownStatus(9), "Needs to be compiled");
   // The progress line showed while it ran, with the compiler's latest line.
@@ -219,7 +205,7 @@ TEST_F(CompileOutputTest, CtrlCEndsABatchThereAndTheClosingPassIsDrawn) {
   EXPECT_EQ(compileLog().size(), 1u);  // the rest of the batch was left out
   EXPECT_EQ(shownRow(37), "Compile failed: ./a.map (stopped)  <F5> Show output");
   for (int row = 9; row <= 11; ++row) EXPECT_EQ(shownStatus(row), "Needs to be compiled") << row;
-  for (pid_t pid : standinPids()) EXPECT_TRUE(gone(pid)) << pid;
+  for (pid_t pid : standinPids()) EXPECT_TRUE(endsSoon(pid)) << pid;
 }
 
 TEST_F(CompileOutputTest, TheCloseButtonStopsTheCompileAndEndsBakeUI) {
@@ -233,7 +219,7 @@ TEST_F(CompileOutputTest, TheCloseButtonStopsTheCompileAndEndsBakeUI) {
     EXPECT_EQ(runCommandLoop(), 0);  // no Escape needed
   }
   user.join();
-  for (pid_t pid : standinPids()) EXPECT_TRUE(gone(pid)) << pid;
+  for (pid_t pid : standinPids()) EXPECT_TRUE(endsSoon(pid)) << pid;
 }
 
 TEST_F(CompileOutputTest, ABatchTellsHowManyFailedAndF1ListsTheKeys) {

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "testing/scratch_dir.h"
+#include "testing/standin.h"
 #include "testing/test_files.h"
 
 // A hang would stall the whole test run; the alarm ends the test process instead.
@@ -19,14 +20,6 @@ struct RunGuard {
   RunGuard() { alarm(60); }
   ~RunGuard() { alarm(0); }
 };
-
-static std::string standinPath() {
-  char self[PATH_MAX];
-  const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (length <= 0) return "";
-  const std::string exe(self, size_t(length));
-  return exe.substr(0, exe.find_last_of('/')) + "/standin/bake.exe";
-}
 
 struct CapturedRunTest : ::testing::Test {
   ScratchDir dir;
@@ -93,16 +86,6 @@ TEST_F(CapturedRunTest, EveryWayARunEndsIsToldApart) {
   }
 }
 
-static bool processGone(pid_t pid) {
-  for (int i = 0; i < 300; ++i) {  // its new parent reaps it soon after it died
-    if (kill(pid, 0) != 0) return true;
-    std::string state = readFile("/proc/" + std::to_string(pid) + "/stat");
-    if (state.find(") Z") != std::string::npos) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
-}
-
 static pid_t firstLineAsPid(const CapturedRun& run) {
   return pid_t(atol(keptOutputText(run.output).c_str()));
 }
@@ -115,7 +98,7 @@ TEST_F(CapturedRunTest, EndsAtTheProgramsExitThoughAChildHoldsThePipe) {
   EXPECT_EQ(latestOutputLine(done.output), "left a child");
   const pid_t child = firstLineAsPid(done);
   ASSERT_GT(child, 0);
-  EXPECT_TRUE(processGone(child));
+  EXPECT_TRUE(endsSoon(child));
 }
 
 TEST_F(CapturedRunTest, StopEndsTheWholeGroupAndKillsWhatIgnoresTheRequest) {
@@ -142,7 +125,7 @@ TEST_F(CapturedRunTest, StopEndsTheWholeGroupAndKillsWhatIgnoresTheRequest) {
     EXPECT_EQ(running.end, RunEnd::Stopped) << c.name;
     EXPECT_EQ(runEndText(running), "stopped");
     EXPECT_EQ(running.killSent, c.needsKill) << c.name;
-    EXPECT_TRUE(processGone(firstLineAsPid(running))) << c.name;
+    EXPECT_TRUE(endsSoon(firstLineAsPid(running))) << c.name;
   }
 }
 
