@@ -6,13 +6,15 @@
 //                                              nothing (header, list, 25 rows, footer, copy)
 //   bakeui_probe count FILE ATTRIBUTE          prints the attribute count of the map
 //   bakeui_probe upgrade FILE                  the goal radius rewrite, answered "All"
-//   bakeui_probe batch LEVELDIR                from the compiler directory (the working
+//   bakeui_probe batch LEVELDIR [JOBS]         from the compiler directory (the working
 //                                              directory): F2 over LEVELDIR's drawn rows, then
 //                                              Escape; prints the milliseconds from the F2 key
-//                                              to the page that shows the results
+//                                              to the page that shows the results; JOBS
+//                                              compiles at once (-j), 1 by default
 //   bakeui_probe compile LEVELDIR              the same for Enter on LEVELDIR's first map;
 //                                              the compiler's output goes on to standard
 //                                              output, the milliseconds to standard error
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -58,7 +60,8 @@ static void openSilentScreen() {
 static int usage() {
   std::fputs(
       "usage: bakeui_probe make-levels DIR COUNT | make-map FILE realistic|one-line |\n"
-      "       pass DIR [ATTRIBUTE] | count FILE ATTRIBUTE | upgrade FILE | batch LEVELDIR |\n"
+      "       pass DIR [ATTRIBUTE] | count FILE ATTRIBUTE | upgrade FILE | batch LEVELDIR [JOBS] "
+      "|\n"
       "       compile LEVELDIR\n",
       stderr);
   return 2;
@@ -110,7 +113,8 @@ int main(int argc, char** argv) {
     std::printf("%u\n", countAttribute(path, argv[3]));
   } else if (command == "upgrade" && argc == 3) {
     rewriteGoalRadii(path);
-  } else if (command == "batch" && argc == 3) {
+  } else if (command == "batch" && (argc == 3 || argc == 4)) {
+    app.jobs = argc == 4 ? unsigned(std::max(1, std::atoi(argv[3]))) : 1u;
     return commandOver(path, keyF2, stdout);
   } else if (command == "compile" && argc == 3) {
     return commandOver(path, keyEnter, stderr);

@@ -40,6 +40,7 @@ struct AppState {
   std::string selectionMessage;
   Batch batch;
   Watching watching;        // F6
+  unsigned jobs = 1;        // -j: the compiles a batch runs at once
   CompileSession compiles;  // the last command's compiles (compiling.cpp)
 };
 

@@ -31,9 +31,10 @@ static void browserPassOnAppState() {
   const BrowserView view{app.filter,     app.attribute,        app.selectedIndex, app.previousCount,
                          app.batch.kind, app.compiles.outcome, app.watching.on};
   BrowserResult shown{0, app.selectedPath, app.selectionMessage, app.mayCompile};
-  browserPass(view, shown, [](const std::string& mapPath, const LevelRow& row) {
+  const auto step = [](const std::string& mapPath, const LevelRow& row) {
     return batchStep(mapPath, row) || watchStep(mapPath, row);
-  });
+  };
+  browserPass(view, shown, step, planBatch);
   app.listedCount = shown.listedCount;
   app.selectedPath = shown.selectedPath;
   app.selectionMessage = shown.selectionMessage;

@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <deque>
 
 #include "app/app_state.h"
 #include "app/goal_radius_question.h"
 #include "app/map_compiler.h"
 #include "browser/screen_layout.h"
+#include "mapfile/goal_radius.h"
 #include "platform/captured_run.h"
 #include "platform/file_stamp.h"
 #include "platform/keyboard.h"
@@ -87,23 +89,39 @@ static void keepFailedLevelOutdated(const CompileRecord& record, const FileStamp
   setModifiedSeconds(compiledPath, seconds);
 }
 
-void runCompiler(const std::string& mapPath) {
+// A compile under way, with what its compiled file was before it.
+struct StartedCompile {
   CompileRecord record;
-  record.mapPath = mapPath;
-  const FileStamp before = fileStampOf(compiledPathOf(mapPath));
-  CapturedRun& run = record.run;
-  startCapturedRun(run, compilerProgram, compilerArguments(mapPath));
+  FileStamp before;
+  bool ended = false;
+};
+
+static StartedCompile startCompile(const std::string& mapPath) {
+  StartedCompile started;
+  started.record.mapPath = mapPath;
+  started.before = fileStampOf(compiledPathOf(mapPath));
+  startCapturedRun(started.record.run, compilerProgram, compilerArguments(mapPath));
+  return started;
+}
+
+static void recordCompile(StartedCompile& started) {
+  if (compileFailed(started.record)) keepFailedLevelOutdated(started.record, started.before);
+  app.compiles.records.push_back(std::move(started.record));
+}
+
+void runCompiler(const std::string& mapPath) {
+  StartedCompile started = startCompile(mapPath);
+  CapturedRun& run = started.record.run;
   auto nextProgress = run.started + firstProgress;
   while (!serviceCapturedRun(run)) {
     takeStopKeys(run);
     if (Clock::now() >= nextProgress) {
-      showProgress(record);
+      showProgress(started.record);
       nextProgress = Clock::now() + progressEvery;
     }
     waitForCapturedRuns({&run}, keyCheckMs);
   }
-  if (compileFailed(record)) keepFailedLevelOutdated(record, before);
-  app.compiles.records.push_back(std::move(record));
+  recordCompile(started);
 }
 
 // What keeps a yes from being carried out, for the bottom row.
@@ -141,16 +159,155 @@ void compileSelected() {
   finishCompileCommand();
 }
 
+static bool batchCompiles(const LevelRow& row) {
+  return app.batch.kind == BatchKind::All ||
+         (app.batch.kind == BatchKind::Outdated && row.compiledDate < row.mapDate);
+}
+
+// With -j above 1, in the compiling pass: the maps of the rows it compiles, in list order, known
+// before the first row is drawn, and how many of them have been started.
+struct BatchPlan {
+  std::vector<std::string> maps;
+  size_t started = 0;
+};
+static BatchPlan plan;
+
+// The compiles a parallel batch has started and whose rows are not finished yet, oldest first.
+// The rows are finished in list order, so the oldest is always that of the row being drawn.
+static std::deque<StartedCompile> underWay;
+
+static size_t stillRunning() {
+  return size_t(std::count_if(underWay.begin(), underWay.end(),
+                              [](const StartedCompile& c) { return !c.ended; }));
+}
+
+static void serviceUnderWay() {
+  for (StartedCompile& compile : underWay) {
+    if (!compile.ended) compile.ended = serviceCapturedRun(compile.record.run);
+  }
+}
+
+static void waitForUnderWay() {
+  std::vector<CapturedRun*> runs;
+  for (StartedCompile& compile : underWay) {
+    if (!compile.ended) runs.push_back(&compile.record.run);
+  }
+  if (!runs.empty()) waitForCapturedRuns(runs, keyCheckMs);
+}
+
+// Ctrl+C stops every compile of the batch, the close button too.
+static void takeStopKeysForAll() {
+  const Key key = takeQueuedKey({keyCtrlC, keyClose});
+  if (key.empty()) return;
+  app.compiles.stopAsked = true;
+  if (key == keyClose) app.compiles.quitAsked = true;
+  for (StartedCompile& compile : underWay) {
+    if (!compile.ended) stopCapturedRun(compile.record.run);
+  }
+}
+
+// "Compiling 3 at once, 5 of 12 done: levels/foo.map  2.4 s  " and its latest line.
+static std::string parallelProgressLine(const StartedCompile& awaited, size_t width) {
+  const std::string prefix = "Compiling " + std::to_string(stillRunning()) + " at once, " +
+                             std::to_string(app.compiles.records.size()) + " of " +
+                             std::to_string(plan.maps.size()) + " done: ";
+  const std::string seconds = "  " + secondsText(Clock::now() - awaited.record.run.started);
+  const size_t room =
+      prefix.size() + seconds.size() < width ? width - prefix.size() - seconds.size() : 0;
+  std::string line = prefix + pathToFit(awaited.record.mapPath, room) + seconds;
+  std::string latest = latestOutputLine(awaited.record.run.output);
+  std::replace(latest.begin(), latest.end(), '\t', ' ');
+  if (!latest.empty() && line.size() + 2 < width) line += "  " + latest;
+  return line.substr(0, width);
+}
+
+static void showParallelProgress(const StartedCompile& awaited) {
+  const int row = screen.cursorRow, column = screen.cursorColumn;
+  const Color foreground = screen.foreground, background = screen.background;
+  const int work = screen.workPage, visible = screen.visiblePage;
+  setPages(visible, visible);
+  drawBottomLine(parallelProgressLine(awaited, size_t(textColumns)), colorYellow);
+  setPages(work, visible);
+  locate(row, column);
+  setColor(foreground, background, keepNone);
+}
+
+// Starts the planned compiles that follow, in list order, while fewer than -j run; one whose
+// map holds an old goal radius waits for its row, where its question is asked in turn.
+static void startAhead() {
+  while (!app.compiles.stopAsked && plan.started < plan.maps.size() && stillRunning() < app.jobs) {
+    const std::string& mapPath = plan.maps[plan.started];
+    if (!app.batch.upgradeAll && hasOldGoalRadius(mapPath)) return;
+    upgradeBeforeCompiling(mapPath, app.batch.upgradeAll);
+    underWay.push_back(startCompile(mapPath));
+    ++plan.started;
+  }
+}
+
+// Services every compile under way until the oldest has ended, starting more as others end.
+static void awaitOldest() {
+  StartedCompile& oldest = underWay.front();
+  auto nextProgress = oldest.record.run.started + firstProgress;
+  for (;;) {
+    serviceUnderWay();
+    if (oldest.ended) return;
+    takeStopKeysForAll();
+    startAhead();
+    if (Clock::now() >= nextProgress) {
+      showParallelProgress(oldest);
+      nextProgress = Clock::now() + progressEvery;
+    }
+    waitForUnderWay();
+  }
+}
+
+// A stopped batch: what is still running ends now, each recorded in list order.
+static void finishUnderWay() {
+  while (!underWay.empty()) {
+    awaitOldest();
+    recordCompile(underWay.front());
+    underWay.pop_front();
+  }
+}
+
+// The row's own compile: started here (after its question) unless it was started ahead; the
+// row is finished, in order, once it has ended.
+static void parallelBatchStep(const std::string& mapPath) {
+  if (underWay.empty() || underWay.front().record.mapPath != mapPath) {
+    while (stillRunning() >= app.jobs) {  // never more than -j at once
+      serviceUnderWay();
+      waitForUnderWay();
+    }
+    upgradeBeforeCompiling(mapPath, app.batch.upgradeAll);
+    underWay.push_front(startCompile(mapPath));
+    if (plan.started < plan.maps.size() && plan.maps[plan.started] == mapPath) ++plan.started;
+  }
+  startAhead();
+  awaitOldest();
+  recordCompile(underWay.front());
+  underWay.pop_front();
+  if (app.compiles.stopAsked) finishUnderWay();
+}
+
+void planBatch(const std::string& filterDir, const std::vector<LevelRow>& rows) {
+  plan = BatchPlan{};
+  if (!app.batch.compiling || app.jobs <= 1) return;
+  for (const LevelRow& row : rows) {
+    if (batchCompiles(row)) plan.maps.push_back(filterDir + row.mapFileName);
+  }
+}
+
 bool batchStep(const std::string& mapPath, const LevelRow& row) {
-  const bool compileAll = app.batch.kind == BatchKind::All;
-  const bool compileOutdated =
-      app.batch.kind == BatchKind::Outdated && row.compiledDate < row.mapDate;
-  if (!compileAll && !compileOutdated) return false;
+  if (!batchCompiles(row)) return false;
   if (!app.batch.compiling) {  // the announcing pass: the rows the batch will compile
     ++app.compiles.planned;
     return false;
   }
   if (app.compiles.stopAsked) return false;  // stopped: the rest of the batch is left out
+  if (app.jobs > 1 && !plan.maps.empty()) {
+    parallelBatchStep(mapPath);
+    return true;
+  }
   upgradeBeforeCompiling(mapPath, app.batch.upgradeAll);
   runCompiler(mapPath);
   return true;

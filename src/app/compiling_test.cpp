@@ -1,5 +1,6 @@
 #include "app/compiling.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "app/command_loop.h"
@@ -188,4 +189,61 @@ TEST_F(BatchTest, AMapWhoseUpgradeCannotBeMadeCompilesUnchangedWithABeep) {
   EXPECT_EQ(window.beeps, 1);
   EXPECT_EQ(readFile(gameDir + "/" + name + ".map"), content);
   EXPECT_EQ(compileLog().size(), 1u);
+}
+
+// The pages a command shows, row 37 left out (a slow compile's progress shows there), the
+// same page shown twice in a row counted once.
+static std::vector<std::vector<std::string>> pagesShown(const HeadlessWindow& window) {
+  std::vector<std::vector<std::string>> pages;
+  for (const auto& page : window.presented) {
+    std::vector<std::string> rows;
+    for (int row = 1; row <= 36; ++row) rows.push_back(trimmedRow(page, row));
+    if (pages.empty() || pages.back() != rows) pages.push_back(rows);
+  }
+  return pages;
+}
+
+TEST_F(BatchTest, FourAtOnceShowTheSamePagesAndCompileTheSameMapsAsOneAtATime) {
+  const std::string oldGoal = "{\n\"classname\" \"info_goal\"\n\"radius\" \"0.125\"\n}\n";
+  auto runBatch = [&](unsigned jobs, const Key& batchKey) {
+    closeScreen();
+    ASSERT_EQ(chdir(startDir.c_str()), 0);
+    writeMaps(30);
+    for (int i = 1; i <= 30; ++i) {
+      std::remove((gameDir + "/" + mapName(i) + ".sol").c_str());
+      std::remove((gameDir + "/" + mapName(i) + ".map.bak").c_str());
+      if (i % 4 == 0) writeCompiled(i, mapTime + 60);  // up to date: F3 leaves them
+    }
+    writeFile(gameDir + "/m07.map", oldGoal);  // a question at its row, in turn
+    setFileTime(gameDir + "/m07.map", mapTime);
+    std::remove(logPath.c_str());
+    window.presented.clear();
+    resetAppState();
+    app.jobs = jobs;
+    ASSERT_TRUE(startUp());
+    press(batchKey);
+    type("y");
+    runKeys({});
+  };
+  for (const Key& batchKey : {keyF2, keyF3}) {
+    runBatch(1, batchKey);
+    const auto onePages = pagesShown(window);
+    std::vector<std::string> oneLog = compileLog();
+    const CompileRecords oneRecords = app.compiles.records;
+    runBatch(4, batchKey);
+    EXPECT_EQ(pagesShown(window), onePages);
+    std::vector<std::string> fourLog = compileLog();
+    std::sort(oneLog.begin(), oneLog.end());
+    std::sort(fourLog.begin(), fourLog.end());
+    EXPECT_EQ(fourLog, oneLog);
+    EXPECT_EQ(oneLog.size(), batchKey == keyF2 ? 25u : 19u);
+    // Each compile's output is kept apart, in list order.
+    ASSERT_EQ(app.compiles.records.size(), oneRecords.size());
+    for (size_t i = 0; i < oneRecords.size(); ++i) {
+      EXPECT_EQ(app.compiles.records[i].mapPath, oneRecords[i].mapPath);
+      EXPECT_EQ(keptOutputText(app.compiles.records[i].run.output),
+                keptOutputText(oneRecords[i].run.output));
+    }
+    EXPECT_NE(readFile(gameDir + "/m07.map").find("0.1375"), std::string::npos);
+  }
 }

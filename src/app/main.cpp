@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <string>
 
+#include "app/app_state.h"
 #include "app/command_line.h"
 #include "app/command_loop.h"
 #include "app/start_directory.h"
@@ -35,6 +36,7 @@ int main(int argc, char** argv) {
     return usageStatus;
   }
   setSdlWindowScale(options.scale);
+  app.jobs = unsigned(options.jobs);
   useWindowBackend(sdlWindowBackend());
   // Running blind would leave the user with no way to see or end the program.
   if (!startUp()) {

@@ -97,7 +97,8 @@ static void readRows(std::vector<LevelRow>& rows, const std::string& filterDir,
   for (size_t i = 0; i < rows.size(); ++i) rows[i].attributeCount = counts[i];
 }
 
-uint32_t scanLevels(const BrowserView& view, const std::function<void(LevelRow&)>& drawRow) {
+uint32_t scanLevels(const BrowserView& view, const std::function<void(LevelRow&)>& drawRow,
+                    const std::function<void(const std::vector<LevelRow>&)>& beforeDrawing) {
   const uint32_t s = view.selectedIndex, p = view.previousCount;
   const MapSelection maps = mapsMatching(view.filter, filterDirOf(view.filter));
   const uint32_t listed = uint32_t(maps.count);
@@ -111,6 +112,7 @@ uint32_t scanLevels(const BrowserView& view, const std::function<void(LevelRow&)
     rows.back().index = index;
   }
   readRows(rows, filterDirOf(view.filter), view.attribute);
+  if (beforeDrawing) beforeDrawing(rows);
   for (LevelRow& row : rows) drawRow(row);
   return listed;
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/text_screen.h"
 
@@ -67,4 +68,6 @@ LevelStatus levelStatusOf(bool compiledExists, double mapDate, double compiledDa
                           BatchKind batch);
 // Lists the maps under view.filter and hands each row the window draws to drawRow, its names,
 // dates and attribute count read; returns how many maps were listed.
-uint32_t scanLevels(const BrowserView& view, const std::function<void(LevelRow&)>& drawRow);
+// beforeDrawing, when given, is told every drawn row (dates and counts read) before the first.
+uint32_t scanLevels(const BrowserView& view, const std::function<void(LevelRow&)>& drawRow,
+                    const std::function<void(const std::vector<LevelRow>&)>& beforeDrawing = {});

@@ -95,7 +95,8 @@ static void drawRow(LevelRow& row, const BrowserView& view, BrowserResult& shown
   }
 }
 
-void browserPass(const BrowserView& view, BrowserResult& shown, const RowStep& step) {
+void browserPass(const BrowserView& view, BrowserResult& shown, const RowStep& step,
+                 const RowsAhead& ahead) {
   printText(wrapText(instructions, wrapWidth), true);
   printText("", true);
   setForeground(colorCyan);
@@ -104,7 +105,11 @@ void browserPass(const BrowserView& view, BrowserResult& shown, const RowStep& s
   printText(view.filter, false);
   printText("*.map)", true);
   printText(columnTitles, true);
-  shown.listedCount = scanLevels(view, [&](LevelRow& row) { drawRow(row, view, shown, step); });
+  shown.listedCount = scanLevels(
+      view, [&](LevelRow& row) { drawRow(row, view, shown, step); },
+      [&](const std::vector<LevelRow>& rows) {
+        if (ahead) ahead(filterDirOf(view.filter), rows);
+      });
   if (shown.listedCount == 0) {
     shown.selectionMessage = noMapsMessage;
     shown.mayCompile = false;

@@ -12,15 +12,19 @@ constexpr int levelsTitleRow = 7;  // "Available levels", then the column titles
 constexpr int countRow = 34;
 constexpr int selectionRow = 35;  // what the selected level allows
 constexpr int questionRow = 36;   // the command line, which a question prints over
-constexpr int promptRow = 37;  // also the compile's progress, or what went wrong in it
+constexpr int promptRow = 37;     // also the compile's progress, or what went wrong in it
 
 // Work on a drawn row before its status is decided (a batch compiles there); true when it
 // changed the row's compiled file.
 using RowStep = std::function<bool(const std::string& mapPath, const LevelRow& row)>;
 
 void drawHeader(const std::string& attribute);  // clears the page and draws row 1
-// The rest of the browser, then copyPage; step runs on every drawn row.
-void browserPass(const BrowserView& view, BrowserResult& shown, const RowStep& step);
+// The drawn rows, dates and counts read, before the first is drawn (a batch plans from them).
+using RowsAhead = std::function<void(const std::string& filterDir, const std::vector<LevelRow>&)>;
+
+// The rest of the browser, then copyPage; step runs on every drawn row, ahead before them.
+void browserPass(const BrowserView& view, BrowserResult& shown, const RowStep& step,
+                 const RowsAhead& ahead = {});
 void startLevelRow(bool selected);  // the row's background
 // The whole bottom row in the colour, on black, each byte as its glyph; cut at column 100.
 void drawBottomLine(const std::string& text, Color color);
