@@ -6,9 +6,11 @@
 
 #include <chrono>
 #include <random>
+#include <thread>
 
 #include "mapfile/safe_replace.h"
 #include "mapfile/text_file.h"
+#include "platform/clean_end.h"
 #include "testing/child_process.h"
 #include "testing/scratch_dir_test.h"
 
@@ -238,4 +240,49 @@ TEST_F(GoalRadiusTest, KilledUpgradeLeavesOldOrNewMap) {
     RecordProperty(named ? "namedKilledWithNewMap" : "killedWithNewMap", sawNew);
     if (!named) RecordProperty("killedBetweenNameAndRename", killedWhileNamed);
   }
+}
+
+// SIGTERM, SIGINT or SIGHUP in the middle of an upgrade end the program with status 0; the map
+// holds the old or the new text and the temp file is gone, also where it has a name throughout.
+TEST_F(GoalRadiusTest, AnEndingSignalDuringTheUpgradeLeavesNoTempFile) {
+  const std::string content = bigOldMap();
+  writeFile(map, content);
+  const std::string expected = upgradedByLines(map, dir + "expected.txt");
+  std::remove((dir + "expected.txt").c_str());
+  const auto started = std::chrono::steady_clock::now();
+  ASSERT_EQ(rewriteGoalRadii(map), UpgradeResult::Upgraded);
+  const long span = long(std::chrono::duration_cast<std::chrono::microseconds>(
+                             std::chrono::steady_clock::now() - started)
+                             .count());
+  std::mt19937 random(5);
+  int sawOld = 0, sawNew = 0;
+  const int endingSignals[] = {SIGTERM, SIGINT, SIGHUP};
+  for (int round = 0; round < 30; ++round) {
+    for (const std::string& name : dirNames(dir)) std::remove((dir + name).c_str());
+    writeFile(map, content);
+    const bool named = round % 2 == 0;
+    const useconds_t delay = useconds_t(random() % (span + span / 4 + 1));
+    const int signal = endingSignals[round % 3];
+    const int status = childStatus([&] {
+      installSignalHandling();
+      useNamedTempFiles(named);
+      std::thread([delay, signal] {
+        usleep(delay);
+        kill(getpid(), signal);
+      }).detach();
+      rewriteGoalRadii(map);
+      pause();  // the ending exits meanwhile
+      return 5;
+    });
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "round " << round;
+    const std::string now = readFile(map);
+    ASSERT_TRUE(now == content || now == expected) << "round " << round;
+    (now == content ? sawOld : sawNew) += 1;
+    std::set<std::string> left = dirNames(dir);
+    left.erase("hole01.map");
+    left.erase("hole01.map.bak");
+    EXPECT_TRUE(left.empty()) << "round " << round << ": " << *left.begin() << " left";
+  }
+  EXPECT_GT(sawOld, 0);
+  EXPECT_GT(sawNew, 0);
 }
