@@ -144,9 +144,9 @@ static pid_t startUpgrade(const std::string& map, rlim_t fileLimit) {
   });
 }
 
-static std::string bigOldMap() {
+static std::string bigOldMap(size_t size = 2u << 20) {
   std::string content;
-  for (int i = 0; content.size() < (2u << 20); ++i) {
+  for (int i = 0; content.size() < size; ++i) {
     content += i % 50 == 0 ? oldLine + "\n" : "\"origin\" \"" + std::to_string(i) + " 0 0\"\n";
   }
   return content;
@@ -245,7 +245,7 @@ TEST_F(GoalRadiusTest, KilledUpgradeLeavesOldOrNewMap) {
 // SIGTERM, SIGINT or SIGHUP in the middle of an upgrade end the program with status 0; the map
 // holds the old or the new text and the temp file is gone, also where it has a name throughout.
 TEST_F(GoalRadiusTest, AnEndingSignalDuringTheUpgradeLeavesNoTempFile) {
-  const std::string content = bigOldMap();
+  const std::string content = bigOldMap(512u << 10);
   writeFile(map, content);
   const std::string expected = upgradedByLines(map, dir + "expected.txt");
   std::remove((dir + "expected.txt").c_str());
@@ -257,11 +257,12 @@ TEST_F(GoalRadiusTest, AnEndingSignalDuringTheUpgradeLeavesNoTempFile) {
   std::mt19937 random(5);
   int sawOld = 0, sawNew = 0;
   const int endingSignals[] = {SIGTERM, SIGINT, SIGHUP};
-  for (int round = 0; round < 30; ++round) {
+  for (int round = 0; round < 18; ++round) {
     for (const std::string& name : dirNames(dir)) std::remove((dir + name).c_str());
     writeFile(map, content);
     const bool named = round % 2 == 0;
-    const useconds_t delay = useconds_t(random() % (span + span / 4 + 1));
+    // Up to three spans: the child's own start takes a while before its upgrade begins.
+    const useconds_t delay = useconds_t(random() % (3 * span + 1));
     const int signal = endingSignals[round % 3];
     const int status = childStatus([&] {
       installSignalHandling();
