@@ -158,10 +158,11 @@ compiles them with the game's map compiler bake.exe, in an 800 x 600 window.
 
 Keys: type to edit the filter (a path prefix; / moves into a directory); Up,
 Down, Page Up and Page Down select; Enter compiles the selected level, F2
-every shown level, F3 only the outdated ones; Ctrl+C stops a compile; F4
-counts an attribute across the shown maps; Delete resets their attribute
-cache; F5 shows what the compiler said; F1 lists the keys; F12 saves the
-screen as shot.bmp; Escape leaves.
+every shown level, F3 only the outdated ones; Ctrl+C stops a compile; F6
+watches, compiling a shown level when its map is saved; F4 counts an
+attribute across the shown maps; Delete resets their attribute cache; F5
+shows what the compiler said; F1 lists the keys; F12 saves the screen as
+shot.bmp; Escape leaves.
 
 bakeUI.ini (the compiler and level directories) and FS.ini (present: full
 screen) are read from the start directory: the one bakeUI was started in, DIR,

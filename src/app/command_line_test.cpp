@@ -128,7 +128,7 @@ TEST(CommandLineTest, VersionAndUsageTexts) {
   const std::string usage = usageText();
   for (const char* part :
        {"--jobs", "-j", "--scale", "--directory", "-C", "--user-config", "--help", "--version",
-        "bakeUI.ini", "FS.ini", "F1", "F5", "F12", "Ctrl+C", "Escape"}) {
+        "bakeUI.ini", "FS.ini", "F1", "F5", "F6", "F12", "Ctrl+C", "Escape"}) {
     EXPECT_NE(usage.find(part), std::string::npos) << part;
   }
   // Every line fits a standard terminal.

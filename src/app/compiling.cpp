@@ -131,6 +131,8 @@ static const char* upgradeFailureText(UpgradeResult result) {
       return "its name leaves no room for the backup";
     case UpgradeResult::CannotRead:
       return "it could not be read";
+    case UpgradeResult::UntrustedLink:
+      return "it is another user's link, not followed";
     case UpgradeResult::WriteFailed:
       return "it could not be written: disk full or read-only?";
     case UpgradeResult::BackupFailed:

@@ -125,6 +125,22 @@ TEST_F(HostileFileTest, NoWriteGoesThroughALink) {
          EXPECT_EQ(readFile(t.levels + "/a.map.bak"), oldMap);
          EXPECT_EQ(readFile(t.levels + "/a.sol").substr(0, 13), "SOL stand-in\n");
        }},
+      {"a map that is another user's link to a file not theirs",
+       [](HostileFileTest& t) {
+         writeFile(t.target, oldMap, targetTime);  // it would be upgraded, were it followed
+         t.link(t.target, t.levels + "/b.map");
+         // Only root can give a link away; run as anyone else, the link stays one's own.
+         if (geteuid() == 0) {
+           ASSERT_EQ(lchown((t.levels + "/b.map").c_str(), 65534, 65534), 0);
+         }
+       },
+       {keyDown, keyEnter},  // no question: a yes could not be carried out
+       [](HostileFileTest& t) {
+         if (geteuid() != 0) return;
+         EXPECT_FALSE(pathExists(t.levels + "/b.map.bak"));
+         EXPECT_NE(trimmedRow(t.lastShown(), 37).find("not followed"), std::string::npos)
+             << trimmedRow(t.lastShown(), 37);
+       }},
       {"a link where the settings file goes",
        [](HostileFileTest& t) {
          unlink((t.startDir + "/bakeUI.ini").c_str());
@@ -147,6 +163,7 @@ TEST_F(HostileFileTest, NoWriteGoesThroughALink) {
     writeFile(levels + "/a.map", oldMap);
     ASSERT_EQ(chdir(startDir.c_str()), 0);
     writeFile(target, targetBytes, targetTime);
+    ASSERT_EQ(chmod(target.c_str(), 0640), 0);
     resetAppState();
     c.arrange(*this);
     const auto before = treeState(outside);

@@ -16,7 +16,7 @@ const std::vector<KeyListLine>& keyListLines() {
       {"F2", "Compile every level shown"},
       {"F3", "Compile the outdated levels shown"},
       {"F4", "Choose the attribute to count in every map shown (empty: none)"},
-      {"Delete", "Reset the attribute cache: the counts are made afresh"},
+      {"Delete", "Delete the attribute caches of the listed maps: they are counted afresh"},
       {"F5", "Show what the compiler said in the last command"},
       {"F6", "Watch: compile a shown level when its map is saved; F6 or Escape stops"},
       {"F1", "Show this list of keys"},

@@ -12,15 +12,19 @@ FileStamp fileStampOf(const std::string& path) {
   stamp.inode = status.st_ino;
   stamp.size = status.st_size;
   stamp.modified = status.st_mtim;
+  stamp.changed = status.st_ctim;
   return stamp;
+}
+
+static bool sameTime(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
 bool writtenSince(const FileStamp& before, const FileStamp& now) {
   if (!now.regular) return false;
   if (!before.regular) return true;
   return before.device != now.device || before.inode != now.inode || before.size != now.size ||
-         before.modified.tv_sec != now.modified.tv_sec ||
-         before.modified.tv_nsec != now.modified.tv_nsec;
+         !sameTime(before.modified, now.modified) || !sameTime(before.changed, now.changed);
 }
 
 bool setModifiedSeconds(const std::string& path, time_t seconds) {

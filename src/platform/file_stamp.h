@@ -12,6 +12,7 @@ struct FileStamp {
   ino_t inode = 0;
   off_t size = 0;
   struct timespec modified = {};
+  struct timespec changed = {};  // moves with every write and cannot be set back
 };
 
 FileStamp fileStampOf(const std::string& path);

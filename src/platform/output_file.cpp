@@ -24,6 +24,11 @@ static bool isLink(const std::string& path) {
   return ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
 }
 
+static bool hasOtherNames(int fd) {
+  struct stat info;
+  return ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink > 1;
+}
+
 // Cut only once the descriptor shows a regular file of one name: another name would change too.
 static int emptied(int fd) {
   struct stat info;
@@ -42,6 +47,11 @@ int openEmptyOutput(const std::string& path, LinkAtName link) {
   for (int attempt = 0; attempt < 4; ++attempt) {
     int fd = openRetrying(path, outputFlags);
     if (fd < 0 && errno == ENOENT) fd = openRetrying(path, outputFlags | O_CREAT | O_EXCL);
+    if (fd >= 0 && link == LinkAtName::Replace && hasOtherNames(fd)) {
+      ::close(fd);  // a hard link is a link too: this name is given a file of its own
+      if (::unlink(path.c_str()) != 0) return -1;
+      continue;
+    }
     if (fd >= 0) return emptied(fd);
     if (errno == EEXIST) continue;
     if (errno != ELOOP || link == LinkAtName::Refuse || !isLink(path)) return -1;
