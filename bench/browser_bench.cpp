@@ -110,8 +110,8 @@ BENCHMARK(BM_KeyWithKeptListing)
 
 static const bool millionRegistered = [] {
   if (givenLevels() == nullptr) return false;
-  benchmark::RegisterBenchmark("BM_KeyWithKeptListing/maps:1000000",
-                               [](benchmark::State& state) { BM_KeyWithKeptListing(state); })
+  benchmark::RegisterBenchmark("BM_KeyWithKeptListing", BM_KeyWithKeptListing)
+      ->ArgNames({"maps"})
       ->Arg(1000000)
       ->Unit(benchmark::kMicrosecond);
   return true;

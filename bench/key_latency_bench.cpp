@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <random>
 #include <string>
 #include <thread>
@@ -19,6 +20,7 @@
 #include "bench_inputs.h"
 #include "platform/keyboard.h"
 #include "platform/text_screen.h"
+#include "platform/window_sdl.h"
 #include "testing/window_headless.h"
 
 using BenchClock = std::chrono::steady_clock;
@@ -94,3 +96,63 @@ static void BM_KeyToPresent(benchmark::State& state) {
   state.counters["max_ms"] = percentile(latenciesMs, 1.0);
 }
 BENCHMARK(BM_KeyToPresent)->UseManualTime()->Iterations(400)->Unit(benchmark::kMillisecond);
+
+// Key to present through the real window: the SDL backend under the display in DISPLAY (bench/
+// compare starts an Xvfb), a key queued as the window thread queues one, to the return of SDL's
+// present of the page that shows it, at 1,000 maps. Skipped without a display.
+static void BM_KeyToPresentThroughTheWindow(benchmark::State& state) {
+  if (std::getenv("DISPLAY") == nullptr) {
+    state.SkipWithError("no display: run under Xvfb (bench/compare does)");
+    return;
+  }
+  const std::string dir = benchDir + "window1000";
+  std::filesystem::remove_all(dir);
+  makeLevelDir(dir, 1000);
+  useWindowBackend(sdlWindowBackend());
+  clearKeyQueue();
+  if (!openScreen(false)) {
+    state.SkipWithError("the window did not open");
+    return;
+  }
+  setPages(1, 0);
+  resetAppState();
+  app.compilerFound = true;
+  app.filter = dir + "/";
+  std::thread logic([] { runCommandLoop(); });
+  auto shownVersion = [] {
+    std::lock_guard<std::mutex> lock(screenLock());
+    return screen.shownVersion;
+  };
+  auto waitForFrameAfter = [](uint64_t version) {
+    while (lastSdlFrameShown().version <= version) std::this_thread::yield();
+  };
+  waitForFrameAfter(0);
+  std::mt19937 random(7);
+  std::uniform_int_distribution<int> pauseUs(0, 4999);
+  std::vector<double> latenciesMs;
+  bool down = true;
+  for (auto _ : state) {
+    std::this_thread::sleep_for(std::chrono::microseconds(pauseUs(random)));
+    const uint64_t before = shownVersion();
+    const auto queued = BenchClock::now();
+    queueKey(down ? keyDown : keyUp);
+    down = !down;
+    waitForFrameAfter(before);
+    const double seconds = std::chrono::duration<double>(lastSdlFrameShown().at - queued).count();
+    state.SetIterationTime(seconds);
+    latenciesMs.push_back(seconds * 1e3);
+  }
+  queueKey(keyEscape);
+  logic.join();
+  closeScreen();
+  useWindowBackend(nullptr);
+  std::filesystem::remove_all(dir);
+  state.counters["min_ms"] = percentile(latenciesMs, 0.0);
+  state.counters["median_ms"] = percentile(latenciesMs, 0.5);
+  state.counters["p90_ms"] = percentile(latenciesMs, 0.9);
+  state.counters["max_ms"] = percentile(latenciesMs, 1.0);
+}
+BENCHMARK(BM_KeyToPresentThroughTheWindow)
+    ->UseManualTime()
+    ->Iterations(300)
+    ->Unit(benchmark::kMillisecond);

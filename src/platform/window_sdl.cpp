@@ -240,6 +240,16 @@ static void reportFirstPageShown() {
 }
 
 // Copies the visible page into the texture; the lock is held only for the copy.
+// Written by the window thread after each present, read by benchmarks on theirs.
+static std::mutex frameLock;
+static SdlFrameShown frameShown;
+static uint64_t copiedVersion = 0;  // window thread only
+
+SdlFrameShown lastSdlFrameShown() {
+  std::lock_guard<std::mutex> lock(frameLock);
+  return frameShown;
+}
+
 static void copyVisiblePage(SDL_Texture* texture) {
   repaintPosted.store(false);  // a page change from now on posts a new repaint
   void* pixels = nullptr;
@@ -249,6 +259,7 @@ static void copyVisiblePage(SDL_Texture* texture) {
   {
     std::lock_guard<std::mutex> lock(screenLock());
     const std::vector<uint32_t>& page = screen.pages[screen.visiblePage];
+    copiedVersion = screen.shownVersion;
     for (int y = 0; y < screenHeight; ++y) {
       auto* target = static_cast<unsigned char*>(pixels) + size_t(y) * pitch;
       if (page.size() == size_t(screenWidth) * screenHeight)
@@ -266,6 +277,8 @@ static void render(const WindowParts& parts) {
   SDL_RenderClear(parts.renderer);
   SDL_RenderCopy(parts.renderer, parts.texture, nullptr, nullptr);
   SDL_RenderPresent(parts.renderer);
+  std::lock_guard<std::mutex> lock(frameLock);
+  frameShown = SdlFrameShown{copiedVersion, std::chrono::steady_clock::now()};
 }
 
 // What the events handled in one wake-up call for.
