@@ -12,25 +12,16 @@
 #include "platform/dir_watch.h"
 #include "platform/file_listing.h"
 
-// A name's place in the sorted listing: its sort key (folded bytes of the name from
-// KeptListing::keyOffset on, big-endian) and where the name starts in KeptListing::names.
-#pragma pack(push, 4)
-struct ListedName {
-  uint64_t key;
-  uint32_t at;
-};
-#pragma pack(pop)
-
 struct KeptListing {
   std::string directory;    // as given; "" is the working directory
   std::string namePattern;  // wildcards of the names kept
   HiddenFiles hidden = HiddenFiles::Skip;
-  std::string names;  // every name read or added, each followed by a NUL
-  std::vector<ListedName> order;
-  size_t keyOffset = 0;    // bytes every name shares (letter case aside), left out of the keys
-  std::string keyPrefix;   // those bytes, folded
-  size_t unusedBytes = 0;  // of names, left behind by names removed since the whole read
-  bool current = false;    // false: the next refresh reads the directory whole
+  std::string names;            // every name read or added, each followed by a NUL
+  std::vector<uint32_t> order;  // where each listed name starts in names, in listing order
+  size_t keyOffset = 0;         // bytes every name shares (letter case aside): sorting skips them
+  std::string keyPrefix;        // those bytes, folded
+  size_t unusedBytes = 0;       // of names, left behind by names removed since the whole read
+  bool current = false;         // false: the next refresh reads the directory whole
   bool followsLinks = false;
   uint64_t wholeReads = 0;  // how often the directory was read whole (tests, benchmarks)
   DirWatch watch;

@@ -134,6 +134,21 @@ TEST_F(KeptListingTest, FollowsEveryChangeLikeAFreshListing) {
   EXPECT_LT(listing.wholeReads, 10u);
 }
 
+// More names behind one prefix than are sorted at once (16,384), in every letter case, some ending
+// where the others go on: sorted piece by piece, the listing is still the order of a fresh one.
+TEST_F(KeptListingTest, ManyNamesBehindOnePrefixSortLikeAFreshListing) {
+  std::mt19937 random(7);
+  const char* const stems[] = {"xab", "XAB", "xAb", "xab-", "xab_", "xa", "x"};
+  for (int i = 0; i < 24000; ++i) {
+    writeFile(dir + stems[random() % std::size(stems)] + std::to_string(random() % 100000) + ".map",
+              "");
+  }
+  for (const char* name : {"x.map", "X.MAP", "xab.map", "XAB.map", "xa.map", "xab1.map"}) {
+    writeFile(dir + name, "");
+  }
+  EXPECT_EQ(kept(), fresh());
+}
+
 TEST_F(KeptListingTest, NamesBeginningWithAPrefixLetterCaseAside) {
   for (const char* name : {"ab.map", "AB2.map", "abc.map", "b.map", "a.map", "Ab-.map"}) {
     writeFile(dir + name, "x");
