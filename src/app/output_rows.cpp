@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string_view>
+
+#include "platform/utf8_cells.h"
 
 static const char* const troubleWords[] = {"error",  "warning", "unknown",
                                            "cannot", "failed",  "missing"};
@@ -16,31 +19,52 @@ bool reportsTrouble(const std::string& line) {
   return false;
 }
 
-// One finished line, cut into rows; an empty line still takes a row.
-static void addLine(std::vector<OutputRow>& rows, const std::string& line, size_t width) {
-  const bool marked = reportsTrouble(line);
+// One cell's bytes, held apart so that writing over a cell never moves the rest of the line.
+struct LineCell {
+  char bytes[4];
+  unsigned char size;
+};
+
+static LineCell lineCell(std::string_view text, size_t size) {
+  LineCell cell{{}, static_cast<unsigned char>(size)};
+  std::copy_n(text.data(), size, cell.bytes);
+  return cell;
+}
+
+static std::string textOf(const std::vector<LineCell>& cells, size_t from, size_t to) {
+  std::string text;
+  for (size_t i = from; i < to; ++i) text.append(cells[i].bytes, cells[i].size);
+  return text;
+}
+
+// One finished line, cut into rows of width cells; an empty line still takes a row.
+static void addLine(std::vector<OutputRow>& rows, const std::vector<LineCell>& line, size_t width) {
+  const bool marked = reportsTrouble(textOf(line, 0, line.size()));
   size_t at = 0;
   do {
-    rows.push_back({line.substr(at, width), marked});
+    rows.push_back({textOf(line, at, std::min(at + width, line.size())), marked});
     at += width;
   } while (at < line.size());
 }
 
-// Writes a byte where a terminal's cursor would stand, over what was there.
-static void put(std::string& line, size_t& column, char byte) {
+// Writes a cell where a terminal's cursor would stand, over what was there.
+static void put(std::vector<LineCell>& line, size_t& column, LineCell cell) {
   if (column < line.size()) {
-    line[column] = byte;
+    line[column] = cell;
   } else {
-    line.push_back(byte);
+    line.push_back(cell);
   }
   ++column;
 }
 
 std::vector<OutputRow> outputRows(const std::string& output, size_t width) {
   std::vector<OutputRow> rows;
-  std::string line;
+  std::vector<LineCell> line;
   size_t column = 0;
-  for (const char byte : output) {
+  const LineCell blank = lineCell(" ", 1);
+  for (size_t pos = 0; pos < output.size();) {
+    const TextCell cell = cellAt(output, pos);
+    const char byte = output[pos];
     if (byte == '\n') {
       addLine(rows, line, width);
       line.clear();
@@ -48,11 +72,12 @@ std::vector<OutputRow> outputRows(const std::string& output, size_t width) {
     } else if (byte == '\r') {
       column = 0;
     } else if (byte == '\t') {
-      do put(line, column, ' ');
+      do put(line, column, blank);
       while (column % 8 != 0);
     } else {
-      put(line, column, byte);
+      put(line, column, lineCell(std::string_view(output).substr(pos), cell.size));
     }
+    pos += cell.size;
   }
   if (!line.empty()) addLine(rows, line, width);
   return rows;
