@@ -26,25 +26,29 @@ struct LineCell {
 };
 
 static LineCell lineCell(std::string_view text, size_t size) {
-  LineCell cell{{}, static_cast<unsigned char>(size)};
-  std::copy_n(text.data(), size, cell.bytes);
+  LineCell cell{{text[0]}, static_cast<unsigned char>(size)};
+  for (size_t k = 1; k < size; ++k) cell.bytes[k] = text[k];
   return cell;
-}
-
-static std::string textOf(const std::vector<LineCell>& cells, size_t from, size_t to) {
-  std::string text;
-  for (size_t i = from; i < to; ++i) text.append(cells[i].bytes, cells[i].size);
-  return text;
 }
 
 // One finished line, cut into rows of width cells; an empty line still takes a row.
 static void addLine(std::vector<OutputRow>& rows, const std::vector<LineCell>& line, size_t width) {
-  const bool marked = reportsTrouble(textOf(line, 0, line.size()));
-  size_t at = 0;
-  do {
-    rows.push_back({textOf(line, at, std::min(at + width, line.size())), marked});
-    at += width;
-  } while (at < line.size());
+  std::string text;
+  text.reserve(line.size());
+  std::vector<size_t> cuts{0};  // where each row starts, in bytes
+  for (size_t i = 0; i < line.size(); ++i) {
+    if (i > 0 && i % width == 0) cuts.push_back(text.size());
+    if (line[i].size == 1) {
+      text.push_back(line[i].bytes[0]);
+    } else {
+      text.append(line[i].bytes, line[i].size);
+    }
+  }
+  cuts.push_back(text.size());
+  const bool marked = reportsTrouble(text);
+  for (size_t k = 0; k + 1 < cuts.size(); ++k) {
+    rows.push_back({text.substr(cuts[k], cuts[k + 1] - cuts[k]), marked});
+  }
 }
 
 // Writes a cell where a terminal's cursor would stand, over what was there.
