@@ -15,6 +15,7 @@
 #include "platform/file_stamp.h"
 #include "platform/keyboard.h"
 #include "platform/text_screen.h"
+#include "platform/utf8_cells.h"
 
 using Clock = std::chrono::steady_clock;
 
@@ -52,8 +53,8 @@ std::string progressLine(const CompileSession& session, const CompileRecord& run
   std::string line = prefix + pathToFit(running.mapPath, room) + seconds;
   std::string latest = latestOutputLine(running.run.output);
   std::replace(latest.begin(), latest.end(), '\t', ' ');
-  if (!latest.empty() && line.size() + 2 < width) line += "  " + latest;
-  return line.substr(0, width);
+  if (!latest.empty() && cellCount(line) + 2 < width) line += "  " + latest;
+  return line.substr(0, bytesOfCells(line, width));
 }
 
 // Row 37 of the page the user sees, whatever the pass is drawing on the other page meanwhile.
@@ -219,8 +220,8 @@ static std::string parallelProgressLine(const StartedCompile& awaited, size_t wi
   std::string line = prefix + pathToFit(awaited.record.mapPath, room) + seconds;
   std::string latest = latestOutputLine(awaited.record.run.output);
   std::replace(latest.begin(), latest.end(), '\t', ' ');
-  if (!latest.empty() && line.size() + 2 < width) line += "  " + latest;
-  return line.substr(0, width);
+  if (!latest.empty() && cellCount(line) + 2 < width) line += "  " + latest;
+  return line.substr(0, bytesOfCells(line, width));
 }
 
 static void showParallelProgress(const StartedCompile& awaited) {
