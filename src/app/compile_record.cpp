@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "platform/utf8_cells.h"
+
 bool compileFailed(const CompileRecord& record) {
   return !runSucceeded(record.run);
 }
@@ -20,10 +22,17 @@ std::string secondsText(std::chrono::steady_clock::duration duration) {
   return text;
 }
 
+// The last cells of a text, whole characters only.
+static std::string lastCells(const std::string& text, size_t n) {
+  size_t start = text.size();
+  for (; n > 0 && start > 0; --n) start = cellStartBefore(text, start);
+  return text.substr(start);
+}
+
 std::string pathToFit(const std::string& path, size_t width) {
-  if (path.size() <= width) return path;
-  if (width <= 3) return path.substr(path.size() - width);
-  return "..." + path.substr(path.size() - (width - 3));  // the name matters more than its folders
+  if (cellCount(path) <= width) return path;
+  if (width <= 3) return lastCells(path, width);
+  return "..." + lastCells(path, width - 3);  // the name matters more than its folders
 }
 
 std::string compileOutcomeLine(const CompileRecords& records, size_t width) {
@@ -46,5 +55,6 @@ std::string upgradeFailureLine(const std::string& mapPath, const std::string& wh
   const std::string after = " (" + why + ")";
   const size_t room =
       width > before.size() + after.size() ? width - before.size() - after.size() : 0;
-  return (before + pathToFit(mapPath, room) + after).substr(0, width);
+  const std::string line = before + pathToFit(mapPath, room) + after;
+  return line.substr(0, bytesOfCells(line, width));
 }

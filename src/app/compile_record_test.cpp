@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/compiling.h"
+#include "platform/utf8_cells.h"
 
 static CompileRecord ended(const std::string& path, RunEnd end, int code) {
   CompileRecord record;
@@ -14,6 +15,10 @@ static CompileRecord ended(const std::string& path, RunEnd end, int code) {
 
 TEST(CompileRecord, TheOutcomeLineNamesTheMapTheCauseAndF5) {
   const std::string longPath = "levels/" + std::string(90, 'd') + "/broken_bridge.map";
+  const std::string ue = "\xc3\xbc";  // two bytes, one cell
+  std::string utf8Path = "levels/";
+  for (int i = 0; i < 60; ++i) utf8Path += ue;
+  utf8Path += std::string(48, 'e') + ".map";
   struct Case {
     CompileRecords records;
     std::string line;
@@ -33,12 +38,37 @@ TEST(CompileRecord, TheOutcomeLineNamesTheMapTheCauseAndF5) {
         ended("c.map", RunEnd::Stopped, 0)},
        "2 of 3 compiles failed  <F5> Show output"},
       {{ended("a.map", RunEnd::Exited, 0), ended("b.map", RunEnd::Exited, 0)}, ""},
+      // A UTF-8 path takes a cell per character and is cut between characters.
+      {{ended("levels/h\xc3\xb6hle.map", RunEnd::Exited, 1)},
+       "Compile failed: levels/h\xc3\xb6hle.map (exit status 1)  <F5> Show output"},
+      {{ended(utf8Path, RunEnd::Stopped, 0)},
+       "Compile failed: ..." + ue + std::string(48, 'e') + ".map (stopped)  <F5> Show output"},
   };
   for (const Case& c : cases) {
     const std::string line = compileOutcomeLine(c.records, 100);
     EXPECT_EQ(line, c.line);
-    EXPECT_LE(line.size(), 100u);
+    EXPECT_LE(cellCount(line), 100u);
   }
+}
+
+TEST(CompileRecord, PathsFitInCellsAndKeepTheirEnd) {
+  const std::string e = "\xc3\xa9", euro = "\xe2\x82\xac";
+  struct Case {
+    std::string path;
+    size_t width;
+    std::string fitted;
+  };
+  const Case cases[] = {
+      {"levels/" + e + e + e + ".map", 14, "levels/" + e + e + e + ".map"},
+      {"levels/" + e + e + e + ".map", 9, "..." + e + e + ".map"},
+      {"ab/" + euro + euro + ".map", 2, "ap"},
+      {"ab/" + euro + euro + ".map", 6, "...map"},
+      {"ab/" + euro + euro + ".map", 7, "....map"},
+      {"ab/" + euro + euro + ".map", 8, "..." + euro + ".map"},
+      {"ab/\xff\xfe.map", 6, "...map"},
+      {"ab/\xff\xfe.map", 8, "...\xfe.map"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(pathToFit(c.path, c.width), c.fitted) << c.width;
 }
 
 TEST(CompileRecord, SecondsAreShownInTenths) {
@@ -60,6 +90,14 @@ TEST(CompileRecord, ProgressLineCountsTheBatchAndCutsTheLatestLineToFit) {
   EXPECT_EQ(line.substr(0, 43), "Compiling 3 of 12: levels/foo.map  0.0 s  b");
   EXPECT_EQ(line.substr(42, 23), "bake.exe: brush 7: ok x");  // a tab shows as a blank
   EXPECT_EQ(line.size(), 100u);
+  std::string wide = "bake.exe: ";  // 110 cells in 210 bytes
+  for (int i = 0; i < 100; ++i) wide += "\xc3\xa9";
+  running.run.output = {};
+  appendOutput(running.run.output, wide.data(), wide.size());
+  const std::string cut = progressLine(session, running, 100);
+  EXPECT_EQ(cut.substr(0, 52), "Compiling 3 of 12: levels/foo.map  0.0 s  bake.exe: ");
+  EXPECT_EQ(cellCount(cut), 100u);
+  EXPECT_EQ(cut.size(), 52u + 2 * 48);
   session.planned = 1;
   session.records.clear();
   running.run.stopping = true;

@@ -15,6 +15,7 @@
 #include "platform/file_stamp.h"
 #include "platform/keyboard.h"
 #include "platform/text_screen.h"
+#include "platform/utf8_cells.h"
 
 using Clock = std::chrono::steady_clock;
 
@@ -38,6 +39,20 @@ std::string compiledPathOf(const std::string& mapPath) {
   return base + ".sol";
 }
 
+// The prefix, the map path cut to leave room for the seconds so far, then the compile's latest
+// output line as far as the width allows.
+static std::string progressText(const std::string& prefix, const CompileRecord& running,
+                                size_t width) {
+  const std::string seconds = "  " + secondsText(Clock::now() - running.run.started);
+  const size_t room =
+      prefix.size() + seconds.size() < width ? width - prefix.size() - seconds.size() : 0;
+  std::string line = prefix + pathToFit(running.mapPath, room) + seconds;
+  std::string latest = latestOutputLine(running.run.output);
+  std::replace(latest.begin(), latest.end(), '\t', ' ');
+  if (!latest.empty() && cellCount(line) + 2 < width) line += "  " + latest;
+  return line.substr(0, bytesOfCells(line, width));
+}
+
 std::string progressLine(const CompileSession& session, const CompileRecord& running,
                          size_t width) {
   std::string prefix = running.run.stopping ? "Stopping " : "Compiling ";
@@ -46,35 +61,28 @@ std::string progressLine(const CompileSession& session, const CompileRecord& run
     prefix += std::to_string(position) + " of " +
               std::to_string(std::max<size_t>(session.planned, position)) + ": ";
   }
-  const std::string seconds = "  " + secondsText(Clock::now() - running.run.started);
-  const size_t room =
-      prefix.size() + seconds.size() < width ? width - prefix.size() - seconds.size() : 0;
-  std::string line = prefix + pathToFit(running.mapPath, room) + seconds;
-  std::string latest = latestOutputLine(running.run.output);
-  std::replace(latest.begin(), latest.end(), '\t', ' ');
-  if (!latest.empty() && line.size() + 2 < width) line += "  " + latest;
-  return line.substr(0, width);
+  return progressText(prefix, running, width);
 }
 
 // Row 37 of the page the user sees, whatever the pass is drawing on the other page meanwhile.
-static void showProgress(const CompileRecord& running) {
+static void showProgress(const std::string& line) {
   const int row = screen.cursorRow, column = screen.cursorColumn;
   const Color foreground = screen.foreground, background = screen.background;
   const int work = screen.workPage, visible = screen.visiblePage;
   setPages(visible, visible);
-  drawBottomLine(progressLine(app.compiles, running, size_t(textColumns)), colorYellow);
+  drawBottomLine(line, colorYellow);
   setPages(work, visible);
   locate(row, column);
   setColor(foreground, background, keepNone);
 }
 
-// Ctrl+C stops the compile, the close button too; every other key waits its turn.
-static void takeStopKeys(CapturedRun& run) {
+// Ctrl+C stops the compiles under way, the close button too; every other key waits its turn.
+static bool takeStopKey() {
   const Key key = takeQueuedKey({keyCtrlC, keyClose});
-  if (key.empty()) return;
+  if (key.empty()) return false;
   app.compiles.stopAsked = true;
   if (key == keyClose) app.compiles.quitAsked = true;
-  stopCapturedRun(run);
+  return true;
 }
 
 // A failed compile must not leave a compiled file that looks newer than its map: one written
@@ -114,9 +122,9 @@ void runCompiler(const std::string& mapPath) {
   CapturedRun& run = started.record.run;
   auto nextProgress = run.started + firstProgress;
   while (!serviceCapturedRun(run)) {
-    takeStopKeys(run);
+    if (takeStopKey()) stopCapturedRun(run);
     if (Clock::now() >= nextProgress) {
-      showProgress(started.record);
+      showProgress(progressLine(app.compiles, started.record, size_t(textColumns)));
       nextProgress = Clock::now() + progressEvery;
     }
     waitForCapturedRuns({&run}, keyCheckMs);
@@ -197,12 +205,7 @@ static void waitForUnderWay() {
   if (!runs.empty()) waitForCapturedRuns(runs, keyCheckMs);
 }
 
-// Ctrl+C stops every compile of the batch, the close button too.
-static void takeStopKeysForAll() {
-  const Key key = takeQueuedKey({keyCtrlC, keyClose});
-  if (key.empty()) return;
-  app.compiles.stopAsked = true;
-  if (key == keyClose) app.compiles.quitAsked = true;
+static void stopUnderWay() {
   for (StartedCompile& compile : underWay) {
     if (!compile.ended) stopCapturedRun(compile.record.run);
   }
@@ -213,25 +216,7 @@ static std::string parallelProgressLine(const StartedCompile& awaited, size_t wi
   const std::string prefix = "Compiling " + std::to_string(stillRunning()) + " at once, " +
                              std::to_string(app.compiles.records.size()) + " of " +
                              std::to_string(plan.maps.size()) + " done: ";
-  const std::string seconds = "  " + secondsText(Clock::now() - awaited.record.run.started);
-  const size_t room =
-      prefix.size() + seconds.size() < width ? width - prefix.size() - seconds.size() : 0;
-  std::string line = prefix + pathToFit(awaited.record.mapPath, room) + seconds;
-  std::string latest = latestOutputLine(awaited.record.run.output);
-  std::replace(latest.begin(), latest.end(), '\t', ' ');
-  if (!latest.empty() && line.size() + 2 < width) line += "  " + latest;
-  return line.substr(0, width);
-}
-
-static void showParallelProgress(const StartedCompile& awaited) {
-  const int row = screen.cursorRow, column = screen.cursorColumn;
-  const Color foreground = screen.foreground, background = screen.background;
-  const int work = screen.workPage, visible = screen.visiblePage;
-  setPages(visible, visible);
-  drawBottomLine(parallelProgressLine(awaited, size_t(textColumns)), colorYellow);
-  setPages(work, visible);
-  locate(row, column);
-  setColor(foreground, background, keepNone);
+  return progressText(prefix, awaited.record, width);
 }
 
 // Starts the planned compiles that follow, in list order, while fewer than -j run; one whose
@@ -253,10 +238,10 @@ static void awaitOldest() {
   for (;;) {
     serviceUnderWay();
     if (oldest.ended) return;
-    takeStopKeysForAll();
+    if (takeStopKey()) stopUnderWay();
     startAhead();
     if (Clock::now() >= nextProgress) {
-      showParallelProgress(oldest);
+      showProgress(parallelProgressLine(oldest, size_t(textColumns)));
       nextProgress = Clock::now() + progressEvery;
     }
     waitForUnderWay();

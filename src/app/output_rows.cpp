@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string_view>
+
+#include "platform/utf8_cells.h"
 
 static const char* const troubleWords[] = {"error",  "warning", "unknown",
                                            "cannot", "failed",  "missing"};
@@ -16,31 +19,56 @@ bool reportsTrouble(const std::string& line) {
   return false;
 }
 
-// One finished line, cut into rows; an empty line still takes a row.
-static void addLine(std::vector<OutputRow>& rows, const std::string& line, size_t width) {
-  const bool marked = reportsTrouble(line);
-  size_t at = 0;
-  do {
-    rows.push_back({line.substr(at, width), marked});
-    at += width;
-  } while (at < line.size());
+// One cell's bytes, held apart so that writing over a cell never moves the rest of the line.
+struct LineCell {
+  char bytes[4];
+  unsigned char size;
+};
+
+static LineCell lineCell(std::string_view text, size_t size) {
+  LineCell cell{{text[0]}, static_cast<unsigned char>(size)};
+  for (size_t k = 1; k < size; ++k) cell.bytes[k] = text[k];
+  return cell;
 }
 
-// Writes a byte where a terminal's cursor would stand, over what was there.
-static void put(std::string& line, size_t& column, char byte) {
+// One finished line, cut into rows of width cells; an empty line still takes a row.
+static void addLine(std::vector<OutputRow>& rows, const std::vector<LineCell>& line, size_t width) {
+  std::string text;
+  text.reserve(line.size());
+  std::vector<size_t> cuts{0};  // where each row starts, in bytes
+  for (size_t i = 0; i < line.size(); ++i) {
+    if (i > 0 && i % width == 0) cuts.push_back(text.size());
+    if (line[i].size == 1) {
+      text.push_back(line[i].bytes[0]);
+    } else {
+      text.append(line[i].bytes, line[i].size);
+    }
+  }
+  cuts.push_back(text.size());
+  const bool marked = reportsTrouble(text);
+  for (size_t k = 0; k + 1 < cuts.size(); ++k) {
+    rows.push_back({text.substr(cuts[k], cuts[k + 1] - cuts[k]), marked});
+  }
+}
+
+// Writes a cell where a terminal's cursor would stand, over what was there.
+static void put(std::vector<LineCell>& line, size_t& column, LineCell cell) {
   if (column < line.size()) {
-    line[column] = byte;
+    line[column] = cell;
   } else {
-    line.push_back(byte);
+    line.push_back(cell);
   }
   ++column;
 }
 
 std::vector<OutputRow> outputRows(const std::string& output, size_t width) {
   std::vector<OutputRow> rows;
-  std::string line;
+  std::vector<LineCell> line;
   size_t column = 0;
-  for (const char byte : output) {
+  const LineCell blank = lineCell(" ", 1);
+  for (size_t pos = 0; pos < output.size();) {
+    const TextCell cell = cellAt(output, pos);
+    const char byte = output[pos];
     if (byte == '\n') {
       addLine(rows, line, width);
       line.clear();
@@ -48,11 +76,12 @@ std::vector<OutputRow> outputRows(const std::string& output, size_t width) {
     } else if (byte == '\r') {
       column = 0;
     } else if (byte == '\t') {
-      do put(line, column, ' ');
+      do put(line, column, blank);
       while (column % 8 != 0);
     } else {
-      put(line, column, byte);
+      put(line, column, lineCell(std::string_view(output).substr(pos), cell.size));
     }
+    pos += cell.size;
   }
   if (!line.empty()) addLine(rows, line, width);
   return rows;

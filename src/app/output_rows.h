@@ -1,13 +1,14 @@
 // A compiler's output as the screen rows that show it: each line as a terminal would leave it
 // (a carriage return starts the line over, so progress lines show their last state), cut into
-// rows of the screen's width, with the lines that report trouble marked.
+// rows of the screen's width, with the lines that report trouble marked. Columns count cells:
+// a well-formed UTF-8 character is one, and so is every other byte.
 #pragma once
 #include <cstddef>
 #include <string>
 #include <vector>
 
 struct OutputRow {
-  std::string text;  // at most the width; control bytes stay as they are, to show as glyphs
+  std::string text;  // at most the width in cells; control bytes stay, to show as glyphs
   bool marked = false;
 };
 

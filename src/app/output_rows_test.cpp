@@ -43,6 +43,45 @@ TEST(OutputRows, LongLinesWrapAtTheWidthAndKeepTheirMark) {
   EXPECT_EQ(outputRows(std::string(100, 'z') + "\n", 100).size(), 1u);
 }
 
+// Columns count cells: a well-formed UTF-8 character is one, and so is any other byte.
+TEST(OutputRows, RowsAndColumnsCountCharactersNotBytes) {
+  const std::string o = "\xc3\xb6";         // ö, two bytes
+  const std::string euro = "\xe2\x82\xac";  // three bytes
+  const std::string line =
+      "bake.exe: h" + o + "hle.map: unknown material \"mtrl/stra\xc3\x9f" + "e\"";
+  std::string full;  // 100 cells, 175 bytes
+  for (int i = 0; i < 25; ++i) full += "ab" + o + euro;
+  struct Case {
+    const char* what;
+    std::string output;
+    std::vector<std::string> rows;
+  };
+  const Case cases[] = {
+      {"a line of names", line + "\n", {line}},
+      {"100 cells in 175 bytes stay one row", full + "\n", {full}},
+      {"the 101st cell starts the next row", full + o + "z\n", {full, o + "z"}},
+      {"a cut never splits a character",
+       std::string(99, 'x') + euro + "yz",
+       {std::string(99, 'x') + euro, "yz"}},
+      {"a four-byte character is one cell",
+       std::string(99, 'x') + "\xf0\x9f\x94\xa5" + "!",
+       {std::string(99, 'x') + "\xf0\x9f\x94\xa5", "!"}},
+      {"ASCII over a character", "a" + o + "b\rxy\n", {"xyb"}},
+      {"a character over ASCII", "abc\r" + o + euro + "\n", {o + euro + "c"}},
+      {"progress in characters", "l" + o + "uft 10%\rl" + o + "uft 99%\n", {"l" + o + "uft 99%"}},
+      {"bad bytes are a cell each",
+       std::string(98, 'x') + "\xff\xc3(",
+       {std::string(98, 'x') + "\xff\xc3", "("}},
+      {"a cut-short character is a cell per byte",
+       std::string(98, 'x') + "\xe2\x82" + "y",
+       {std::string(98, 'x') + "\xe2\x82", "y"}},
+      {"a bad byte overwritten", "\x80zz\r" + o + "\n", {o + "zz"}},
+      {"a tab after a character", o + "\tb\n", {o + "       b"}},
+      {"a tab after a bad byte", "\xff\tb\n", {"\xff       b"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(texts(outputRows(c.output, 100)), c.rows) << c.what;
+}
+
 TEST(OutputRows, TroubleWordsAreFoundInAnyCase) {
   const char* const marked[] = {
       "bake.exe: ERROR in brush 3", "Warning: odd plane", "unknown material \"mtrl/stone\"",

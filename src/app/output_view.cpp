@@ -6,6 +6,7 @@
 
 #include "platform/screenshot.h"
 #include "platform/text_screen.h"
+#include "platform/utf8_cells.h"
 
 static const char* const keysLine =
     "<Up/Down/PgUp/PgDn/Home/End> Scroll  <Left/Right> Other compile  <ESC> Back";
@@ -78,7 +79,8 @@ static std::string headerText(const OutputView& view, const CompileRecords& reco
     after += "  (" + std::to_string(view.shown + 1) + " of " + std::to_string(records.size()) + ")";
   }
   const size_t room = after.size() < size_t(textColumns) ? textColumns - after.size() : 0;
-  return (pathToFit(record.mapPath, room) + after).substr(0, textColumns);
+  const std::string header = pathToFit(record.mapPath, room) + after;
+  return header.substr(0, bytesOfCells(header, textColumns));
 }
 
 static std::string positionText(const OutputView& view) {

@@ -94,6 +94,27 @@ TEST_F(OutputViewTest, FailedCompilesComeFirstWithTroubleLinesInYellow) {
   EXPECT_TRUE(endsWith(shown(37), "  no output")) << shown(37);
 }
 
+TEST_F(OutputViewTest, UTF8OutputShowsOneGlyphPerCharacter) {
+  std::string wide;  // 101 cells in 202 bytes
+  for (int i = 0; i < 101; ++i) wide += "\xc3\xa9";
+  const std::string output =
+      "bake.exe: h\xc3\xb6hle.map: unknown material \"mtrl/stra\xc3\x9f"
+      "e\"\n" +
+      wide + "\n\xe2\x9c\x93 done \x80\n";
+  const CompileRecords records = {record("h\xc3\xb6hle.map", RunEnd::Exited, 0, output)};
+  drawOutputView(openOutputView(records), records);
+  EXPECT_TRUE(startsWith(shown(1), "h\x94hle.map  exit status 0")) << shown(1);
+  EXPECT_EQ(shown(2),
+            "bake.exe: h\x94hle.map: unknown material \"mtrl/stra\xe1"
+            "e\"");
+  EXPECT_EQ(inkOf(2), colorYellow);
+  EXPECT_EQ(shown(3), std::string(100, '\x82'));
+  EXPECT_EQ(shown(4), "\x82");
+  EXPECT_EQ(shown(5), "\xfe done \x80");  // a character without a glyph, then a bad byte
+  EXPECT_TRUE(endsWith(shown(37), "  rows 1-4 of 4")) << shown(37);
+  EXPECT_EQ(keptOutputText(records[0].run.output), output);  // only the view decodes
+}
+
 TEST_F(OutputViewTest, ScrollingStaysWithinTheOutput) {
   const CompileRecords records = {record("a.map", RunEnd::Exited, 1, numbered(100))};
   OutputView view = openOutputView(records);

@@ -6,6 +6,7 @@
 #include "platform/date_serial.h"
 #include "platform/path_helpers.h"
 #include "platform/text_screen.h"
+#include "platform/utf8_cells.h"
 #include "text/format_using.h"
 #include "text/quote_text.h"
 #include "text/wrap_text.h"
@@ -136,8 +137,8 @@ void browserPass(const BrowserView& view, BrowserResult& shown, const RowStep& s
 void drawBottomLine(const std::string& text, Color color) {
   locate(promptRow, 1);
   setColor(color, colorBlack, keepNone);
-  std::string row = text.substr(0, textColumns);
-  row.resize(textColumns, ' ');
+  std::string row = text.substr(0, bytesOfCells(text, textColumns));
+  row.append(textColumns - cellCount(row), ' ');
   printGlyphs(row);
   locate(promptRow, 1);  // the last cell was printed: no line feed waits
 }

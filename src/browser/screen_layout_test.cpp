@@ -195,3 +195,12 @@ TEST_F(ScreenLayoutTest, DateSerialZeroPrintsAsTheCalendarsDayZero) {
   EXPECT_EQ(screen.cursorRow, 10);
   EXPECT_EQ(screen.cursorColumn, 1);
 }
+
+TEST_F(ScreenLayoutTest, BottomLineCountsCharactersAndCoversTheWholeRow) {
+  locate(textRows, 1);
+  printGlyphs(std::string(textColumns, 'x'));
+  drawBottomLine("Compile failed: h\xc3\xb6hle.map", colorLightRed);
+  EXPECT_EQ(pageRowText(workPage(), textRows), "Compile failed: h\x94hle.map" + spaces(75));
+  drawBottomLine(std::string(99, '-') + "\xc3\xa9\xc3\xa9", colorLightRed);
+  EXPECT_EQ(pageRowText(workPage(), textRows), std::string(99, '-') + "\x82");
+}

@@ -243,13 +243,14 @@ static unsigned char glyphOfCharacter(char32_t character) {
   return glyph < 0 ? standInGlyph : static_cast<unsigned char>(glyph);
 }
 
-// Draws the cells from bytes[i] on, up to the end of the row or the next byte that moves
-// without drawing, in one sweep; returns the position after them.
-static size_t drawCellRun(std::string_view text, size_t i) {
+// Draws the cells from bytes[i] on, up to the end of the row or, unless every byte is to show
+// as a glyph, the next byte that moves without drawing, in one sweep; returns the position
+// after them.
+static size_t drawCellRun(std::string_view text, size_t i, bool controlsAsGlyphs) {
   unsigned char glyphs[textColumns];
   int count = 0;
   const int limit = columnsLeft();
-  while (i < text.size() && count < limit && !movesWithoutDrawing(text[i])) {
+  while (i < text.size() && count < limit && (controlsAsGlyphs || !movesWithoutDrawing(text[i]))) {
     const TextCell cell = cellAt(text, i);
     glyphs[count++] = cell.multibyte ? glyphOfCharacter(cell.character) : text[i];
     i += cell.size;
@@ -265,7 +266,7 @@ static bool printBytes(std::string_view text) {
   for (size_t i = 0; i < text.size();) {
     const unsigned char byte = text[i];
     if (!movesWithoutDrawing(byte)) {
-      i = drawCellRun(text, i);
+      i = drawCellRun(text, i, false);
       filled = filledLastCell();
       continue;
     }
@@ -340,8 +341,7 @@ void printText(const std::string& text, bool lineEnd) {
 void printGlyphs(const std::string& bytes) {
   std::lock_guard<std::mutex> hold(screenLock());
   if (!pagesReady() || bytes.empty() || screen.pendingLineFeed) return;
-  const int count = std::min(int(bytes.size()), columnsLeft());
-  drawGlyphs(reinterpret_cast<const unsigned char*>(bytes.data()), count);
+  drawCellRun(bytes, 0, true);
   if (filledLastCell()) {  // stays on the last cell, as printing there does
     screen.cursorRow = textRows;
     screen.cursorColumn = textColumns;

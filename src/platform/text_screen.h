@@ -63,8 +63,8 @@ void closeScreen();  // ends the window (tests and process exit)
 void setColor(Color foreground, Color background, int keep);
 void locate(int row, int column);
 void printText(const std::string& text, bool lineEnd);
-// Every byte as its glyph, control bytes too, from the cursor to the row's end at most; the
-// rest is cut off and nothing scrolls.
+// Every cell as its glyph, as printText draws it but with control bytes shown as glyphs too,
+// from the cursor to the row's end at most; the rest is cut off and nothing scrolls.
 void printGlyphs(const std::string& bytes);
 void clearScreen();
 void setPages(int work, int visible);

@@ -331,6 +331,14 @@ TEST_F(TextScreenTest, PrintGlyphsShowsControlBytesAndStopsAtTheRowsEnd) {
   EXPECT_EQ(row(6).substr(97), "abc");
   EXPECT_EQ(trimmed(7), "");
   expectCursor(7, 1, false);
+  // A UTF-8 character is one cell, as printText draws it; a bad byte is its own glyph.
+  locate(8, 1);
+  printGlyphs("\xc3\xb6\x01\x80\xe2\x9c\x93\r");
+  EXPECT_EQ(trimmed(8), "\x94\x01\x80\xfe\r");
+  locate(9, 99);
+  printGlyphs("\xc3\xb6\xc3\xa9\xc3\xbc");
+  EXPECT_EQ(row(9).substr(98), "\x94\x82");
+  expectCursor(10, 1, false);
   numberRows();
   locate(textRows, 99);
   printGlyphs("xyz");

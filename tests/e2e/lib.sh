@@ -84,8 +84,10 @@ e2e_setup() {
   export LSAN_OPTIONS="suppressions=$E2E_LIB_DIR/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
   trap e2e_cleanup EXIT
   trap 'exit 143' TERM INT HUP  # a killed run cleans up too
-  # Xvfb picks a free display itself and writes its number to fd 3.
-  Xvfb -displayfd 3 -screen 0 "${E2E_SCREEN:-1024x768x24}" -nolisten tcp 3>"$E2E_TMP/display" \
+  # Xvfb picks a free display itself and writes its number to fd 3. Left to itself it resets
+  # when its last client leaves, and a client connecting during the reset is refused: the next
+  # bakeUI a script starts would find no display and fall back to fullscreen.
+  Xvfb -displayfd 3 -screen 0 "${E2E_SCREEN:-1024x768x24}" -nolisten tcp -noreset 3>"$E2E_TMP/display" \
     >"$E2E_TMP/xvfb.log" 2>&1 &
   E2E_XVFB_PID=$!
   e2e_wait_until 20 "Xvfb to start" grep -q '[0-9]' "$E2E_TMP/display"
