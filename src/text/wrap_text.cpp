@@ -12,9 +12,8 @@ double floorMod(double a, double b) {
 }
 
 std::string wrapText(const std::string& text, uint16_t width) {
-  std::string result = text;
   // The 16-bit position counter cannot walk a longer text.
-  if (text.size() >= 65535) return result;
+  if (text.size() >= 65535) return text;
   // Positions count screen cells: a UTF-8 character is one, like any other byte. In ASCII text
   // (the usual case) cell i starts at byte i and no table is needed.
   const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return c >= 0; });
@@ -25,6 +24,11 @@ std::string wrapText(const std::string& text, uint16_t width) {
   }
   const auto startOf = [&](size_t cell) { return ascii ? cell : cellStarts[cell]; };
   const auto length = static_cast<uint16_t>(ascii ? text.size() : cellStarts.size());
+  // Padding only ever goes after the padding before it, so the result is built front to back:
+  // inserting into the middle would make a long text quadratic.
+  std::string result;
+  result.reserve(text.size());
+  size_t copied = 0;
   uint16_t added = 0;
   uint16_t lastSpace = 0;
   for (uint16_t i = 1; i <= length; ++i) {
@@ -36,10 +40,12 @@ std::string wrapText(const std::string& text, uint16_t width) {
     }
     if (pad == width) pad = 0;
     if (pad > 0) {
-      result.insert(added + startOf(lastSpace - 1), pad, ' ');
+      const size_t at = startOf(lastSpace - 1);
+      result.append(text, copied, at - copied).append(pad, ' ');
+      copied = at;
       added = static_cast<uint16_t>(added + pad);
     }
     lastSpace = 0;
   }
-  return result;
+  return result.append(text, copied, std::string::npos);
 }
