@@ -45,7 +45,7 @@ MapSelection mapsMatching(const std::string& filter, const std::string& filterDi
   maps.usePicked = true;
   const std::string pattern = part + mapPattern;
   for (size_t position = first; position < last; ++position) {
-    if (wildcardMatch(pattern, std::string(listedNameAt(mapListing, position)))) {
+    if (wildcardMatch(pattern, listedNameAt(mapListing, position))) {
       maps.picked.push_back(uint32_t(position));
     }
   }

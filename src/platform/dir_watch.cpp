@@ -11,11 +11,13 @@
 
 #include "platform/keyboard.h"
 
-// What changes a listing or what a drawn row shows: entries made, removed, renamed, rewritten
-// or changed in mode or times; and the directory itself going away.
-static constexpr uint32_t watchedEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
-                                          IN_ATTRIB | IN_CLOSE_WRITE | IN_DELETE_SELF |
-                                          IN_MOVE_SELF | IN_ONLYDIR;
+// What changes a listing: entries made, removed or renamed; and the directory itself going away.
+static constexpr uint32_t entryEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
+                                        IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+// What a drawn row shows: entries rewritten or changed in mode or times. Asking for these makes
+// the kernel mark every entry of the directory it holds in memory (0.1 s at a million), so the
+// waker asks while the listing is being read.
+static constexpr uint32_t contentEvents = IN_ATTRIB | IN_CLOSE_WRITE | IN_MASK_ADD | IN_ONLYDIR;
 static constexpr uint32_t lostEvents =
     IN_Q_OVERFLOW | IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT | IN_IGNORED;
 
@@ -32,6 +34,14 @@ static bool sameDirectory(const DirWatch& watch, const std::string& directory) {
 // Waits for events, wakes the key wait, and then for the logic to read them before it looks
 // again: a change the logic has not read yet never wakes it twice.
 static void runWaker(DirWatch* watch) {
+  // The same directory gives the same watch; another one (the path changed meanwhile) a new one.
+  const bool same = inotify_add_watch(watch->fd, watch->path.c_str(), contentEvents) == watch->wd;
+  {
+    std::lock_guard<std::mutex> hold(watch->lock);
+    watch->contentsWatched = true;
+    watch->contentsLost = !same;
+  }
+  watch->drained.notify_all();
   for (;;) {
     uint64_t seen;
     {
@@ -60,11 +70,12 @@ bool startWatch(DirWatch& watch, const std::string& directory) {
   if (watch.fd < 0) return false;
   struct stat info;
   // The watch first, the identity after: a directory swapped in between is caught next time.
-  if (inotify_add_watch(watch.fd, path.c_str(), watchedEvents) < 0 ||
-      stat(path.c_str(), &info) != 0) {
+  watch.wd = inotify_add_watch(watch.fd, path.c_str(), entryEvents);
+  if (watch.wd < 0 || stat(path.c_str(), &info) != 0) {
     stopWatch(watch);
     return false;
   }
+  watch.path = path;
   watch.device = info.st_dev;
   watch.inode = info.st_ino;
   watch.stopFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
@@ -73,8 +84,15 @@ bool startWatch(DirWatch& watch, const std::string& directory) {
     return false;
   }
   watch.stopping = false;
+  watch.contentsWatched = watch.contentsLost = false;
   watch.waker = std::thread(runWaker, &watch);
   return true;
+}
+
+void awaitContentWatch(DirWatch& watch) {
+  if (!watch.waker.joinable()) return;
+  std::unique_lock<std::mutex> hold(watch.lock);
+  watch.drained.wait(hold, [&] { return watch.contentsWatched || watch.stopping; });
 }
 
 void stopWatch(DirWatch& watch) {
@@ -92,7 +110,7 @@ void stopWatch(DirWatch& watch) {
   }
   if (watch.stopFd >= 0) close(watch.stopFd);
   if (watch.fd >= 0) close(watch.fd);
-  watch.stopFd = watch.fd = -1;
+  watch.stopFd = watch.fd = watch.wd = -1;
 }
 
 DirWatch::~DirWatch() {
@@ -130,6 +148,7 @@ WatchNews readChanges(DirWatch& watch, const std::string& directory,
   {
     std::lock_guard<std::mutex> hold(watch.lock);
     ++watch.drains;
+    if (watch.contentsLost) lost = true;
   }
   watch.drained.notify_all();
   // The path may lead elsewhere now (a parent renamed, a link changed) without any event here.

@@ -12,6 +12,8 @@
 
 struct DirWatch {
   int fd = -1;       // the inotify descriptor; -1: not watching
+  int wd = -1;       // its watch of the directory
+  std::string path;  // the directory, as watched
   dev_t device = 0;  // the directory the watch was set on
   ino_t inode = 0;
   int stopFd = -1;  // an eventfd that ends the waker
@@ -20,6 +22,8 @@ struct DirWatch {
   std::condition_variable drained;
   uint64_t drains = 0;  // reads of the events so far; the waker waits for one after each wake
   bool stopping = false;
+  bool contentsWatched = false;  // the waker has asked for rewrites and mode or time changes
+  bool contentsLost = false;     // by then the path led to another directory
 
   DirWatch() = default;
   DirWatch(const DirWatch&) = delete;
@@ -29,8 +33,11 @@ struct DirWatch {
 
 enum class WatchNews { Unchanged, Changed, Lost };
 
-// Watches the directory ("" is the working directory); false when no watch can be set.
+// Watches the directory ("" is the working directory); false when no watch can be set. Entries
+// made, removed and renamed are watched on return; rewrites and changes of mode or times once
+// awaitContentWatch returns, which the watch's thread sees to meanwhile.
 bool startWatch(DirWatch& watch, const std::string& directory);
+void awaitContentWatch(DirWatch& watch);
 void stopWatch(DirWatch& watch);
 // Reads every event waiting, without blocking. Changed: names holds the entries concerned.
 // Lost: the events cannot tell (the queue overflowed, the directory was moved or removed, or

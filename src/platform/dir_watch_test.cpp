@@ -58,3 +58,17 @@ TEST_F(DirWatchTest, AFileIsNoDirectoryToWatch) {
   std::vector<std::string> names;
   EXPECT_EQ(readChanges(other, dir + "plain", names), WatchNews::Lost);
 }
+
+// Rewrites are asked for on the watch's own thread; once that is done, one wakes the key wait.
+TEST_F(DirWatchTest, ARewriteIsSeenOnceTheContentWatchIsSet) {
+  writeFile(dir + "hole.map", "x");
+  EXPECT_EQ(waitForKeyOrWake(), Key());
+  std::vector<std::string> names;
+  EXPECT_EQ(readChanges(watch, dir, names), WatchNews::Changed);
+  awaitContentWatch(watch);
+  writeFile(dir + "hole.map", "rewritten");
+  EXPECT_EQ(waitForKeyOrWake(), Key());
+  names.clear();
+  EXPECT_EQ(readChanges(watch, dir, names), WatchNews::Changed);
+  EXPECT_EQ(names, std::vector<std::string>{"hole.map"});
+}

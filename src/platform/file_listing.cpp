@@ -18,8 +18,27 @@ static unsigned char foldCase(unsigned char c) {
   return c >= 'A' && c <= 'Z' ? c + 32 : c;
 }
 
+// "*" and a literal tail, as "*.map": the tail alone decides.
+static bool endsWithTail(std::string_view pattern, std::string_view name, bool& decided) {
+  decided = !pattern.empty() && pattern[0] == '*';
+  for (size_t i = 1; decided && i < pattern.size(); ++i) {
+    if (pattern[i] == '*' || pattern[i] == '?') decided = false;
+  }
+  if (!decided) return false;
+  const std::string_view tail = pattern.substr(1);
+  if (name.size() < tail.size()) return false;
+  const std::string_view end = name.substr(name.size() - tail.size());
+  for (size_t i = 0; i < tail.size(); ++i) {
+    if (foldCase(end[i]) != foldCase(tail[i])) return false;
+  }
+  return true;
+}
+
 // On views, so that directory entries need no string of their own to be tested.
 static bool matches(std::string_view pattern, std::string_view name) {
+  bool decided = false;
+  const bool tailMatches = endsWithTail(pattern, name, decided);
+  if (decided) return tailMatches;
   size_t p = 0, n = 0;
   size_t starAt = std::string_view::npos, resumeAt = 0;  // last "*" seen and where its run ends
   while (n < name.size()) {
@@ -40,7 +59,7 @@ static bool matches(std::string_view pattern, std::string_view name) {
   return p == pattern.size();
 }
 
-bool wildcardMatch(const std::string& pattern, const std::string& name) {
+bool wildcardMatch(std::string_view pattern, std::string_view name) {
   return matches(pattern, name);
 }
 

@@ -12,7 +12,7 @@ enum class HiddenFiles { Skip, Include };
 std::string listFiles(const std::string& pattern, HiddenFiles hidden);
 
 // "*" and "?" matching, without regard to letter case.
-bool wildcardMatch(const std::string& pattern, const std::string& name);
+bool wildcardMatch(std::string_view pattern, std::string_view name);
 
 // The order listings hand names out in: letter case aside, then bytewise.
 bool listedBefore(std::string_view a, std::string_view b);

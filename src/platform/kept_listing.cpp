@@ -106,8 +106,11 @@ static void sortRun(KeptListing& listing, uint32_t* first, size_t count, size_t 
                     std::vector<KeyedName>& keys) {
   if (count < 2) return;
   keys.clear();
-  for (size_t i = 0; i < count; ++i)
+  constexpr size_t ahead = 16;  // the names lie all over: ask for them before they are needed
+  for (size_t i = 0; i < count; ++i) {
+    if (i + ahead < count) __builtin_prefetch(nameAt(listing, first[i + ahead]) + depth);
     keys.push_back({sortKeyAt(listing, first[i], depth), first[i]});
+  }
   std::sort(keys.begin(), keys.end(),
             [&](const KeyedName& a, const KeyedName& b) { return keyedBefore(listing, a, b); });
   for (size_t i = 0; i < count; ++i) first[i] = keys[i].at;
@@ -200,6 +203,7 @@ static void readWhole(KeptListing& listing) {
   DIR* dir = opendir(directoryPath(listing.directory).c_str());
   if (dir == nullptr) {
     sortListing(listing, 0);
+    awaitContentWatch(listing.watch);
     return;
   }
   const int dirFd = dirfd(dir);
@@ -217,6 +221,8 @@ static void readWhole(KeptListing& listing) {
   }
   closedir(dir);
   sortListing(listing, count);
+  // From here on the pass reads the drawn rows' dates, and any later change to them is an event.
+  awaitContentWatch(listing.watch);
 }
 
 static bool startsWithKeyPrefix(const KeptListing& listing, std::string_view name) {
