@@ -1,5 +1,7 @@
 #include "mapfile/attribute_counter.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -34,18 +36,29 @@ __attribute__((target("avx2"))) static inline __m256i candidates(const char* at,
   return _mm256_and_si256(_mm256_cmpeq_epi8(here, lf), _mm256_cmpeq_epi8(later, first));
 }
 
-// 128 starts at a time are screened on two bytes with one test for the whole block: that pair
-// is rare, so a block almost never costs more than its eight loads and compares, and the count
-// stays close to the cost of the read that brought the bytes in. Returns where screening stopped.
+// 128 starts at a time are screened, first on the quote after the LF alone (one load of every
+// 32 bytes: most lines of a map are brush faces, which have none), then where one is found on
+// the LF and the name's first byte too, with one test for the whole block: so a block almost
+// never costs more than the loads that the read's copy makes unavoidable. data must be 32-byte
+// aligned. Returns where screening stopped.
 __attribute__((target("avx2"))) static size_t screenWide(const char* data, size_t size,
                                                          std::string_view pattern, size_t& count) {
   constexpr size_t block = 128;
   const size_t length = pattern.size();
   const __m256i lf = _mm256_set1_epi8('\n');
+  const __m256i quote = _mm256_set1_epi8(pattern[1]);
   const __m256i first = _mm256_set1_epi8(pattern[2]);
   size_t pos = 0;
   for (; pos + length + block - 1 <= size; pos += block) {
     const char* at = data + pos;
+    // The block's own 128 bytes hold the quotes of starts 0 to 126; start 127's is the next byte.
+    const __m256i* aligned = reinterpret_cast<const __m256i*>(at);
+    const __m256i quotes =
+        _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(_mm256_load_si256(aligned), quote),
+                                        _mm256_cmpeq_epi8(_mm256_load_si256(aligned + 1), quote)),
+                        _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_load_si256(aligned + 2), quote),
+                                        _mm256_cmpeq_epi8(_mm256_load_si256(aligned + 3), quote)));
+    if (_mm256_testz_si256(quotes, quotes) && at[block] != pattern[1]) continue;
     const __m256i parts[4] = {candidates(at, lf, first), candidates(at + 32, lf, first),
                               candidates(at + 64, lf, first), candidates(at + 96, lf, first)};
     const __m256i any =
@@ -78,7 +91,12 @@ static size_t occurrencesIn(const char* data, size_t size, std::string_view patt
   size_t count = 0;
   size_t pos = 0;
 #if defined(__x86_64__)
-  if (haveAvx2()) pos = screenWide(data, size, pattern, count);
+  // The starts before the first 32-byte boundary on their own, then the screen from there.
+  const size_t head = std::min(size, (32 - reinterpret_cast<uintptr_t>(data) % 32) % 32);
+  if (haveAvx2() && size - head >= 1024) {
+    count = occurrencesFrom(data, std::min(size, head + pattern.size() - 1), 0, pattern);
+    pos = head + screenWide(data + head, size - head, pattern, count);
+  }
 #endif
   return count + occurrencesFrom(data, size, pos, pattern);
 }
@@ -86,7 +104,7 @@ static size_t occurrencesIn(const char* data, size_t size, std::string_view patt
 // Occurrences that start in carry (the bytes just before the block) and end in the block.
 static size_t occurrencesAcross(const std::string& carry, std::string_view block,
                                 std::string_view pattern) {
-  if (carry.empty()) return 0;
+  if (carry.find('\n') == std::string::npos) return 0;  // every occurrence starts with one
   std::string window = carry;
   window.append(block.substr(0, std::min(block.size(), pattern.size() - 1)));
   size_t count = 0;

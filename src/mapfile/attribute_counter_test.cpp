@@ -109,6 +109,18 @@ TEST_F(CountAttributeTest, KeySplitAcrossBufferEnds) {
   }
 }
 
+// One key line among bytes with no quote or LF, at every offset of a screened block: its quote
+// may fall in the next block, and its LF in the bytes before the screen starts.
+TEST_F(CountAttributeTest, OneKeyAtEveryOffsetAmongQuotelessBytes) {
+  for (size_t offset = 0; offset < 160; ++offset) {
+    const std::string content =
+        std::string(4096 + offset, 'x') + "\n\"radius\" \"1\"\n" + std::string(4096, 'x');
+    EXPECT_EQ(countOf(content), 1u) << "offset " << offset;
+    EXPECT_EQ(countOf(std::string(offset, 'x') + "\n\"radius\"" + std::string(2048, 'x')), 1u)
+        << "offset " << offset;
+  }
+}
+
 TEST_F(CountAttributeTest, SameCountAsLineByLine) {
   std::mt19937 random(7);
   const std::string pieces[] = {"\"radius\"", "\"radius", "\"radi",      "\"",
