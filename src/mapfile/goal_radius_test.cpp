@@ -4,7 +4,9 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
+#include <numeric>
 #include <random>
 #include <thread>
 
@@ -249,20 +251,38 @@ TEST_F(GoalRadiusTest, AnEndingSignalDuringTheUpgradeLeavesNoTempFile) {
   writeFile(map, content);
   const std::string expected = upgradedByLines(map, dir + "expected.txt");
   std::remove((dir + "expected.txt").c_str());
-  const auto started = std::chrono::steady_clock::now();
-  ASSERT_EQ(rewriteGoalRadii(map), UpgradeResult::Upgraded);
-  const long span = long(std::chrono::duration_cast<std::chrono::microseconds>(
+  // How long a child takes from its start to the end of its upgrade, the median of three: one
+  // slow run (a sync under load) would push every delay past the upgrade.
+  std::vector<long> spans;
+  for (int run = 0; run < 3; ++run) {
+    for (const std::string& name : dirNames(dir)) std::remove((dir + name).c_str());
+    writeFile(map, content);
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_EQ(childStatus([&] {
+                installSignalHandling();
+                return rewriteGoalRadii(map) == UpgradeResult::Upgraded ? 0 : 1;
+              }),
+              0);
+    spans.push_back(long(std::chrono::duration_cast<std::chrono::microseconds>(
                              std::chrono::steady_clock::now() - started)
-                             .count());
-  std::mt19937 random(5);
+                             .count()));
+  }
+  std::sort(spans.begin(), spans.end());
+  const long span = spans[1];
+  // The rounds' delays sweep from none to two spans, in an order that mixes them with the
+  // signals and the temp file forms: the first ones end it before the map is replaced, the last
+  // ones after.
+  constexpr int rounds = 18;
+  std::vector<int> steps(rounds);
+  std::iota(steps.begin(), steps.end(), 0);
+  std::shuffle(steps.begin(), steps.end(), std::mt19937(5));
   int sawOld = 0, sawNew = 0;
   const int endingSignals[] = {SIGTERM, SIGINT, SIGHUP};
-  for (int round = 0; round < 18; ++round) {
+  for (int round = 0; round < rounds; ++round) {
     for (const std::string& name : dirNames(dir)) std::remove((dir + name).c_str());
     writeFile(map, content);
     const bool named = round % 2 == 0;
-    // Up to three spans: the child's own start takes a while before its upgrade begins.
-    const useconds_t delay = useconds_t(random() % (3 * span + 1));
+    const useconds_t delay = useconds_t(2 * span * steps[round] / (rounds - 1));
     const int signal = endingSignals[round % 3];
     const int status = childStatus([&] {
       installSignalHandling();
