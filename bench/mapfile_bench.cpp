@@ -80,6 +80,18 @@ static void readIntoTextFileBuffer(const std::string& path) {
   closeFile(map);
 }
 
+// The least a pass over the bytes adds to that: the same reads, and one load of every 64-byte
+// line they brought in, which any count must make.
+static void readAndTouchEveryLine(const std::string& path) {
+  TextFile map = openInput(path);
+  unsigned sum = 0;
+  for (ssize_t got; (got = ::read(map.fd, map.buffer.data(), map.buffer.size())) > 0;) {
+    for (ssize_t at = 0; at < got; at += 64) sum += static_cast<unsigned char>(map.buffer[at]);
+  }
+  benchmark::DoNotOptimize(sum);
+  closeFile(map);
+}
+
 static double millisecondsOf(void (*work)(const std::string&), const std::string& path) {
   const auto start = std::chrono::steady_clock::now();
   work(path);
@@ -96,17 +108,21 @@ static double median(std::vector<double> values) {
   return values.empty() ? 0 : values[values.size() / 2];
 }
 
-// A count and the read floor alternate, so that both see the same load; the ratio of their
-// medians is the figure (budget: at most 1.2).
+// A count, the read floor and the reads with one load per line alternate, so that all see the
+// same load; the ratio of the count's and the floor's medians is the figure (budget: at most
+// 1.2), touch_ratio what a single pass over the bytes cannot go below.
 static void countAgainstReadFloor(benchmark::State& state, const std::string& path) {
-  std::vector<double> floor, count;
+  std::vector<double> floor, touch, count;
   for (auto _ : state) {
     floor.push_back(millisecondsOf(readIntoTextFileBuffer, path));
+    touch.push_back(millisecondsOf(readAndTouchEveryLine, path));
     count.push_back(millisecondsOf(countOnce, path));
   }
   state.counters["floor_ms"] = median(floor);
+  state.counters["touch_ms"] = median(touch);
   state.counters["count_ms"] = median(count);
   state.counters["ratio"] = median(count) / median(floor);
+  state.counters["touch_ratio"] = median(touch) / median(floor);
 }
 
 static void BM_CountRealisticAgainstReadFloor(benchmark::State& state) {
