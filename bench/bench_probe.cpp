@@ -14,6 +14,8 @@
 //   bakeui_probe compile LEVELDIR              the same for Enter on LEVELDIR's first map;
 //                                              the compiler's output goes on to standard
 //                                              output, the milliseconds to standard error
+//   bakeui_probe reset LEVELDIR                the same for Delete: LEVELDIR's attribute caches
+//                                              go, the milliseconds to standard error
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -62,7 +64,7 @@ static int usage() {
       "usage: bakeui_probe make-levels DIR COUNT | make-map FILE realistic|one-line |\n"
       "       pass DIR [ATTRIBUTE] | count FILE ATTRIBUTE | upgrade FILE | batch LEVELDIR [JOBS] "
       "|\n"
-      "       compile LEVELDIR\n",
+      "       compile LEVELDIR | reset LEVELDIR\n",
       stderr);
   return 2;
 }
@@ -118,6 +120,8 @@ int main(int argc, char** argv) {
     return commandOver(path, keyF2, stdout);
   } else if (command == "compile" && argc == 3) {
     return commandOver(path, keyEnter, stderr);
+  } else if (command == "reset" && argc == 3) {
+    return commandOver(path, keyDelete, stderr);
   } else {
     return usage();
   }

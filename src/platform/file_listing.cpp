@@ -91,7 +91,8 @@ bool entryAdmitted(int dirFd, const char* name, unsigned char type, HiddenFiles 
   return fstatat(dirFd, name, &info, 0) == 0 && S_ISREG(info.st_mode);
 }
 
-static void readListing(const std::string& pattern, HiddenFiles hidden) {
+void forEachListedName(const std::string& pattern, HiddenFiles hidden,
+                       const std::function<void(std::string_view)>& take) {
   if (!usablePath(pattern)) return;
   const size_t split = pattern.find_last_of("/\\");
   const std::string directory = split == std::string::npos ? "." : pattern.substr(0, split + 1);
@@ -102,10 +103,14 @@ static void readListing(const std::string& pattern, HiddenFiles hidden) {
   while (const dirent* entry = readdir(dir)) {
     if (matches(namePattern, entry->d_name) &&
         entryAdmitted(dirFd, entry->d_name, entry->d_type, hidden, nullptr)) {
-      listedNames.emplace_back(entry->d_name);
+      take(entry->d_name);
     }
   }
   closedir(dir);
+}
+
+static void readListing(const std::string& pattern, HiddenFiles hidden) {
+  forEachListedName(pattern, hidden, [](std::string_view name) { listedNames.emplace_back(name); });
   std::sort(listedNames.begin(), listedNames.end(), listedBefore);
 }
 

@@ -1,5 +1,6 @@
 // Directory listing by a wildcard pattern, one listing at a time.
 #pragma once
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -10,6 +11,11 @@ enum class HiddenFiles { Skip, Include };
 // A non-empty pattern starts a new listing and returns its first name; an empty pattern
 // returns the next name. The empty name means the listing has no more.
 std::string listFiles(const std::string& pattern, HiddenFiles hidden);
+
+// Every name that listFiles would give for pattern, in the directory's own order and without
+// holding them: for a pass over a directory too large to keep.
+void forEachListedName(const std::string& pattern, HiddenFiles hidden,
+                       const std::function<void(std::string_view)>& take);
 
 // "*" and "?" matching, without regard to letter case.
 bool wildcardMatch(std::string_view pattern, std::string_view name);
