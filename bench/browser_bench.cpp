@@ -25,6 +25,12 @@ struct CountingWindow : HeadlessWindow {
   void present() override { ++presents; }
 };
 
+static void openScreenOn(CountingWindow& window) {
+  useWindowBackend(&window);
+  openScreen(false);
+  setPages(1, 0);
+}
+
 static void removeInputs() {
   if (std::getenv("BAKEUI_BENCH_KEEP") == nullptr) std::filesystem::remove_all(benchDir);
 }
@@ -60,9 +66,7 @@ static void BM_BrowserPass(benchmark::State& state) {
   const bool withAttribute = state.range(1) != 0;
   const std::string& dir = levelDir(maps);
   CountingWindow window;
-  useWindowBackend(&window);
-  openScreen(false);
-  setPages(1, 0);
+  openScreenOn(window);
   BrowserView view;
   view.filter = dir + "/";
   if (withAttribute) view.attribute = "radius";
@@ -84,9 +88,7 @@ BENCHMARK(BM_BrowserPass)
 static void BM_KeyWithKeptListing(benchmark::State& state) {
   const std::string& dir = levelDir(int(state.range(0)));
   CountingWindow window;
-  useWindowBackend(&window);
-  openScreen(false);
-  setPages(1, 0);
+  openScreenOn(window);
   BrowserView view;
   view.filter = dir + "/";
   view.selectedIndex = 500;

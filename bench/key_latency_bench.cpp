@@ -46,10 +46,27 @@ static void waitForPresentAfter(const TimedWindow& window, long count) {
   while (window.presents.load() <= count) std::this_thread::yield();
 }
 
-static double percentile(std::vector<double> values, double fraction) {
-  if (values.empty()) return 0;
-  std::sort(values.begin(), values.end());
-  return values[std::min(values.size() - 1, size_t(fraction * double(values.size())))];
+// Leaves the command loop, closes the screen and removes the levels.
+static void endRun(std::thread& logic, const std::string& dir) {
+  queueKey(keyEscape);
+  logic.join();
+  closeScreen();
+  useWindowBackend(nullptr);
+  std::filesystem::remove_all(dir);
+}
+
+// The minimum (about one pass: no poll waited for), median, 90th percentile and maximum.
+static void reportLatencies(benchmark::State& state, std::vector<double> latenciesMs) {
+  if (latenciesMs.empty()) return;
+  std::sort(latenciesMs.begin(), latenciesMs.end());
+  const auto at = [&](double fraction) {
+    return latenciesMs[std::min(latenciesMs.size() - 1,
+                                size_t(fraction * double(latenciesMs.size())))];
+  };
+  state.counters["min_ms"] = at(0.0);
+  state.counters["median_ms"] = at(0.5);
+  state.counters["p90_ms"] = at(0.9);
+  state.counters["max_ms"] = at(1.0);
 }
 
 static void BM_KeyToPresent(benchmark::State& state) {
@@ -85,15 +102,8 @@ static void BM_KeyToPresent(benchmark::State& state) {
     state.SetIterationTime(seconds);
     latenciesMs.push_back(seconds * 1e3);
   }
-  queueKey(keyEscape);
-  logic.join();
-  closeScreen();
-  useWindowBackend(nullptr);
-  std::filesystem::remove_all(benchDir);
-  state.counters["min_ms"] = percentile(latenciesMs, 0.0);  // about one pass: no poll waited for
-  state.counters["median_ms"] = percentile(latenciesMs, 0.5);
-  state.counters["p90_ms"] = percentile(latenciesMs, 0.9);
-  state.counters["max_ms"] = percentile(latenciesMs, 1.0);
+  endRun(logic, benchDir);
+  reportLatencies(state, latenciesMs);
 }
 BENCHMARK(BM_KeyToPresent)->UseManualTime()->Iterations(400)->Unit(benchmark::kMillisecond);
 
@@ -142,15 +152,8 @@ static void BM_KeyToPresentThroughTheWindow(benchmark::State& state) {
     state.SetIterationTime(seconds);
     latenciesMs.push_back(seconds * 1e3);
   }
-  queueKey(keyEscape);
-  logic.join();
-  closeScreen();
-  useWindowBackend(nullptr);
-  std::filesystem::remove_all(dir);
-  state.counters["min_ms"] = percentile(latenciesMs, 0.0);
-  state.counters["median_ms"] = percentile(latenciesMs, 0.5);
-  state.counters["p90_ms"] = percentile(latenciesMs, 0.9);
-  state.counters["max_ms"] = percentile(latenciesMs, 1.0);
+  endRun(logic, dir);
+  reportLatencies(state, latenciesMs);
 }
 BENCHMARK(BM_KeyToPresentThroughTheWindow)
     ->UseManualTime()

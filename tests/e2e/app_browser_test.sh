@@ -7,10 +7,7 @@ source "$E2E_DIR/lib.sh"
 e2e_setup
 source "$E2E_DIR/app_lib.sh"
 
-demo=$E2E_TMP/demo
-app_demo "$demo"
-game=$demo/tiltworld
-shot=$game/shot.bmp
+app_demo_workspace
 mapfile -t maps < <(cd "$game/levels" && LC_ALL=C ls -- *.map)
 e2e_expect_eq "maps in the demo" 40 "${#maps[@]}"
 
@@ -48,9 +45,6 @@ expect_window() {
   done
 }
 
-# The colour runs of a screen row (from shot2text --colors).
-colors_of() { sed -n "$(($2 * 2))p" <<<"$1"; }
-
 app_start "$demo"
 wid=$APP_WID
 e2e_wait_screen "$wid" 10 '^40 map files found'
@@ -73,14 +67,14 @@ e2e_expect_eq "command line" \
   "<ESC> Leave bakeUI, <F2> Compile all, <F3> Compile outdated, <F4> Scan attribute, <DEL> Reset cache" \
   "$(app_row "$text" 36)"
 colors=$(e2e_screen_text "$shot" --colors)
-e2e_expect_eq "header colours" "  1-100:00FFFF/000000" "$(colors_of "$colors" 1)"
+e2e_expect_eq "header colours" "  1-100:00FFFF/000000" "$(app_row_colors "$colors" 1)"
 e2e_expect_eq "selected up-to-date row" \
   "  1-58:FFFFFF/000080 59-77:FFFF00/000080 78-93:00FF00/000080 94-100:------/000000" \
-  "$(colors_of "$colors" 9)"
+  "$(app_row_colors "$colors" 9)"
 e2e_expect_eq "never compiled row" "  1-58:FFFFFF/000000 59-77:FFFF00/000000 78-100:FF6060/000000" \
-  "$(colors_of "$colors" 10)"
+  "$(app_row_colors "$colors" 10)"
 grep -q 'Level outdated' <<<"$text" || e2e_fail "the demo shows no outdated level"
-e2e_expect_eq "message colour" "  1-100:FF00FF/000000" "$(colors_of "$colors" 35)"
+e2e_expect_eq "message colour" "  1-100:FF00FF/000000" "$(app_row_colors "$colors" 35)"
 
 e2e_log "the X window shows the same screen as F12's picture"
 e2e_shot "$wid" "$E2E_TMP/window.bmp"
@@ -96,17 +90,17 @@ e2e_key "$wid" Down Down Down Down Down Down Down Down Down Down Down Down Down
 text=$(app_screen "$shot")
 expect_window "$text" 2
 colors=$(e2e_screen_text "$shot" --colors)
-grep -q '/000080' <<<"$(colors_of "$colors" 21)" || e2e_fail "row 14 of the list is not highlighted"
+grep -q '/000080' <<<"$(app_row_colors "$colors" 21)" || e2e_fail "row 14 of the list is not highlighted"
 e2e_key "$wid" Next
 text=$(app_screen "$shot")
 expect_window "$text" 16
 colors=$(e2e_screen_text "$shot" --colors)
-grep -q '/000080' <<<"$(colors_of "$colors" 31)" || e2e_fail "row 38 of the list is not highlighted"
+grep -q '/000080' <<<"$(app_row_colors "$colors" 31)" || e2e_fail "row 38 of the list is not highlighted"
 e2e_key "$wid" Down Down Down Down
 text=$(app_screen "$shot")
 expect_window "$text" 16
 colors=$(e2e_screen_text "$shot" --colors)
-grep -q '/000080' <<<"$(colors_of "$colors" 33)" || e2e_fail "the last row is not highlighted"
+grep -q '/000080' <<<"$(app_row_colors "$colors" 33)" || e2e_fail "the last row is not highlighted"
 e2e_key "$wid" Prior Prior
 text=$(app_screen "$shot")
 expect_window "$text" 1

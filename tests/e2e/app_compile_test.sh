@@ -6,10 +6,7 @@ source "$E2E_DIR/lib.sh"
 e2e_setup
 source "$E2E_DIR/app_lib.sh"
 
-demo=$E2E_TMP/demo
-app_demo "$demo"
-game=$demo/tiltworld
-shot=$game/shot.bmp
+app_demo_workspace
 log=$E2E_TMP/compile.log
 printf '{\n"classname" "worldspawn"\n}\n' >"$game/my level.map"
 mapfile -t maps < <(cd "$game/levels" && LC_ALL=C ls -- *.map)

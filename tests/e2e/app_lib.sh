@@ -1,6 +1,9 @@
 # Helpers for the runs of the bakeUI program itself; source after lib.sh and e2e_setup.
 #
 #   app_demo DIR                 lays out the demo workspace in DIR (scripts/make-demo)
+#   app_demo_workspace           the demo workspace under $E2E_TMP: sets $demo (where bakeUI
+#                                starts), $game (its compiler directory) and $shot (where F12
+#                                writes)
 #   app_workspace                an empty workspace under $E2E_TMP: sets $start (where bakeUI
 #                                starts), $game (the stand-in as bake.exe, and data/) and
 #                                $levels ($game/levels); writes no settings file
@@ -10,6 +13,7 @@
 #                                (SHOT: where bakeUI writes it, in its compiler directory); F12
 #                                is read after every earlier key, so the text is the settled screen
 #   app_row TEXT N               row N of a screen text, without trailing blanks
+#   app_row_colors COLORS N      row N's colour runs in the output of e2e_screen_text --colors
 #   app_end_status               waits for bakeUI to end; fails unless its status is 0 and it
 #                                wrote nothing on standard error
 
@@ -19,6 +23,13 @@ APP_BUILD=$(dirname "$(dirname "${STANDIN:?STANDIN names the built stand-in comp
 
 app_demo() {
   "$E2E_DIR/../../scripts/make-demo" "$APP_BUILD" "$1" || e2e_fail "make-demo failed"
+}
+
+app_demo_workspace() {
+  demo=$E2E_TMP/demo
+  app_demo "$demo"
+  game=$demo/tiltworld
+  shot=$game/shot.bmp
 }
 
 app_workspace() {
@@ -49,6 +60,9 @@ app_screen() {
 }
 
 app_row() { sed -n "$2p" <<<"$1" | sed 's/ *$//'; }
+
+# --colors gives two lines a row: its text, then its colour runs.
+app_row_colors() { sed -n "$(($2 * 2))p" <<<"$1"; }
 
 app_end_status() {
   e2e_wait_exit "$APP_PID" 20

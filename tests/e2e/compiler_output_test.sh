@@ -7,12 +7,8 @@ source "$E2E_DIR/lib.sh"
 e2e_setup
 source "$E2E_DIR/app_lib.sh"
 
-demo=$E2E_TMP/demo
-app_demo "$demo"
-game=$demo/tiltworld
-shot=$game/shot.bmp
+app_demo_workspace
 pids=$E2E_TMP/pids
-colors_of() { sed -n "$(($2 * 2))p" <<<"$1"; }
 # True once every pid in the file has ended (or is a zombie waiting for its new parent).
 all_gone() {
   local pid
@@ -33,14 +29,14 @@ text=$(app_screen "$shot")
 e2e_expect_eq "bottom row" "Compile failed: levels/broken_bridge.map (exit status 1)  <F5> Show output" \
   "$(app_row "$text" 37)"
 colors=$(e2e_screen_text "$shot" --colors)
-e2e_expect_eq "bottom row colours" "  1-100:FF6060/000000" "$(colors_of "$colors" 37)"
+e2e_expect_eq "bottom row colours" "  1-100:FF6060/000000" "$(app_row_colors "$colors" 37)"
 e2e_key "$APP_WID" F5
 text=$(app_screen "$shot")  # F12 saves the output view too
 e2e_expect_eq "view header" "levels/broken_bridge.map  exit status 1" "$(app_row "$text" 1 | cut -c1-39)"
 e2e_expect_eq "the compiler's words" "bake.exe: braces do not balance in levels/broken_bridge.map" \
   "$(app_row "$text" 3)"
 colors=$(e2e_screen_text "$shot" --colors)
-e2e_expect_eq "header colour" "00FFFF" "$(colors_of "$colors" 1 | grep -o '[0-9A-F]\{6\}' | head -n 1)"
+e2e_expect_eq "header colour" "00FFFF" "$(app_row_colors "$colors" 1 | grep -o '[0-9A-F]\{6\}' | head -n 1)"
 e2e_key "$APP_WID" Escape
 text=$(app_screen "$shot")
 e2e_expect_eq "back on the browser" "1 map files found" "$(app_row "$text" 34)"
@@ -70,8 +66,8 @@ text=$(app_screen "$shot")
 e2e_expect_eq "stderr in the view" 'bake.exe: error: unknown material "mtrl/missing_stone" in levels/blue_canyon.map' \
   "$(app_row "$text" 3)"
 colors=$(e2e_screen_text "$shot" --colors)
-e2e_expect_eq "a plain line" "FFFFFF" "$(colors_of "$colors" 2 | grep -o '[0-9A-F]\{6\}' | head -n 1)"
-e2e_expect_eq "an error line" "FFFF00" "$(colors_of "$colors" 3 | grep -o '[0-9A-F]\{6\}' | head -n 1)"
+e2e_expect_eq "a plain line" "FFFFFF" "$(app_row_colors "$colors" 2 | grep -o '[0-9A-F]\{6\}' | head -n 1)"
+e2e_expect_eq "an error line" "FFFF00" "$(app_row_colors "$colors" 3 | grep -o '[0-9A-F]\{6\}' | head -n 1)"
 e2e_key "$APP_WID" F5 Escape
 app_end_status
 e2e_expect_eq "copied on in order" "bake.exe: compiling levels/blue_canyon.map
