@@ -29,7 +29,8 @@ int main(int argc, char** argv) {
     case CommandLineAction::Run:
       break;
   }
-  installSignalHandling();  // before the window thread starts, which inherits its signal mask
+  // Before any thread starts (the window's, start-up's listing's): they inherit its signal mask.
+  installSignalHandling();
   std::string error;
   if (!enterStartDirectory(options, error)) {
     std::fprintf(stderr, "bakeUI: %s\n", error.c_str());

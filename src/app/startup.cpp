@@ -1,7 +1,12 @@
 #include "app/startup.h"
 
+#include <system_error>
+#include <thread>
+
 #include "app/app_state.h"
 #include "app/map_compiler.h"
+#include "browser/level_scan.h"
+#include "browser/map_listing.h"
 #include "browser/screen_layout.h"
 #include "mapfile/text_file.h"
 #include "platform/path_helpers.h"
@@ -23,15 +28,34 @@ static Settings readSettings() {
   return settings;
 }
 
+// With the compiler found, the browser's first page lists the level directory: a worker reads
+// it while SDL starts, which takes about as long, instead of after.
+static std::jthread readListingAhead() {
+  if (!app.compilerFound) return {};
+  try {
+    return std::jthread(readMapListingAhead, filterDirOf(app.filter));
+  } catch (const std::system_error&) {
+    return {};  // no thread to spare: the first pass reads it as ever
+  }
+}
+
 bool startUp() {
-  // The window takes its caption when it is created.
-  setTitle(programTitle);
-  if (!openScreen(fileExists(fullscreenMarker))) return false;
+  // The marker and the settings are the start directory's, read before it may be left.
+  const bool fullscreen = fileExists(fullscreenMarker);
   app.settings = readSettings();
   if (compilerPresent(app.settings.compilerDir)) {
     changeDir(app.settings.compilerDir);
     app.filter = app.settings.levelDir;
     app.compilerFound = true;
+  }
+  std::jthread ahead = readListingAhead();
+  // The window takes its caption when it is created.
+  setTitle(programTitle);
+  const bool opened = openScreen(fullscreen);
+  if (ahead.joinable()) ahead.join();
+  if (!opened) {
+    forgetMapListing();  // the program ends here: its watch's thread must end first
+    return false;
   }
   app.selectedIndex = 1;
   setPages(1, 0);

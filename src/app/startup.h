@@ -1,5 +1,6 @@
 #pragma once
 
-// Title, screen, settings, compiler test, working directory, filter, pages.
-// False only when no window could be opened at all.
+// Settings, compiler test, working directory, filter, title, screen, pages; with the compiler
+// found, the level directory is listed while the screen opens. False only when no window could
+// be opened at all; then nothing it started is left running.
 bool startUp();

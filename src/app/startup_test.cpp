@@ -1,9 +1,24 @@
 #include "app/startup.h"
 
+#include <unistd.h>
+
+#include "app/command_loop.h"
+#include "browser/map_listing.h"
 #include "browser/screen_layout.h"
 #include "testing/app_test.h"
 
 using StartUpTest = AppTest;
+
+// The inotify instances this process holds: each listing's watch has one while it runs.
+static int watchesOpen() {
+  int count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    char target[64] = {};
+    const ssize_t got = readlink(entry.path().c_str(), target, sizeof target - 1);
+    if (got > 0 && std::string(target, size_t(got)) == "anon_inode:inotify") ++count;
+  }
+  return count;
+}
 
 struct SettingsCase {
   const char* name;
@@ -108,10 +123,55 @@ TEST_F(StartUpTest, MarkerInTheCompilerDirectoryDoesNotCount) {
   EXPECT_FALSE(window.openedFullscreen);
 }
 
-TEST_F(StartUpTest, NoWindowAtAllIsReported) {
+// With the compiler found the level directory is being listed meanwhile; the program ends
+// right after, so that listing's watch and its thread must be gone by the return.
+TEST_F(StartUpTest, NoWindowAtAllIsReportedAndLeavesNothingRunning) {
   window.failWindowed = true;
   window.failFullscreen = true;
-  EXPECT_FALSE(startUp());
+  std::filesystem::create_directory(gameDir + "/levels");
+  writeFile(gameDir + "/levels/a.map", "{\n}\n");
+  for (const bool configured : {false, true}) {
+    SCOPED_TRACE(configured ? "compiler found" : "first run");
+    if (configured) configure("levels/");
+    resetAppState();
+    EXPECT_FALSE(startUp());
+    EXPECT_EQ(app.compilerFound, configured);
+    EXPECT_EQ(watchesOpen(), 0);
+  }
+}
+
+// The level directory is read whole once, while the window opens; the first pass takes that
+// listing, with what changed since, and draws the same page it would have read for itself.
+TEST_F(StartUpTest, FirstPassTakesTheListingReadWhileTheWindowOpened) {
+  configure("levels/");
+  std::filesystem::create_directory(gameDir + "/levels");
+  for (const char* name : {"c", "a", "b"})
+    writeFile(gameDir + "/levels/" + name + ".map", "{\n}\n");
+  forgetMapListing();
+  ASSERT_TRUE(startUp());
+  EXPECT_EQ(mapListingWholeReads(), 1u);
+  EXPECT_EQ(watchesOpen(), 1);
+  std::filesystem::remove(gameDir + "/levels/b.map");  // after the read: only the watch saw it
+  writeFile(gameDir + "/levels/d.map", "{\n}\n");
+  press(keyEscape);
+  EXPECT_TRUE(runPass());
+  EXPECT_EQ(mapListingWholeReads(), 1u);
+  EXPECT_EQ(trimmedRow(lastShown(), 7), "Available levels (levels/*.map)");
+  EXPECT_EQ(pageRowText(lastShown(), 9).substr(0, 2), "a ");
+  EXPECT_EQ(pageRowText(lastShown(), 10).substr(0, 2), "c ");
+  EXPECT_EQ(pageRowText(lastShown(), 11).substr(0, 2), "d ");
+  EXPECT_EQ(trimmedRow(lastShown(), 34), "3 map files found");
+}
+
+TEST_F(StartUpTest, FirstRunReadsNoListingBeforeTheNoticePage) {
+  forgetMapListing();
+  ASSERT_TRUE(startUp());
+  EXPECT_FALSE(app.compilerFound);
+  EXPECT_EQ(mapListingWholeReads(), 0u);
+  EXPECT_EQ(watchesOpen(), 0);
+  press(keyEscape);
+  EXPECT_TRUE(runPass());
+  EXPECT_EQ(trimmedRow(lastShown(), 2).substr(0, 7), "NOTICE:");
 }
 
 TEST_F(StartUpTest, OtherKindOfWindowServesWhenTheAskedOneFails) {

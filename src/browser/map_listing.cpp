@@ -58,6 +58,10 @@ std::string_view selectedMap(const MapSelection& maps, size_t position) {
                       maps.usePicked ? maps.picked[position] : maps.first + position);
 }
 
+void readMapListingAhead(const std::string& filterDir) {
+  refreshListing(mapListing, filterDir, mapPattern, HiddenFiles::Skip);
+}
+
 void forgetMapListing() {
   dropListing(mapListing);
 }

@@ -19,5 +19,8 @@ struct MapSelection {
 // The maps matching filter + "*.map" now; the directory is read only as far as it changed.
 MapSelection mapsMatching(const std::string& filter, const std::string& filterDir);
 std::string_view selectedMap(const MapSelection& maps, size_t position);  // 0-based
-void forgetMapListing();          // the next pass reads the directory whole (tests)
+// Reads the filter directory's listing now, on any thread while no pass runs: the next pass
+// then reads only what changed since.
+void readMapListingAhead(const std::string& filterDir);
+void forgetMapListing();          // ends the watch; the next pass reads the directory whole
 uint64_t mapListingWholeReads();  // how often the directory was read whole (tests)

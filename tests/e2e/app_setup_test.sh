@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # First start without settings: the NOTICE screen, a wrong then a right compiler directory, the
-# settings file written with CR LF lines; no display at all gives one line and status 1.
+# settings file written with CR LF lines; no display at all gives one line and status 1, before
+# the set-up and after it (when the level directory is being listed as the window fails).
 set -euo pipefail
 source "$E2E_DIR/lib.sh"
 e2e_setup
@@ -10,15 +11,20 @@ app_workspace
 printf '{\n"classname" "worldspawn"\n}\n' >"$levels/first.map"
 printf '{\n"classname" "worldspawn"\n}\n' >"$levels/second.map"
 
+# One line on standard error and status 1; any report of a sanitizer build would add lines.
+start_without_display() {
+  local status=0
+  # SDL itself leaks a few bytes when no video driver starts; a sanitizer build must not say so.
+  env -C "$start" -u DISPLAY -u WAYLAND_DISPLAY ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" \
+    "$BAKEUI" >"$E2E_TMP/nodisplay.out" 2>"$E2E_TMP/nodisplay.err" || status=$?
+  e2e_expect_eq "exit status without a display" 1 "$status"
+  e2e_expect_eq "lines on standard error" 1 "$(wc -l <"$E2E_TMP/nodisplay.err")"
+  grep -q '^bakeUI: cannot open a window' "$E2E_TMP/nodisplay.err" ||
+    e2e_fail "unexpected message: $(cat "$E2E_TMP/nodisplay.err")"
+}
+
 e2e_log "without a display: one line on standard error and status 1"
-status=0
-# SDL itself leaks a few bytes when no video driver starts; a sanitizer build must not say so.
-env -C "$start" -u DISPLAY -u WAYLAND_DISPLAY ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" \
-  "$BAKEUI" >"$E2E_TMP/nodisplay.out" 2>"$E2E_TMP/nodisplay.err" || status=$?
-e2e_expect_eq "exit status without a display" 1 "$status"
-e2e_expect_eq "lines on standard error" 1 "$(wc -l <"$E2E_TMP/nodisplay.err")"
-grep -q '^bakeUI: cannot open a window' "$E2E_TMP/nodisplay.err" ||
-  e2e_fail "unexpected message: $(cat "$E2E_TMP/nodisplay.err")"
+start_without_display
 [ ! -e "$start/bakeUI.ini" ] || e2e_fail "a run without a window wrote the settings file"
 
 e2e_log "first start: the NOTICE screen"
@@ -66,4 +72,9 @@ app_start "$start"
 e2e_wait_screen "$APP_WID" 10 '^2 map files found'
 e2e_key "$APP_WID" Escape
 app_end_status
+
+e2e_log "without a display once set up: the same line and status 1, the settings kept"
+settings=$(od -c <"$start/bakeUI.ini")
+start_without_display
+e2e_expect_eq "bakeUI.ini after a run without a window" "$settings" "$(od -c <"$start/bakeUI.ini")"
 e2e_log "passed"
