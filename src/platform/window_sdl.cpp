@@ -23,6 +23,7 @@
 #include "platform/cp437.h"
 #include "platform/keyboard.h"
 #include "platform/sdl_keys.h"
+#include "platform/shown_page.h"
 #include "platform/text_screen.h"
 #include "platform/utf8_cells.h"
 
@@ -94,15 +95,22 @@ static bool postWake(WakeCode code) {
   return SDL_PushEvent(&event) == 1;
 }
 
+// The page goes onto the window's own surface, only the rows that changed; a display whose
+// driver gives a window no surface gets the whole page through a renderer instead.
 struct WindowParts {
   SDL_Window* window = nullptr;
-  SDL_Renderer* renderer = nullptr;
+  std::vector<uint32_t> shown;          // the page as last taken, a whole page from the start
+  SDL_Surface* shownSurface = nullptr;  // shown's pixels, for blitting
+  std::vector<PixelRows> changed;       // rows of shown not yet on the window
+  SDL_Surface* lastSurface = nullptr;   // the window surface drawn on last; a new one is blank
+  SDL_Renderer* renderer = nullptr;     // no window surface only
   SDL_Texture* texture = nullptr;
 };
 
 static void destroyParts(WindowParts& parts) {
   if (parts.texture) SDL_DestroyTexture(parts.texture);
   if (parts.renderer) SDL_DestroyRenderer(parts.renderer);
+  if (parts.shownSurface) SDL_FreeSurface(parts.shownSurface);
   if (parts.window) SDL_DestroyWindow(parts.window);
   parts = WindowParts();
 }
@@ -133,12 +141,17 @@ static bool createParts(WindowParts& parts, const std::string& title, bool fulls
                        scale * screenWidth, scale * screenHeight, flags);
   if (!parts.window) return false;
   SDL_SetWindowMinimumSize(parts.window, screenWidth, screenHeight);
-  // The software renderer is exact and works on any display, Xvfb included.
-  parts.renderer = SDL_CreateRenderer(parts.window, -1, SDL_RENDERER_SOFTWARE);
-  if (!parts.renderer) parts.renderer = SDL_CreateRenderer(parts.window, -1, 0);
+  parts.shown.assign(size_t(screenWidth) * screenHeight, colorBlack);
+  parts.changed.push_back({0, screenHeight});
+  parts.shownSurface = SDL_CreateRGBSurfaceWithFormatFrom(
+      parts.shown.data(), screenWidth, screenHeight, 32, screenWidth * int(sizeof(uint32_t)),
+      SDL_PIXELFORMAT_ARGB8888);
+  if (!parts.shownSurface) return false;
+  SDL_SetSurfaceBlendMode(parts.shownSurface, SDL_BLENDMODE_NONE);  // alpha is never blended
+  if (SDL_GetWindowSurface(parts.window)) return true;
+  parts.renderer = SDL_CreateRenderer(parts.window, -1, 0);
   if (!parts.renderer) return false;
-  // Whatever the window's or the display mode's size, the page is drawn centred at the largest
-  // whole factor that fits, pixels repeated, black around it, so that the glyphs stay crisp.
+  // Drawn the way the surface is: centred at the largest whole factor that fits.
   SDL_RenderSetLogicalSize(parts.renderer, screenWidth, screenHeight);
   SDL_RenderSetIntegerScale(parts.renderer, SDL_TRUE);
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
@@ -250,33 +263,67 @@ SdlFrameShown lastSdlFrameShown() {
   return frameShown;
 }
 
-static void copyVisiblePage(SDL_Texture* texture) {
+// Takes the rows of the visible page that changed; the lock is held only for that.
+static void copyVisiblePage(WindowParts& parts) {
   repaintPosted.store(false);  // a page change from now on posts a new repaint
-  void* pixels = nullptr;
-  int pitch = 0;
-  if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) != 0) return;
-  const size_t rowBytes = screenWidth * sizeof(uint32_t);
-  {
-    std::lock_guard<std::mutex> lock(screenLock());
-    const std::vector<uint32_t>& page = screen.pages[screen.visiblePage];
-    copiedVersion = screen.shownVersion;
-    for (int y = 0; y < screenHeight; ++y) {
-      auto* target = static_cast<unsigned char*>(pixels) + size_t(y) * pitch;
-      if (page.size() == size_t(screenWidth) * screenHeight)
-        std::memcpy(target, page.data() + size_t(y) * screenWidth, rowBytes);
-      else
-        std::memset(target, 0, rowBytes);
-    }
-    if (firstPageReport == reportAwaited && hasInk(page)) firstPageReport = reportDue;
-  }
-  SDL_UnlockTexture(texture);
+  std::lock_guard<std::mutex> lock(screenLock());
+  const std::vector<uint32_t>& page = screen.pages[screen.visiblePage];
+  copiedVersion = screen.shownVersion;
+  const std::vector<PixelRows> bands = takeChangedRows(page, parts.shown);
+  parts.changed.insert(parts.changed.end(), bands.begin(), bands.end());
+  if (firstPageReport == reportAwaited && hasInk(page)) firstPageReport = reportDue;
 }
 
-static void render(const WindowParts& parts) {
+// Pixels repeated, never smoothed, so that the glyphs stay crisp at any factor.
+static void blitRows(const WindowParts& parts, SDL_Surface* surface, const PageLayout& layout,
+                     PixelRows rows) {
+  SDL_Rect from{0, rows.first, screenWidth, rows.count};
+  SDL_Rect to{layout.left, layout.top + rows.first * layout.scale, screenWidth * layout.scale,
+              rows.count * layout.scale};
+  if (layout.scale == 1)
+    SDL_BlitSurface(parts.shownSurface, &from, surface, &to);
+  else
+    SDL_BlitScaled(parts.shownSurface, &from, surface, &to);
+}
+
+// Puts the changed rows on the window, or the whole page with black around it when the window
+// needs all of it drawn (exposed, resized, a surface of its own made anew).
+static void showOnSurface(WindowParts& parts, bool whole) {
+  SDL_Surface* surface = SDL_GetWindowSurface(parts.window);
+  if (!surface) return;
+  whole = whole || surface != parts.lastSurface;
+  parts.lastSurface = surface;
+  const PageLayout layout = pageLayoutIn(surface->w, surface->h);
+  if (whole) {
+    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    blitRows(parts, surface, layout, {0, screenHeight});
+    SDL_UpdateWindowSurface(parts.window);
+    return;
+  }
+  std::vector<SDL_Rect> rects;
+  for (const PixelRows& rows : parts.changed) {
+    blitRows(parts, surface, layout, rows);
+    rects.push_back({layout.left, layout.top + rows.first * layout.scale,
+                     screenWidth * layout.scale, rows.count * layout.scale});
+  }
+  if (!rects.empty()) SDL_UpdateWindowSurfaceRects(parts.window, rects.data(), int(rects.size()));
+}
+
+static void showThroughRenderer(const WindowParts& parts) {
+  SDL_UpdateTexture(parts.texture, nullptr, parts.shown.data(),
+                    screenWidth * int(sizeof(uint32_t)));
   SDL_SetRenderDrawColor(parts.renderer, 0, 0, 0, 255);
   SDL_RenderClear(parts.renderer);
   SDL_RenderCopy(parts.renderer, parts.texture, nullptr, nullptr);
   SDL_RenderPresent(parts.renderer);
+}
+
+static void render(WindowParts& parts, bool whole) {
+  if (parts.renderer)
+    showThroughRenderer(parts);
+  else
+    showOnSurface(parts, whole);
+  parts.changed.clear();
   std::lock_guard<std::mutex> lock(frameLock);
   frameShown = SdlFrameShown{copiedVersion, std::chrono::steady_clock::now()};
 }
@@ -312,7 +359,7 @@ static void handleEvent(const SDL_Event& event, SdlKeyState& keyState, WindowPar
       break;
     case SDL_RENDER_TARGETS_RESET:
     case SDL_RENDER_DEVICE_RESET:
-      work.copyPage = true;
+      work.render = true;
       break;
     case SDL_KEYDOWN:
     case SDL_TEXTINPUT:
@@ -329,8 +376,8 @@ static void serviceWindow(WindowParts& parts) {
   PendingWork work;
   work.copyPage = true;
   while (!work.stop && !stopRequested.load()) {
-    if (work.copyPage) copyVisiblePage(parts.texture);
-    if (work.copyPage || work.render) render(parts);
+    if (work.copyPage) copyVisiblePage(parts);
+    if (work.copyPage || work.render) render(parts, work.render);
     if (firstPageReport == reportDue) reportFirstPageShown();  // presenting waits for X
     work = PendingWork();
     SDL_Event event;
