@@ -55,7 +55,7 @@ static void endRun(std::thread& logic, const std::string& dir) {
   std::filesystem::remove_all(dir);
 }
 
-// The minimum (about one pass: no poll waited for), median, 90th percentile and maximum.
+// The minimum (about one pass), median, 90th percentile and maximum.
 static void reportLatencies(benchmark::State& state, std::vector<double> latenciesMs) {
   if (latenciesMs.empty()) return;
   std::sort(latenciesMs.begin(), latenciesMs.end());
@@ -69,18 +69,24 @@ static void reportLatencies(benchmark::State& state, std::vector<double> latenci
   state.counters["max_ms"] = at(1.0);
 }
 
+// The browser over dir on that window, keys queued afresh; false when the screen did not open.
+static bool openBrowserOn(WindowBackend* window, const std::string& dir) {
+  useWindowBackend(window);
+  clearKeyQueue();
+  if (!openScreen(false)) return false;
+  setPages(1, 0);
+  resetAppState();
+  app.compilerFound = true;
+  app.filter = dir + "/";
+  return true;
+}
+
 static void BM_KeyToPresent(benchmark::State& state) {
   const std::string dir = benchDir + "1000";
   std::filesystem::remove_all(benchDir);
   makeLevelDir(dir, 1000);
   TimedWindow window;
-  useWindowBackend(&window);
-  clearKeyQueue();
-  openScreen(false);
-  setPages(1, 0);
-  resetAppState();
-  app.compilerFound = true;
-  app.filter = dir + "/";
+  openBrowserOn(&window, dir);
   // Opening the screen presented a page already: the first key must wait for the first pass,
   // or each latency would be paired with the key before it.
   const long opened = window.presents.load();
@@ -118,16 +124,12 @@ static void BM_KeyToPresentThroughTheWindow(benchmark::State& state) {
   const std::string dir = benchDir + "window1000";
   std::filesystem::remove_all(dir);
   makeLevelDir(dir, 1000);
-  useWindowBackend(sdlWindowBackend());
-  clearKeyQueue();
-  if (!openScreen(false)) {
+  if (!openBrowserOn(sdlWindowBackend(), dir)) {
+    useWindowBackend(nullptr);
+    std::filesystem::remove_all(dir);
     state.SkipWithError("the window did not open");
     return;
   }
-  setPages(1, 0);
-  resetAppState();
-  app.compilerFound = true;
-  app.filter = dir + "/";
   std::thread logic([] { runCommandLoop(); });
   auto shownVersion = [] {
     std::lock_guard<std::mutex> lock(screenLock());

@@ -38,11 +38,7 @@ static void addLine(std::vector<OutputRow>& rows, const std::vector<LineCell>& l
   std::vector<size_t> cuts{0};  // where each row starts, in bytes
   for (size_t i = 0; i < line.size(); ++i) {
     if (i > 0 && i % width == 0) cuts.push_back(text.size());
-    if (line[i].size == 1) {
-      text.push_back(line[i].bytes[0]);
-    } else {
-      text.append(line[i].bytes, line[i].size);
-    }
+    text.append(line[i].bytes, line[i].size);
   }
   cuts.push_back(text.size());
   const bool marked = reportsTrouble(text);

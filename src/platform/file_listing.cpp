@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -18,14 +19,16 @@ static unsigned char foldCase(unsigned char c) {
   return c >= 'A' && c <= 'Z' ? c + 32 : c;
 }
 
-// "*" and a literal tail, as "*.map": the tail alone decides.
-static bool endsWithTail(std::string_view pattern, std::string_view name, bool& decided) {
-  decided = !pattern.empty() && pattern[0] == '*';
-  for (size_t i = 1; decided && i < pattern.size(); ++i) {
-    if (pattern[i] == '*' || pattern[i] == '?') decided = false;
-  }
-  if (!decided) return false;
+// The literal tail of a pattern that is "*" and a tail, as "*.map" is: then the tail alone
+// decides, and the general match is not needed.
+static std::optional<std::string_view> literalTail(std::string_view pattern) {
+  if (pattern.empty() || pattern[0] != '*') return std::nullopt;
   const std::string_view tail = pattern.substr(1);
+  if (tail.find_first_of("*?") != std::string_view::npos) return std::nullopt;
+  return tail;
+}
+
+static bool endsWithFolded(std::string_view name, std::string_view tail) {
   if (name.size() < tail.size()) return false;
   const std::string_view end = name.substr(name.size() - tail.size());
   for (size_t i = 0; i < tail.size(); ++i) {
@@ -36,9 +39,7 @@ static bool endsWithTail(std::string_view pattern, std::string_view name, bool& 
 
 // On views, so that directory entries need no string of their own to be tested.
 static bool matches(std::string_view pattern, std::string_view name) {
-  bool decided = false;
-  const bool tailMatches = endsWithTail(pattern, name, decided);
-  if (decided) return tailMatches;
+  if (const auto tail = literalTail(pattern)) return endsWithFolded(name, *tail);
   size_t p = 0, n = 0;
   size_t starAt = std::string_view::npos, resumeAt = 0;  // last "*" seen and where its run ends
   while (n < name.size()) {
