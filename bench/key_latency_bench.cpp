@@ -25,7 +25,7 @@
 
 using BenchClock = std::chrono::steady_clock;
 
-static const std::string benchDir = "/tmp/bakeui-key-latency-bench/";
+static const std::string benchDir = benchScratch("key-latency");
 
 // Timestamps every present; keys come from the benchmark thread, not from a script.
 struct TimedWindow : HeadlessWindow {
