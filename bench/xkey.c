@@ -88,7 +88,8 @@ static Window findWindow(Display* display, Window under, const char* name) {
   unsigned count = 0;
   Window found = 0;
   if (XQueryTree(display, under, &root, &parent, &children, &count)) {
-    for (unsigned i = 0; i < count && found == 0; ++i) found = findWindow(display, children[i], name);
+    for (unsigned i = 0; i < count && found == 0; ++i)
+      found = findWindow(display, children[i], name);
     if (children) XFree(children);
   }
   return found;

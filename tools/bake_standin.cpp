@@ -3,10 +3,10 @@
 // BAKE_STANDIN_LOG, BAKE_STANDIN_SLEEP_MS, BAKE_STANDIN_WAIT_FILE, BAKE_STANDIN_MODE,
 // BAKE_STANDIN_PID_FILE (the pids of the stand-in and of any child it leaves, one a line),
 // BAKE_STANDIN_FLOOD_BYTES, BAKE_STANDIN_BURN_MS (that much CPU time spent before the compile;
-// with BAKE_STANDIN_BURN_UNEVEN=1, 1 to 4 times as much by the map name's last digit). Modes: crash (a signal), fail (exit 3), spew (5 MB), hang, stubborn
-// (hangs through SIGTERM too), orphan (leaves a child holding the output), family (leaves that
-// child and hangs), both (both streams,
-// then exit 3), halfcrash (half a compiled file written in place, then a signal), flood
+// with BAKE_STANDIN_BURN_UNEVEN=1, 1 to 4 times as much by the map name's last digit).
+// Modes: crash (a signal), fail (exit 3), spew (5 MB), hang, stubborn (hangs through SIGTERM
+// too), orphan (leaves a child holding the output), family (leaves that child and hangs), both
+// (both streams, then exit 3), halfcrash (half a compiled file written in place, then a signal), flood
 // (BAKE_STANDIN_FLOOD_BYTES of messages, then the compile).
 #include <signal.h>
 #include <unistd.h>
