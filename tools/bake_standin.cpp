@@ -6,8 +6,8 @@
 // with BAKE_STANDIN_BURN_UNEVEN=1, 1 to 4 times as much by the map name's last digit).
 // Modes: crash (a signal), fail (exit 3), spew (5 MB), hang, stubborn (hangs through SIGTERM
 // too), orphan (leaves a child holding the output), family (leaves that child and hangs), both
-// (both streams, then exit 3), halfcrash (half a compiled file written in place, then a signal), flood
-// (BAKE_STANDIN_FLOOD_BYTES of messages, then the compile).
+// (both streams, then exit 3), halfcrash (half a compiled file written in place, then a
+// signal), flood (BAKE_STANDIN_FLOOD_BYTES of messages, then the compile).
 #include <signal.h>
 #include <unistd.h>
 
