@@ -97,7 +97,7 @@ static Window findWindow(Display* display, Window under, const char* name) {
 
 // CPU time of every thread of pid so far, in nanoseconds (each task's schedstat).
 static double cpuNs(const char* pid) {
-  char path[256];
+  char path[512];  // room for any task name readdir gives
   snprintf(path, sizeof path, "/proc/%s/task", pid);
   DIR* tasks = opendir(path);
   if (tasks == NULL) return 0;
