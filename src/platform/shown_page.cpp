@@ -28,9 +28,21 @@ std::vector<PixelRows> takeChangedRows(const std::vector<uint32_t>& page,
 }
 
 PageLayout pageLayoutIn(int width, int height) {
+  width = std::max(width, 0);
+  height = std::max(height, 0);
   PageLayout layout;
-  layout.scale = std::max(1, std::min(width / screenWidth, height / screenHeight));
-  layout.left = (width - layout.scale * screenWidth) / 2;
-  layout.top = (height - layout.scale * screenHeight) / 2;
+  layout.scale = std::min(width / screenWidth, height / screenHeight);
+  if (layout.scale > 0) {
+    layout.width = layout.scale * screenWidth;
+    layout.height = layout.scale * screenHeight;
+  } else if (int64_t(width) * screenHeight <= int64_t(height) * screenWidth) {
+    layout.width = width;
+    layout.height = int(int64_t(width) * screenHeight / screenWidth);
+  } else {
+    layout.height = height;
+    layout.width = int(int64_t(height) * screenWidth / screenHeight);
+  }
+  layout.left = (width - layout.width) / 2;
+  layout.top = (height - layout.height) / 2;
   return layout;
 }

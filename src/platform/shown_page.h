@@ -17,10 +17,13 @@ std::vector<PixelRows> takeChangedRows(const std::vector<uint32_t>& page,
                                        std::vector<uint32_t>& shown);
 
 struct PageLayout {
-  int scale = 1;  // each page pixel is scale x scale window pixels
+  int scale = 1;  // each page pixel is scale x scale window pixels; 0 when shrunk to fit
   int left = 0;   // the page's top left corner in the window
   int top = 0;
+  int width = 0;  // the page's size in the window
+  int height = 0;
 };
 
-// The largest whole factor at which the page fits a window of that size (at least 1), centred.
+// The largest whole factor at which the page fits a window of that size, centred; a window
+// smaller than the page shows all of it shrunk to fit, its proportions kept.
 PageLayout pageLayoutIn(int width, int height);

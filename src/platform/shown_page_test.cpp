@@ -56,20 +56,41 @@ TEST(ShownPageTest, AFirstTakeOrAPageOfTheWrongSizeTakesAllOfIt) {
   EXPECT_EQ(shown, pageOf(0));
 }
 
-TEST(ShownPageTest, ThePageSitsCentredAtTheLargestWholeFactor) {
+TEST(ShownPageTest, ThePageSitsCentredAtTheLargestWholeFactorOrShrunkInsideTheWindow) {
   struct Case {
     int width, height;
-    int scale, left, top;
+    int scale, left, top, pageWidth, pageHeight;
   };
   const Case cases[] = {
-      {800, 600, 1, 0, 0},       {1024, 768, 1, 112, 84},   {1600, 1200, 2, 0, 0},
-      {1920, 1080, 1, 560, 240}, {2560, 1440, 2, 480, 120}, {3000, 1800, 3, 300, 0},
-      {640, 480, 1, -80, -60},  // a smaller display mode: the page's middle shows
+      {800, 600, 1, 0, 0, 800, 600},
+      {1024, 768, 1, 112, 84, 800, 600},
+      {1600, 1200, 2, 0, 0, 1600, 1200},
+      {1920, 1080, 1, 560, 240, 800, 600},
+      {2560, 1440, 2, 480, 120, 1600, 1200},
+      {3000, 1800, 3, 300, 0, 2400, 1800},
+      // Smaller than the page, as a tiling window manager makes it: all of it, shrunk.
+      {640, 480, 0, 0, 0, 640, 480},
+      {700, 500, 0, 17, 0, 666, 500},
+      {790, 590, 0, 2, 0, 786, 590},
+      {1000, 500, 0, 167, 0, 666, 500},
+      {799, 600, 0, 0, 0, 799, 599},
+      {800, 599, 0, 1, 0, 798, 599},
+      {1, 1, 0, 0, 0, 1, 0},
+      {0, 0, 0, 0, 0, 0, 0},
+      {-5, 300, 0, 0, 150, 0, 0},
   };
   for (const Case& c : cases) {
     const PageLayout layout = pageLayoutIn(c.width, c.height);
-    EXPECT_EQ(layout.scale, c.scale) << c.width << "x" << c.height;
-    EXPECT_EQ(layout.left, c.left) << c.width << "x" << c.height;
-    EXPECT_EQ(layout.top, c.top) << c.width << "x" << c.height;
+    const std::string size = std::to_string(c.width) + "x" + std::to_string(c.height);
+    EXPECT_EQ(layout.scale, c.scale) << size;
+    EXPECT_EQ(layout.left, c.left) << size;
+    EXPECT_EQ(layout.top, c.top) << size;
+    EXPECT_EQ(layout.width, c.pageWidth) << size;
+    EXPECT_EQ(layout.height, c.pageHeight) << size;
+    // Never outside the window.
+    EXPECT_GE(layout.left, 0) << size;
+    EXPECT_GE(layout.top, 0) << size;
+    EXPECT_LE(layout.left + layout.width, std::max(c.width, 0)) << size;
+    EXPECT_LE(layout.top + layout.height, std::max(c.height, 0)) << size;
   }
 }
