@@ -259,14 +259,14 @@ static size_t drawCellRun(std::string_view text, size_t i, bool controlsAsGlyphs
   return i;
 }
 
-// Prints the bytes by the printing rules, each UTF-8 character in one cell; true when the last
-// cursor move filled the last cell.
-static bool printBytes(std::string_view text) {
+// Prints the bytes by the printing rules, each UTF-8 character in one cell, or with every byte
+// as its glyph; true when the last cursor move filled the last cell.
+static bool printBytes(std::string_view text, bool controlsAsGlyphs) {
   bool filled = false;
   for (size_t i = 0; i < text.size();) {
     const unsigned char byte = text[i];
-    if (!movesWithoutDrawing(byte)) {
-      i = drawCellRun(text, i, false);
+    if (controlsAsGlyphs || !movesWithoutDrawing(byte)) {
+      i = drawCellRun(text, i, controlsAsGlyphs);
       filled = filledLastCell();
       continue;
     }
@@ -304,7 +304,7 @@ static bool printBytes(std::string_view text) {
 }
 
 // One call of the printer: the text of printText, or its line end.
-static void printCall(const std::string& text) {
+static void printCall(const std::string& text, bool controlsAsGlyphs) {
   if (text.empty()) return;
   if (screen.pendingLineFeed) {
     screen.pendingLineFeed = false;
@@ -313,11 +313,12 @@ static void printCall(const std::string& text) {
     screen.cursorColumn = 1;
   }
   bool filled;
-  if (text.size() == 1 && static_cast<unsigned char>(text[0]) == cursorMarkByte) {
+  if (!controlsAsGlyphs && text.size() == 1 &&
+      static_cast<unsigned char>(text[0]) == cursorMarkByte) {
     drawCursorMark();
     filled = filledLastCell();
   } else {
-    filled = printBytes(text);
+    filled = printBytes(text, controlsAsGlyphs);
   }
   if (screen.cursorRow <= textRows) return;
   if (filled) {
@@ -330,12 +331,20 @@ static void printCall(const std::string& text) {
   }
 }
 
-void printText(const std::string& text, bool lineEnd) {
+static void printWith(const std::string& text, bool lineEnd, bool controlsAsGlyphs) {
   std::lock_guard<std::mutex> hold(screenLock());
   if (!pagesReady() || (text.empty() && !lineEnd)) return;
-  printCall(text);
-  if (lineEnd) printCall("\r\n");
+  printCall(text, controlsAsGlyphs);
+  if (lineEnd) printCall("\r\n", false);
   if (screen.workPage == screen.visiblePage) showVisiblePage();
+}
+
+void printText(const std::string& text, bool lineEnd) {
+  printWith(text, lineEnd, false);
+}
+
+void printTextAsGlyphs(const std::string& text, bool lineEnd) {
+  printWith(text, lineEnd, true);
 }
 
 void printGlyphs(const std::string& bytes) {

@@ -63,6 +63,9 @@ void closeScreen();  // ends the window (tests and process exit)
 void setColor(Color foreground, Color background, int keep);
 void locate(int row, int column);
 void printText(const std::string& text, bool lineEnd);
+// printText with the bytes 7, 8, 9, 10 and 13 shown as their glyphs too: for names, whose bytes
+// must never move the cursor. It wraps and scrolls as printText does; the line end still acts.
+void printTextAsGlyphs(const std::string& text, bool lineEnd);
 // Every cell as its glyph, as printText draws it but with control bytes shown as glyphs too,
 // from the cursor to the row's end at most; the rest is cut off and nothing scrolls.
 void printGlyphs(const std::string& bytes);

@@ -320,6 +320,37 @@ TEST_F(TextScreenTest, ACharacterInTheLastCellSetsThePendingLineFeed) {
   expectCursor(11, 3, false);
 }
 
+TEST_F(TextScreenTest, PrintTextAsGlyphsShowsControlBytesButWrapsAndScrollsAsPrintTextDoes) {
+  const std::string controls = "\a\t\r\x01\x1b\x7f";  // 8 and 10 read back as 7 and 9
+  locate(5, 3);
+  printTextAsGlyphs(controls, false);
+  EXPECT_EQ(row(5).substr(0, 8), "  " + controls);
+  expectCursor(5, 9, false);
+  // Past column 100 it goes on in the next row; its line end still ends the line.
+  locate(6, 98);
+  printTextAsGlyphs("ab\ncd", true);
+  EXPECT_EQ(row(6).substr(97), "ab\t");
+  EXPECT_EQ(trimmed(7), "cd");
+  expectCursor(8, 1, false);
+  // The byte 255 alone is its glyph, not the input cursor mark.
+  locate(8, 1);
+  printTextAsGlyphs("\xff", false);
+  printText("\xff", false);
+  EXPECT_EQ(pixel(0, 8 * cellHeight - 1), colorBlack);
+  EXPECT_EQ(pixel(cellWidth, 8 * cellHeight - 1), colorWhite);
+  // The last cell waits for a line feed, and the next print scrolls, as printText's do.
+  numberRows();
+  locate(textRows, 99);
+  printTextAsGlyphs("\r\n", false);
+  expectCursor(textRows, textColumns, true);
+  EXPECT_EQ(trimmed(1), "row 1");
+  printTextAsGlyphs("\t", false);
+  EXPECT_EQ(trimmed(1), "row 2");
+  EXPECT_EQ(trimmed(textRows - 1).substr(98), "\r\t");
+  EXPECT_EQ(trimmed(textRows), "\t");
+  EXPECT_EQ(window.beeps, 0);
+}
+
 TEST_F(TextScreenTest, PrintGlyphsShowsControlBytesAndStopsAtTheRowsEnd) {
   const std::string controls = "\a\t\r\x01\x1b";  // 8 and 10 read back as 7 and 9
   locate(5, 3);
