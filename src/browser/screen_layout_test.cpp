@@ -23,10 +23,10 @@ struct ScreenLayoutTest : BrowserTest {
     nextPass();
     drawHeader(view.attribute);
     browserPass(view, shown, [](const std::string&, const LevelRow&) { return false; });
-    return screen.pages[screen.visiblePage];
+    return pagePixels(screen.visiblePage);
   }
   std::set<uint32_t> colors(int row, int column) {
-    return cellColorSet(screen.pages[screen.visiblePage], row, column);
+    return cellColorSet(pagePixels(screen.visiblePage), row, column);
   }
 };
 
@@ -96,7 +96,7 @@ TEST_F(ScreenLayoutTest, WholeScreenOfASmallDirectory) {
   }
   EXPECT_EQ(shown.selectedPath, "./beta.map");
   EXPECT_TRUE(shown.mayCompile);
-  EXPECT_EQ(screen.pages[0], screen.pages[1]);  // the finished page was shown
+  EXPECT_EQ(pagePixels(0), pagePixels(1));  // the finished page was shown
 }
 
 TEST_F(ScreenLayoutTest, Utf8NamesTakeOneCellPerCharacterAndKeepTheColumnsInPlace) {

@@ -99,7 +99,9 @@ static bool postWake(WakeCode code) {
 // driver gives a window no surface gets the whole page through a renderer instead.
 struct WindowParts {
   SDL_Window* window = nullptr;
-  std::vector<uint32_t> shown;          // the page as last taken, a whole page from the start
+  CellPage taken;                       // the visible page as last taken
+  CellPage shownCells;                  // the cells that shown's pixels show
+  std::vector<uint32_t> shown;          // the page's pixels, a whole page from the start
   SDL_Surface* shownSurface = nullptr;  // shown's pixels, for blitting
   std::vector<PixelRows> changed;       // rows of shown not yet on the window
   SDL_Surface* lastSurface = nullptr;   // the window surface drawn on last; a new one is blank
@@ -263,15 +265,18 @@ SdlFrameShown lastSdlFrameShown() {
   return frameShown;
 }
 
-// Takes the rows of the visible page that changed; the lock is held only for that.
+// Takes the visible page's cells, the lock held only for that copy, then draws the cells that
+// changed.
 static void copyVisiblePage(WindowParts& parts) {
   repaintPosted.store(false);  // a page change from now on posts a new repaint
-  std::lock_guard<std::mutex> lock(screenLock());
-  const std::vector<uint32_t>& page = screen.pages[screen.visiblePage];
-  copiedVersion = screen.shownVersion;
-  const std::vector<PixelRows> bands = takeChangedRows(page, parts.shown);
+  {
+    std::lock_guard<std::mutex> lock(screenLock());
+    parts.taken = screen.pages[screen.visiblePage];
+    copiedVersion = screen.shownVersion;
+  }
+  const std::vector<PixelRows> bands = takeChangedCells(parts.taken, parts.shownCells, parts.shown);
   parts.changed.insert(parts.changed.end(), bands.begin(), bands.end());
-  if (firstPageReport == reportAwaited && hasInk(page)) firstPageReport = reportDue;
+  if (firstPageReport == reportAwaited && hasInk(parts.shown)) firstPageReport = reportDue;
 }
 
 // Pixels repeated, never smoothed, so that the glyphs stay crisp at any factor.
