@@ -33,11 +33,12 @@ int runCommandLoop() {
 static void browserPassOnAppState() {
   const BrowserView view{app.filter,     app.attribute,        app.selectedIndex, app.previousCount,
                          app.batch.kind, app.compiles.outcome, app.watching.on};
-  BrowserResult shown{0, app.selectedPath, app.selectionMessage, app.mayCompile};
-  const auto step = [](const std::string& mapPath, const LevelRow& row) {
-    return batchStep(mapPath, row) || watchStep(mapPath, row);
+  BrowserResult shown{0, app.selectedPath, app.selectionMessage, app.mayCompile, HeldDir{}};
+  const auto step = [](const HeldDir& dir, const std::string& mapPath, const LevelRow& row) {
+    return batchStep(dir, mapPath, row) || watchStep(dir, mapPath, row);
   };
   browserPass(view, shown, step, planBatch);
+  app.shownDir = std::move(shown.dir);
   app.listedCount = shown.listedCount;
   app.selectedPath = shown.selectedPath;
   app.selectionMessage = shown.selectionMessage;

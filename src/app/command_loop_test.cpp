@@ -96,6 +96,7 @@ TEST_F(CommandTableTest, EnterCompilesOnlyWhenTheRowAllowsIt) {
   installCompiler(startDir);
   writeFile("a b.map", "{\n}\n");
   app.selectedPath = "a b.map";
+  app.shownDir = holdDirectory("");  // as the pass that drew the row left it
   app.lastKey = keyEnter;
   app.mayCompile = false;
   EXPECT_FALSE(dispatchKey());
