@@ -65,8 +65,7 @@ std::string progressLine(const CompileSession& session, const CompileRecord& run
   return progressText(prefix, running, width);
 }
 
-// Row 37 of the page the user sees, whatever the pass is drawing on the other page meanwhile.
-static void showProgress(const std::string& line) {
+void showProgressLine(const std::string& line) {
   const int row = screen.cursorRow, column = screen.cursorColumn;
   const Color foreground = screen.foreground, background = screen.background;
   const int work = screen.workPage, visible = screen.visiblePage;
@@ -150,7 +149,7 @@ static void runCompiler(const MapInDir& map) {
   while (!serviceCapturedRun(run)) {
     if (takeStopKey()) stopCapturedRun(run);
     if (Clock::now() >= nextProgress) {
-      showProgress(progressLine(app.compiles, started.record, size_t(textColumns)));
+      showProgressLine(progressLine(app.compiles, started.record, size_t(textColumns)));
       nextProgress = Clock::now() + progressEvery;
     }
     waitForCapturedRuns({&run}, keyCheckMs);
@@ -280,7 +279,7 @@ static void awaitOldest() {
     if (takeStopKey()) stopUnderWay();
     startAhead();
     if (Clock::now() >= nextProgress) {
-      showProgress(parallelProgressLine(oldest, size_t(textColumns)));
+      showProgressLine(parallelProgressLine(oldest, size_t(textColumns)));
       nextProgress = Clock::now() + progressEvery;
     }
     waitForUnderWay();

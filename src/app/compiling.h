@@ -11,6 +11,9 @@ void beginCompileCommand(uint32_t planned);
 // The command's compiles are over: what went wrong in them, if anything.
 void finishCompileCommand();
 void runCompiler(const std::string& mapPath);
+// Row 37 of the page the user sees, in yellow, whatever the pass is drawing on the other page
+// meanwhile.
+void showProgressLine(const std::string& line);
 void compileSelected();
 // The batch's work on one drawn row: in the announcing pass it counts the rows it will
 // compile, in the compiling pass it compiles them; true when it compiled the map.

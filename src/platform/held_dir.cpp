@@ -135,6 +135,10 @@ bool statAt(const HeldDir& dir, const std::string& name, struct stat& info, bool
   return fstatat(dir.fd, name.c_str(), &info, follow ? 0 : AT_SYMLINK_NOFOLLOW) == 0;
 }
 
+bool removeName(const HeldDir& dir, const std::string& name) {
+  return dir.fd >= 0 && !name.empty() && unlinkat(dir.fd, name.c_str(), 0) == 0;
+}
+
 static bool isPlainName(const std::string& name) {
   return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
 }

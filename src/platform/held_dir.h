@@ -41,6 +41,8 @@ struct FileAtEnd {
 // False when the name leads nowhere (missing, a loop, a path through a refused link).
 bool followName(const HeldDir& dir, const std::string& name, FileAtEnd& end);
 
+// Removes the name from dir (a link goes, never what it leads to); true when it went.
+bool removeName(const HeldDir& dir, const std::string& name);
 // The status of name in dir, a final link not followed (follow: followed as the kernel
 // would); false when there is none.
 bool statAt(const HeldDir& dir, const std::string& name, struct stat& info, bool follow);
