@@ -79,7 +79,8 @@ static int browserPassOver(const std::string& dir, const std::string& attribute)
   view.attribute = attribute;
   BrowserResult shown;
   drawHeader(attribute);
-  browserPass(view, shown, [](const HeldDir&, const std::string&, const LevelRow&) { return false; });
+  browserPass(view, shown,
+              [](const HeldDir&, const std::string&, const LevelRow&) { return false; });
   closeScreen();
   return shown.listedCount > 0 ? 0 : 1;
 }

@@ -20,8 +20,7 @@ void compileSelected();
 bool batchStep(const HeldDir& dir, const std::string& mapPath, const LevelRow& row);
 // The compiling pass's drawn rows before the first is drawn: with -j above 1 the batch plans
 // from them which compiles it may start ahead of their rows.
-void planBatch(const HeldDir& dir, const std::string& filterDir,
-               const std::vector<LevelRow>& rows);
+void planBatch(const HeldDir& dir, const std::string& filterDir, const std::vector<LevelRow>& rows);
 // Watching's work on one drawn row outside a batch: compiles it when it changed on disk and is
 // outdated, as F3 would; true when it compiled the map.
 bool watchStep(const HeldDir& dir, const std::string& mapPath, const LevelRow& row);

@@ -126,8 +126,7 @@ std::vector<uint32_t> cachedAttributeCounts(const std::string& filterDir,
   return cachedAttributeCounts(holdDirectory(filterDir), maps, attribute);
 }
 
-std::vector<uint32_t> cachedAttributeCounts(const HeldDir& dir,
-                                            const std::vector<CountedMap>& maps,
+std::vector<uint32_t> cachedAttributeCounts(const HeldDir& dir, const std::vector<CountedMap>& maps,
                                             const std::string& attribute) {
   rememberedNow.clear();
   std::vector<uint32_t> counts(maps.size(), 0);

@@ -24,6 +24,5 @@ std::vector<uint32_t> cachedAttributeCounts(const std::string& filterDir,
                                             const std::vector<CountedMap>& maps,
                                             const std::string& attribute);
 // The same in a directory held open: every file is reached through it.
-std::vector<uint32_t> cachedAttributeCounts(const HeldDir& dir,
-                                            const std::vector<CountedMap>& maps,
+std::vector<uint32_t> cachedAttributeCounts(const HeldDir& dir, const std::vector<CountedMap>& maps,
                                             const std::string& attribute);

@@ -16,7 +16,7 @@ struct OpenDir {
   HeldDir held;
   int fd = -1;
   std::string path;  // as given; names the noted files an ending removes
-  explicit OpenDir(const std::string& dirPath);  // opened here
+  explicit OpenDir(const std::string& dirPath);             // opened here
   OpenDir(const HeldDir& dir, const std::string& dirPath);  // one already held
   OpenDir(const OpenDir&) = delete;
   OpenDir& operator=(const OpenDir&) = delete;

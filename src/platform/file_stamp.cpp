@@ -6,8 +6,7 @@
 static FileStamp stampIn(int dirFd, const std::string& name) {
   FileStamp stamp;
   struct stat status;
-  if (fstatat(dirFd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 ||
-      !S_ISREG(status.st_mode)) {
+  if (fstatat(dirFd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(status.st_mode)) {
     return stamp;
   }
   stamp.regular = true;
