@@ -7,10 +7,16 @@ deb_name=bakeui_${version}_$(dpkg --print-architecture).deb
 
 # The source as a commit of the working tree would hold it, without git metadata: its dates
 # then come from the changelog, the same in both.
+# Without a usable git (no metadata, or a tree of another owner), all but build/ and .git.
 copy_source() {
   mkdir -p "$1"
-  git -C "$SOURCE_DIR" ls-files -z --cached --others --exclude-standard |
-    (cd "$SOURCE_DIR" && xargs -0 cp --parents -t "$1" 2>/dev/null || true)
+  if files=$(git -C "$SOURCE_DIR" ls-files -z --cached --others --exclude-standard 2>/dev/null |
+    tr '\0' '\n') && [ -n "$files" ]; then
+    # A file deleted but not yet committed is listed and cannot be copied: left out.
+    (cd "$SOURCE_DIR" && tr '\n' '\0' <<<"$files" | xargs -0 cp --parents -t "$1" 2>/dev/null) || true
+  else
+    tar -C "$SOURCE_DIR" --exclude=./build --exclude=./.git -cf - . | tar -C "$1" -xf -
+  fi
   [ -f "$1/CMakeLists.txt" ] || pkg_fail "could not copy the source to $1"
 }
 
