@@ -31,8 +31,9 @@ int runCommandLoop() {
 
 // The browser reads a view of the state and reports what it found back into it.
 static void browserPassOnAppState() {
-  const BrowserView view{app.filter,     app.attribute,        app.selectedIndex, app.previousCount,
-                         app.batch.kind, app.compiles.outcome, app.watching.on};
+  const BrowserView view{
+      app.filter,     app.attribute,        app.selectedIndex,         app.previousCount,
+      app.batch.kind, app.compiles.outcome, app.compiles.outcomeColor, app.watching.on};
   BrowserResult shown{0, app.selectedPath, app.selectionMessage, app.mayCompile};
   const auto step = [](const std::string& mapPath, const LevelRow& row) {
     return batchStep(mapPath, row) || watchStep(mapPath, row);

@@ -9,6 +9,7 @@
 #include "app/app_state.h"
 #include "app/goal_radius_question.h"
 #include "app/map_compiler.h"
+#include "app/output_rows.h"
 #include "browser/screen_layout.h"
 #include "mapfile/goal_radius.h"
 #include "platform/captured_run.h"
@@ -30,8 +31,11 @@ void beginCompileCommand(uint32_t planned) {
 }
 
 void finishCompileCommand() {
-  app.compiles.outcome = compileOutcomeLine(app.compiles.records, size_t(textColumns));
-  if (app.compiles.outcome.empty()) app.compiles.outcome = app.compiles.upgradeFailure;
+  CompileSession& session = app.compiles;
+  session.outcome = compileOutcomeLine(session.records, size_t(textColumns));
+  const bool warningsOnly = !session.outcome.empty() && failedCompiles(session.records) == 0;
+  session.outcomeColor = warningsOnly ? colorYellow : colorLightRed;
+  if (session.outcome.empty()) session.outcome = session.upgradeFailure;
 }
 
 std::string compiledPathOf(const std::string& mapPath) {
@@ -113,6 +117,7 @@ static StartedCompile startCompile(const std::string& mapPath) {
 }
 
 static void recordCompile(StartedCompile& started) {
+  started.record.warnings = troubleLineCount(keptOutputText(started.record.run.output));
   if (compileFailed(started.record)) keepFailedLevelOutdated(started.record, started.before);
   app.compiles.records.push_back(std::move(started.record));
 }

@@ -127,7 +127,7 @@ void browserPass(const BrowserView& view, BrowserResult& shown, const RowStep& s
   setForeground(colorWhite);
   printText(wrapText(commandLine, wrapWidth), true);
   if (!view.outcome.empty()) {
-    drawBottomLine(view.outcome, colorLightRed);
+    drawBottomLine(view.outcome, view.outcomeColor);
   } else if (view.watching) {
     drawBottomLine(watchingLine, colorGreen);
   }
