@@ -11,7 +11,9 @@
 #include "app/first_run_setup.h"
 #include "app/key_list.h"
 #include "app/output_view.h"
+#include "app/play_level.h"
 #include "browser/level_scan.h"
+#include "browser/level_sets.h"
 #include "browser/screen_layout.h"
 #include "mapfile/text_file.h"
 #include "platform/file_listing.h"
@@ -132,6 +134,12 @@ static void resetAttributeCache() {
   }
 }
 
+// F8: the whole tree under the filter's directory, as one batch.
+static void compileEveryOutdated() {
+  app.filterDir = filterDirOf(app.filter);
+  compileMapList(mapsUnder(app.filterDir, app.filter.substr(app.filterDir.size()), true));
+}
+
 static void clampToListed() {
   if (app.selectedIndex > app.listedCount) app.selectedIndex = app.listedCount;
 }
@@ -171,6 +179,11 @@ bool dispatchKey() {
     return showKeyList();
   } else if (key == keyF12) {
     saveScreenshot("shot.bmp");
+  } else if (key == keyF7) {
+    return playSelected();
+  } else if (key == keyF8) {
+    compileEveryOutdated();
+    return app.compiles.quitAsked;
   } else if (key == keyF6) {
     app.watching.on ? stopWatching(app.watching) : startWatching(app.watching);
   } else if (key == keyEscape && app.watching.on) {

@@ -45,9 +45,8 @@ std::string pathToFit(const std::string& path, size_t width) {
   return "..." + lastCells(path, width - 3);  // the name matters more than its folders
 }
 
-// "<before><path><after>", the path cut to what the width leaves it.
-static std::string lineAboutPath(const std::string& before, const std::string& path,
-                                 const std::string& after, size_t width) {
+std::string lineAboutPath(const std::string& before, const std::string& path,
+                          const std::string& after, size_t width) {
   const size_t room =
       width > before.size() + after.size() ? width - before.size() - after.size() : 0;
   return before + pathToFit(path, room) + after;

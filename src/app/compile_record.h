@@ -37,6 +37,9 @@ size_t warnedCompiles(const CompileRecords& records);
 std::string secondsText(std::chrono::steady_clock::duration duration);
 // The path's end within width, "..." in front of it when it had to be cut.
 std::string pathToFit(const std::string& path, size_t width);
+// before + path + after, the path cut as pathToFit cuts it to what the width leaves.
+std::string lineAboutPath(const std::string& before, const std::string& path,
+                          const std::string& after, size_t width);
 // The line after a command whose compiles did not all succeed or printed warnings, within
 // width, failures first; empty when they all went well.
 std::string compileOutcomeLine(const CompileRecords& records, size_t width);

@@ -305,6 +305,24 @@ bool batchStep(const std::string& mapPath, const LevelRow& row) {
   return true;
 }
 
+void compileMapList(const std::vector<std::string>& mapPaths) {
+  beginCompileCommand(uint32_t(mapPaths.size()));
+  app.batch.upgradeAll = false;
+  plan = BatchPlan{};
+  if (app.jobs > 1) plan.maps = mapPaths;
+  for (const std::string& mapPath : mapPaths) {
+    if (app.compiles.stopAsked) break;
+    if (app.jobs > 1) {
+      parallelBatchStep(mapPath);
+    } else {
+      upgradeBeforeCompiling(mapPath, app.batch.upgradeAll);
+      runCompiler(mapPath);
+    }
+  }
+  app.batch = Batch{};
+  finishCompileCommand();
+}
+
 bool watchStep(const std::string& mapPath, const LevelRow& row) {
   if (app.batch.kind != BatchKind::None) return false;
   if (!watchWantsCompile(app.watching, mapPath, row)) return false;

@@ -18,6 +18,9 @@ bool batchStep(const std::string& mapPath, const LevelRow& row);
 // The compiling pass's drawn rows before the first is drawn: with -j above 1 the batch plans
 // from them which compiles it may start ahead of their rows.
 void planBatch(const std::string& filterDir, const std::vector<LevelRow>& rows);
+// The maps as one batch, in their order, outside any pass (F8): up to -j at once, each goal
+// radius question asked in turn, progress counting them all, Ctrl+C ending it.
+void compileMapList(const std::vector<std::string>& mapPaths);
 // Watching's work on one drawn row outside a batch: compiles it when it changed on disk and is
 // outdated, as F3 would; true when it compiled the map.
 bool watchStep(const std::string& mapPath, const LevelRow& row);
