@@ -101,14 +101,7 @@ static void keepFailedLevelOutdated(const CompileRecord& record, const FileStamp
   setModifiedSeconds(compiledPath, seconds);
 }
 
-// A compile under way, with what its compiled file was before it.
-struct StartedCompile {
-  CompileRecord record;
-  FileStamp before;
-  bool ended = false;
-};
-
-static StartedCompile startCompile(const std::string& mapPath) {
+StartedCompile startCompile(const std::string& mapPath) {
   StartedCompile started;
   started.record.mapPath = mapPath;
   started.before = fileStampOf(compiledPathOf(mapPath));
@@ -116,9 +109,13 @@ static StartedCompile startCompile(const std::string& mapPath) {
   return started;
 }
 
-static void recordCompile(StartedCompile& started) {
+void settleCompile(StartedCompile& started) {
   started.record.warnings = troubleLineCount(keptOutputText(started.record.run.output));
   if (compileFailed(started.record)) keepFailedLevelOutdated(started.record, started.before);
+}
+
+static void recordCompile(StartedCompile& started) {
+  settleCompile(started);
   app.compiles.records.push_back(std::move(started.record));
 }
 

@@ -5,11 +5,21 @@
 
 #include "app/compile_record.h"
 #include "browser/level_scan.h"
+#include "platform/file_stamp.h"
 
 // Enter, F2 or F3: the compiles of the command before are forgotten.
 void beginCompileCommand(uint32_t planned);
 // The command's compiles are over: what went wrong in them, if anything.
 void finishCompileCommand();
+// A compile under way, with what its compiled file was before it.
+struct StartedCompile {
+  CompileRecord record;
+  FileStamp before;
+  bool ended = false;
+};
+StartedCompile startCompile(const std::string& mapPath);
+// Its run has ended: its warnings counted, and a failed one's compiled file kept outdated.
+void settleCompile(StartedCompile& started);
 void runCompiler(const std::string& mapPath);
 void compileSelected();
 // The batch's work on one drawn row: in the announcing pass it counts the rows it will

@@ -16,7 +16,7 @@
 static const char* const fullscreenMarker = "FS.ini";
 
 // Both fields of the settings file; a missing file or an empty field gives the default.
-static Settings readSettings() {
+Settings readSettings() {
   Settings settings;
   if (fileExists(settingsFileName)) {
     TextFile file = openInput(settingsFileName);
