@@ -165,12 +165,14 @@ struct PlayTest : AuthorLoopTest {
   }
   void writePlayIni(const std::string& line) { writeFile(startDir + "/play.ini", line + "\r\n"); }
 
-  // The game's line, once it has run; a few seconds at most.
+  // The game's line, once it has written it whole; ten seconds at most.
   std::string awaitGame() const {
-    for (int i = 0; i < 500 && !pathExists(gameLog); ++i) {
+    std::string line;
+    for (int i = 0; i < 1000; ++i) {
+      line = pathExists(gameLog) ? readFile(gameLog) : "";
+      if (!line.empty() && line.back() == '\n') break;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    std::string line = readFile(gameLog);
     if (!line.empty() && line.back() == '\n') line.pop_back();
     return line;
   }
