@@ -7,7 +7,8 @@
 // Modes: crash (a signal), fail (exit 3), spew (5 MB), hang, stubborn (hangs through SIGTERM
 // too), orphan (leaves a child holding the output), family (leaves that child and hangs), both
 // (both streams, then exit 3), halfcrash (half a compiled file written in place, then a
-// signal), flood (BAKE_STANDIN_FLOOD_BYTES of messages, then the compile).
+// signal), flood (BAKE_STANDIN_FLOOD_BYTES of messages, then the compile). A map that names
+// "mtrl/missing_" compiles with a warning line.
 #include <signal.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <string_view>
 
 static std::string baseNameOf(const std::string& path) {
   const size_t slash = path.find_last_of('/');
@@ -135,8 +137,9 @@ static void leaveChildHoldingOutput() {
 struct MapShape {
   bool readable = false;
   bool balanced = false;
-  long entities = 0;  // blocks at depth 1
-  long brushes = 0;   // blocks at depth 2
+  long entities = 0;             // blocks at depth 1
+  long brushes = 0;              // blocks at depth 2
+  bool unknownMaterial = false;  // names "mtrl/missing_" (within one read), as a test's warning
 };
 
 // Streams the map counting its braces; braces inside a quoted text on one line do not count.
@@ -149,6 +152,9 @@ static MapShape readShape(const char* path) {
   bool quoted = false, underflow = false;
   size_t got;
   while ((got = fread(buffer, 1, sizeof buffer, map)) > 0) {
+    if (std::string_view(buffer, got).find("mtrl/missing_") != std::string_view::npos) {
+      shape.unknownMaterial = true;
+    }
     for (size_t i = 0; i < got; ++i) {
       const char c = buffer[i];
       if (c == '"') quoted = !quoted;
@@ -236,6 +242,7 @@ int main(int argc, char** argv) {
   const bool hasMapEnding = map.size() > 4 && map.compare(map.size() - 4, 4, ".map") == 0;
   const std::string target = (hasMapEnding ? map.substr(0, map.size() - 4) : map) + ".sol";
   printf("bake.exe: %ld entities, %ld brushes\n", shape.entities, shape.brushes);
+  if (shape.unknownMaterial) printf("bake.exe: warning: unknown material in %s\n", map.c_str());
   if (modeName == "halfcrash") writeHalfAndCrash(target);
   if (!writeCompiled(target, map, shape)) {
     printf("bake.exe: cannot write %s\n", target.c_str());

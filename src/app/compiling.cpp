@@ -9,6 +9,7 @@
 #include "app/app_state.h"
 #include "app/goal_radius_question.h"
 #include "app/map_compiler.h"
+#include "app/output_rows.h"
 #include "browser/screen_layout.h"
 #include "mapfile/goal_radius.h"
 #include "mapfile/safe_replace.h"
@@ -31,8 +32,11 @@ void beginCompileCommand(uint32_t planned) {
 }
 
 void finishCompileCommand() {
-  app.compiles.outcome = compileOutcomeLine(app.compiles.records, size_t(textColumns));
-  if (app.compiles.outcome.empty()) app.compiles.outcome = app.compiles.upgradeFailure;
+  CompileSession& session = app.compiles;
+  session.outcome = compileOutcomeLine(session.records, size_t(textColumns));
+  const bool warningsOnly = !session.outcome.empty() && failedCompiles(session.records) == 0;
+  session.outcomeColor = warningsOnly ? colorYellow : colorLightRed;
+  if (session.outcome.empty()) session.outcome = session.upgradeFailure;
 }
 
 std::string compiledPathOf(const std::string& mapPath) {
@@ -93,15 +97,6 @@ struct MapInDir {
   const std::string& name;
 };
 
-// A compile under way, with what its compiled file was before it.
-struct StartedCompile {
-  CompileRecord record;
-  HeldDir dir;  // the map's, as the page showed it
-  std::string mapName;
-  FileStamp before;
-  bool ended = false;
-};
-
 // A failed compile must not leave a compiled file that looks newer than its map: one written
 // during the run gets a time before the map's (or its old time, if that was earlier still).
 static void keepFailedLevelOutdated(const StartedCompile& started) {
@@ -124,8 +119,17 @@ static StartedCompile startCompile(const MapInDir& map) {
   return started;
 }
 
-static void recordCompile(StartedCompile& started) {
+StartedCompile startCompile(const std::string& mapPath) {
+  return startCompile(MapInDir{holdDirectory(directoryOf(mapPath)), mapPath, lastName(mapPath)});
+}
+
+void settleCompile(StartedCompile& started) {
+  started.record.warnings = troubleLineCount(keptOutputText(started.record.run.output));
   if (compileFailed(started.record)) keepFailedLevelOutdated(started);
+}
+
+static void recordCompile(StartedCompile& started) {
+  settleCompile(started);
   app.compiles.records.push_back(std::move(started.record));
 }
 
@@ -213,7 +217,8 @@ static bool batchCompiles(const LevelRow& row) {
 // With -j above 1, in the compiling pass: the maps of the rows it compiles, in list order, known
 // before the first row is drawn, and how many of them have been started.
 struct BatchPlan {
-  const HeldDir* dir = nullptr;  // the compiling pass's, which outlives the plan's use
+  // The compiling pass's, which outlives the plan's use; none for maps of many directories.
+  const HeldDir* dir = nullptr;
   std::vector<std::string> maps, names;
   size_t started = 0;
 };
@@ -260,7 +265,10 @@ static std::string parallelProgressLine(const StartedCompile& awaited, size_t wi
 // map holds an old goal radius waits for its row, where its question is asked in turn.
 static void startAhead() {
   while (!app.compiles.stopAsked && plan.started < plan.maps.size() && stillRunning() < app.jobs) {
-    const MapInDir map{*plan.dir, plan.maps[plan.started], plan.names[plan.started]};
+    const std::string& mapPath = plan.maps[plan.started];
+    const HeldDir own = plan.dir ? HeldDir{} : holdDirectory(directoryOf(mapPath));
+    const MapInDir map{plan.dir ? *plan.dir : own, mapPath,
+                       plan.dir ? plan.names[plan.started] : lastName(mapPath)};
     if (!app.batch.upgradeAll && hasOldGoalRadius(map.dir, map.name)) return;
     if (!stillShown(map)) return;  // its row is not compiled either
     upgradeBeforeCompiling(map, app.batch.upgradeAll);
@@ -344,6 +352,26 @@ bool batchStep(const HeldDir& dir, const std::string& mapPath, const LevelRow& r
   upgradeBeforeCompiling(map, app.batch.upgradeAll);
   runCompiler(map);
   return true;
+}
+
+void compileMapList(const std::vector<std::string>& mapPaths) {
+  beginCompileCommand(uint32_t(mapPaths.size()));
+  app.batch.upgradeAll = false;
+  plan = BatchPlan{};  // no pass's directory: each map's is held as it starts
+  if (app.jobs > 1) plan.maps = mapPaths;
+  for (const std::string& mapPath : mapPaths) {
+    if (app.compiles.stopAsked) break;
+    const HeldDir dir = holdDirectory(directoryOf(mapPath));
+    const MapInDir map{dir, mapPath, lastName(mapPath)};
+    if (app.jobs > 1) {
+      parallelBatchStep(map);
+    } else {
+      upgradeBeforeCompiling(map, app.batch.upgradeAll);
+      runCompiler(map);
+    }
+  }
+  app.batch = Batch{};
+  finishCompileCommand();
 }
 
 bool watchStep(const HeldDir& dir, const std::string& mapPath, const LevelRow& row) {

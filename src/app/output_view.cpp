@@ -26,10 +26,14 @@ static void showRecord(OutputView& view, const CompileRecords& records) {
 
 OutputView openOutputView(const CompileRecords& records) {
   OutputView view;
-  for (size_t i = 0; i < records.size(); ++i)
-    if (compileFailed(records[i])) view.order.push_back(i);
-  for (size_t i = 0; i < records.size(); ++i)
-    if (!compileFailed(records[i])) view.order.push_back(i);
+  // Failed first, then those that printed warnings, then the rest, each in run order.
+  const auto rank = [&](size_t i) {
+    return compileFailed(records[i]) ? 0 : compileWarned(records[i]) ? 1 : 2;
+  };
+  for (int part = 0; part < 3; ++part) {
+    for (size_t i = 0; i < records.size(); ++i)
+      if (rank(i) == part) view.order.push_back(i);
+  }
   if (!records.empty()) showRecord(view, records);
   return view;
 }

@@ -172,3 +172,18 @@ TEST_F(OutputViewTest, KeyListShowsEveryKeyAndAnyKeyReturns) {
   headless.window.script = {keyClose};
   EXPECT_TRUE(showKeyList());
 }
+
+TEST(OutputViewOrder, FailedFirstThenWarnedThenTheRestEachInRunOrder) {
+  CompileRecords records;
+  const struct {
+    RunEnd end;
+    int code;
+    size_t warnings;
+  } runs[] = {{RunEnd::Exited, 0, 0}, {RunEnd::Exited, 0, 2},  {RunEnd::Exited, 1, 5},
+              {RunEnd::Exited, 0, 0}, {RunEnd::Stopped, 0, 0}, {RunEnd::Exited, 0, 1}};
+  for (const auto& run : runs) {
+    records.push_back(record("m.map", run.end, run.code, ""));
+    records.back().warnings = run.warnings;
+  }
+  EXPECT_EQ(openOutputView(records).order, (std::vector<size_t>{2, 4, 1, 5, 0, 3}));
+}

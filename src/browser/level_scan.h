@@ -18,7 +18,8 @@ struct BrowserView {
   uint32_t selectedIndex = 1;  // 1 is the first listed map
   uint32_t previousCount = 0;  // maps listed by the pass before, which the window keeps to
   BatchKind batch = BatchKind::None;
-  std::string outcome;    // what went wrong in the last command, for the bottom row; often empty
+  std::string outcome;  // what went wrong in the last command, for the bottom row; often empty
+  Color outcomeColor = colorLightRed;
   bool watching = false;  // F6: said on the bottom row while it holds nothing else
 };
 
