@@ -131,6 +131,7 @@ void browserPass(const BrowserView& view, BrowserResult& shown, const RowStep& s
   } else if (view.watching) {
     drawBottomLine(watchingLine, colorGreen);
   }
+  setColor(colorWhite, colorBlack, keepNone);  // the prompts that may follow print in these
   copyPage();
 }
 
