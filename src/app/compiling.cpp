@@ -171,7 +171,7 @@ void compileSelected() {
 
 static bool batchCompiles(const LevelRow& row) {
   return app.batch.kind == BatchKind::All ||
-         (app.batch.kind == BatchKind::Outdated && row.compiledDate < row.mapDate);
+         (app.batch.kind == BatchKind::Outdated && compiledOlder(row));
 }
 
 // With -j above 1, in the compiling pass: the maps of the rows it compiles, in list order, known

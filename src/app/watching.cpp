@@ -16,5 +16,5 @@ bool watchWantsCompile(Watching& watching, const std::string& mapPath, const Lev
   if (first || seen->second == row.mapDate) return false;
   seen->second = row.mapDate;
   // Outdated as F3 sees it: a missing compiled file has the date 0.
-  return row.compiledDate < row.mapDate;
+  return compiledOlder(row);
 }

@@ -70,15 +70,19 @@ bool rowDrawn(uint32_t index, uint32_t selectedIndex, uint32_t previousCount, ui
          index - spanStart < maxDrawnRows;
 }
 
-LevelStatus levelStatusOf(bool compiledExists, double mapDate, double compiledDate,
-                          BatchKind batch) {
+bool compiledOlder(const LevelRow& row) {
+  if (row.compiledDate != row.mapDate) return row.compiledDate < row.mapDate;
+  return row.compiledTime < row.mapTime;
+}
+
+LevelStatus levelStatusOf(const LevelRow& row, BatchKind batch) {
   const bool compileAll = batch == BatchKind::All;
   const bool compileOutdated = batch == BatchKind::Outdated;
-  if (!compiledExists) {
+  if (!row.compiledExists) {
     return compileAll || compileOutdated ? LevelStatus::Compiling : LevelStatus::NeverCompiled;
   }
   if (compileAll) return LevelStatus::Updating;
-  if (compiledDate >= mapDate) return LevelStatus::UpToDate;
+  if (!compiledOlder(row)) return LevelStatus::UpToDate;
   return compileOutdated ? LevelStatus::Updating : LevelStatus::Outdated;
 }
 
@@ -87,8 +91,12 @@ LevelStatus levelStatusOf(bool compiledExists, double mapDate, double compiledDa
 static void readRows(std::vector<LevelRow>& rows, const std::string& filterDir,
                      const std::string& attribute) {
   for (LevelRow& row : rows) {
-    row.mapDate = fileDateSerial(filterDir + row.mapFileName);
-    row.compiledDate = fileDateSerial(filterDir + row.compiledName);
+    const FileDate map = fileDateOf(filterDir + row.mapFileName);
+    const FileDate compiled = fileDateOf(filterDir + row.compiledName);
+    row.mapDate = map.serial;
+    row.mapTime = map.nanoseconds;
+    row.compiledDate = compiled.serial;
+    row.compiledTime = compiled.nanoseconds;
   }
   if (attribute.empty()) return;
   std::vector<CountedMap> maps;

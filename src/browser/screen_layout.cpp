@@ -85,7 +85,7 @@ static void drawRow(LevelRow& row, const BrowserView& view, BrowserResult& shown
   startLevelRow(selected);
   const bool compiled = stepInPlace(step, mapPath, row);
   row.compiledExists = fileExists(compiledPath);
-  row.status = levelStatusOf(row.compiledExists, row.mapDate, row.compiledDate, view.batch);
+  row.status = levelStatusOf(row, view.batch);
   // A compile just now changed the file: show its real date, not the one read before.
   if (compiled) row.compiledDate = fileDateSerial(compiledPath);
   printLevelRow(row, view.attribute);

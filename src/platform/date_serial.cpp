@@ -27,10 +27,15 @@ double dateSerialOf(int year, int month, int day, int hours, int minutes, int se
   return static_cast<double>(dayNumber) + timeOfDay;
 }
 
-double fileDateSerial(const std::string& path) {
+FileDate fileDateOf(const std::string& path) {
   struct stat info;
-  if (!usablePath(path) || stat(path.c_str(), &info) != 0) return 0;
-  return timeDateSerial(info.st_mtime);
+  if (!usablePath(path) || stat(path.c_str(), &info) != 0) return FileDate{};
+  return FileDate{timeDateSerial(info.st_mtime),
+                  int64_t(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
+}
+
+double fileDateSerial(const std::string& path) {
+  return fileDateOf(path).serial;
 }
 
 double timeDateSerial(time_t time) {
