@@ -12,6 +12,7 @@
 #include "browser/screen_layout.h"
 #include "mapfile/goal_radius.h"
 #include "platform/captured_run.h"
+#include "platform/content_hash.h"
 #include "platform/file_stamp.h"
 #include "platform/keyboard.h"
 #include "platform/text_screen.h"
@@ -300,13 +301,45 @@ bool batchStep(const std::string& mapPath, const LevelRow& row) {
   return true;
 }
 
+// The text a compile is about to read: the map's file and a hash of its bytes.
+struct MapText {
+  FileStamp file;
+  std::optional<uint64_t> hash;
+};
+
+static MapText mapTextOf(const std::string& mapPath) {
+  const FileStamp file = targetStampOf(mapPath);
+  return MapText{file, contentHashOf(mapPath)};
+}
+
+// Compiles the map under watching, and again while it was saved with another text during the
+// compile: that compile read the old one. The command is begun; each compile after the first is
+// one of its own.
+static void compileWatched(const std::string& mapPath, MapText text) {
+  for (;;) {
+    runCompiler(mapPath);
+    finishCompileCommand();
+    const FileStamp after = targetStampOf(mapPath);
+    noteCompiled(app.watching, mapPath, after, text.hash);
+    if (app.compiles.stopAsked || !modifiedSince(text.file, after)) return;
+    const std::optional<uint64_t> now = contentHashOf(mapPath);
+    if (now == text.hash) return;  // touched only, as some compilers do to their map
+    text = MapText{after, now};
+    beginCompileCommand(1);
+  }
+}
+
 bool watchStep(const std::string& mapPath, const LevelRow& row) {
   if (app.batch.kind != BatchKind::None) return false;
-  if (!watchWantsCompile(app.watching, mapPath, row)) return false;
-  beginCompileCommand(1);
+  if (!watchSeesSave(app.watching, mapPath, targetStampOf(mapPath)) || !compiledOlder(row)) {
+    return false;
+  }
+  MapText text = mapTextOf(mapPath);
+  if (textCompiled(app.watching, mapPath, text.hash)) return false;
   bool upgradeAll = false;
+  beginCompileCommand(1);
   upgradeBeforeCompiling(mapPath, upgradeAll);
-  runCompiler(mapPath);
-  finishCompileCommand();
+  if (modifiedSince(text.file, targetStampOf(mapPath))) text = mapTextOf(mapPath);  // upgraded
+  compileWatched(mapPath, text);
   return true;
 }

@@ -18,8 +18,9 @@ bool batchStep(const std::string& mapPath, const LevelRow& row);
 // The compiling pass's drawn rows before the first is drawn: with -j above 1 the batch plans
 // from them which compiles it may start ahead of their rows.
 void planBatch(const std::string& filterDir, const std::vector<LevelRow>& rows);
-// Watching's work on one drawn row outside a batch: compiles it when it changed on disk and is
-// outdated, as F3 would; true when it compiled the map.
+// Watching's work on one drawn row outside a batch: compiles it when it was saved with a text
+// not compiled yet and is outdated, as F3 would, and again when it was saved during that
+// compile; true when it compiled the map.
 bool watchStep(const std::string& mapPath, const LevelRow& row);
 
 // "Compiling 3 of 12: levels/foo.map  2.4 s  " and the compiler's latest line, within width.

@@ -3,10 +3,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-FileStamp fileStampOf(const std::string& path) {
+static FileStamp stampOf(const struct stat& status) {
   FileStamp stamp;
-  struct stat status;
-  if (lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return stamp;
+  if (!S_ISREG(status.st_mode)) return stamp;
   stamp.regular = true;
   stamp.device = status.st_dev;
   stamp.inode = status.st_ino;
@@ -14,6 +13,16 @@ FileStamp fileStampOf(const std::string& path) {
   stamp.modified = status.st_mtim;
   stamp.changed = status.st_ctim;
   return stamp;
+}
+
+FileStamp fileStampOf(const std::string& path) {
+  struct stat status;
+  return lstat(path.c_str(), &status) == 0 ? stampOf(status) : FileStamp{};
+}
+
+FileStamp targetStampOf(const std::string& path) {
+  struct stat status;
+  return stat(path.c_str(), &status) == 0 ? stampOf(status) : FileStamp{};
 }
 
 static bool sameTime(const struct timespec& a, const struct timespec& b) {
@@ -25,6 +34,12 @@ bool writtenSince(const FileStamp& before, const FileStamp& now) {
   if (!before.regular) return true;
   return before.device != now.device || before.inode != now.inode || before.size != now.size ||
          !sameTime(before.modified, now.modified) || !sameTime(before.changed, now.changed);
+}
+
+bool modifiedSince(const FileStamp& before, const FileStamp& now) {
+  if (before.regular != now.regular) return true;
+  return before.device != now.device || before.inode != now.inode || before.size != now.size ||
+         !sameTime(before.modified, now.modified);
 }
 
 bool setModifiedSeconds(const std::string& path, time_t seconds) {
