@@ -3,13 +3,17 @@
 // BAKE_STANDIN_LOG, BAKE_STANDIN_SLEEP_MS, BAKE_STANDIN_WAIT_FILE, BAKE_STANDIN_MODE,
 // BAKE_STANDIN_PID_FILE (the pids of the stand-in and of any child it leaves, one a line),
 // BAKE_STANDIN_FLOOD_BYTES, BAKE_STANDIN_BURN_MS (that much CPU time spent before the compile;
-// with BAKE_STANDIN_BURN_UNEVEN=1, 1 to 4 times as much by the map name's last digit).
-// Modes: crash (a signal), fail (exit 3), spew (5 MB), hang, stubborn (hangs through SIGTERM
-// too), orphan (leaves a child holding the output), family (leaves that child and hangs), both
-// (both streams, then exit 3), halfcrash (half a compiled file written in place, then a
-// signal), flood (BAKE_STANDIN_FLOOD_BYTES of messages, then the compile). A map that names
-// "mtrl/missing_" compiles with a warning line.
+// with BAKE_STANDIN_BURN_UNEVEN=1, 1 to 4 times as much by the map name's last digit),
+// BAKE_STANDIN_READ_MARK (made once the map is read; the compiled file is written when a test
+// has removed it again). Modes: crash (a signal), fail (exit 3), spew (5 MB), hang, stubborn
+// (hangs through SIGTERM too), orphan (leaves a child holding the output), family (leaves that
+// child and hangs), both (both streams, then exit 3), halfcrash (half a compiled file written
+// in place, then a signal), flood (BAKE_STANDIN_FLOOD_BYTES of messages, then the compile),
+// touch (the compile, then the map's modification time set to now, as some compilers do). A
+// map that names "mtrl/missing_" compiles with a warning line.
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -66,6 +70,14 @@ static void waitIfAsked() {
   const char* path = getenv("BAKE_STANDIN_WAIT_FILE");
   if (path == nullptr || *path == '\0') return;
   for (int i = 0; i < 12000 && access(path, F_OK) != 0; ++i) usleep(10000);  // 2 minutes at most
+}
+
+// Tells a test that the map's text is read, then holds the run while the test saves the map.
+static void markReadIfAsked() {
+  const char* path = getenv("BAKE_STANDIN_READ_MARK");
+  if (path == nullptr || *path == '\0') return;
+  if (FILE* mark = fopen(path, "w")) fclose(mark);
+  for (int i = 0; i < 12000 && access(path, F_OK) == 0; ++i) usleep(10000);  // 2 minutes at most
 }
 
 // Unbuffered stderr would otherwise overtake stdout: both go out in the order written.
@@ -231,6 +243,7 @@ int main(int argc, char** argv) {
 
   printf("bake.exe: compiling %s with data %s\n", map.c_str(), argv[2]);
   const MapShape shape = readShape(map.c_str());
+  markReadIfAsked();
   if (!shape.readable) {
     printf("bake.exe: cannot read %s\n", map.c_str());
     return 1;
@@ -249,5 +262,6 @@ int main(int argc, char** argv) {
     return 1;
   }
   printf("bake.exe: wrote %s\n", target.c_str());
+  if (modeName == "touch") utimensat(AT_FDCWD, map.c_str(), nullptr, 0);
   return 0;
 }

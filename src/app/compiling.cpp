@@ -14,6 +14,7 @@
 #include "mapfile/goal_radius.h"
 #include "mapfile/safe_replace.h"
 #include "platform/captured_run.h"
+#include "platform/content_hash.h"
 #include "platform/file_stamp.h"
 #include "platform/keyboard.h"
 #include "platform/text_screen.h"
@@ -211,7 +212,7 @@ void compileSelected() {
 
 static bool batchCompiles(const LevelRow& row) {
   return app.batch.kind == BatchKind::All ||
-         (app.batch.kind == BatchKind::Outdated && row.compiledDate < row.mapDate);
+         (app.batch.kind == BatchKind::Outdated && compiledOlder(row));
 }
 
 // With -j above 1, in the compiling pass: the maps of the rows it compiles, in list order, known
@@ -374,16 +375,51 @@ void compileMapList(const std::vector<std::string>& mapPaths) {
   finishCompileCommand();
 }
 
+// The text a compile is about to read: the map's file and a hash of its bytes.
+struct MapText {
+  FileStamp file;
+  std::optional<uint64_t> hash;
+};
+
+static MapText mapTextOf(const std::string& mapPath) {
+  const FileStamp file = targetStampOf(mapPath);
+  return MapText{file, contentHashOf(mapPath)};
+}
+
+// Compiles the map under watching, and again while it was saved with another text during the
+// compile: that compile read the old one. The command is begun; each compile after the first is
+// one of its own.
+static void compileWatched(const MapInDir& map, MapText text) {
+  const std::string& mapPath = map.path;
+  for (;;) {
+    runCompiler(map);
+    finishCompileCommand();
+    const FileStamp after = targetStampOf(mapPath);
+    noteCompiled(app.watching, mapPath, after, text.hash);
+    if (app.compiles.stopAsked || !modifiedSince(text.file, after)) return;
+    const std::optional<uint64_t> now = contentHashOf(mapPath);
+    if (now == text.hash) return;  // touched only, as some compilers do to their map
+    text = MapText{after, now};
+    beginCompileCommand(1);
+  }
+}
+
 bool watchStep(const HeldDir& dir, const std::string& mapPath, const LevelRow& row) {
   if (app.batch.kind != BatchKind::None) return false;
-  if (!watchWantsCompile(app.watching, mapPath, row)) return false;
+  if (!watchSeesSave(app.watching, mapPath, targetStampOf(mapPath)) || !compiledOlder(row)) {
+    return false;
+  }
+  MapText text = mapTextOf(mapPath);
+  if (textCompiled(app.watching, mapPath, text.hash)) return false;
   beginCompileCommand(1);
   const MapInDir map{dir, mapPath, row.mapFileName};
-  if (stillShown(map)) {
-    bool upgradeAll = false;
-    upgradeBeforeCompiling(map, upgradeAll);
-    runCompiler(map);
+  if (!stillShown(map)) {
+    finishCompileCommand();
+    return true;
   }
-  finishCompileCommand();
+  bool upgradeAll = false;
+  upgradeBeforeCompiling(map, upgradeAll);
+  if (modifiedSince(text.file, targetStampOf(mapPath))) text = mapTextOf(mapPath);  // upgraded
+  compileWatched(map, text);
   return true;
 }

@@ -37,8 +37,9 @@ void planBatch(const HeldDir& dir, const std::string& filterDir, const std::vect
 // The maps as one batch, in their order, outside any pass (F8): up to -j at once, each goal
 // radius question asked in turn, progress counting them all, Ctrl+C ending it.
 void compileMapList(const std::vector<std::string>& mapPaths);
-// Watching's work on one drawn row outside a batch: compiles it when it changed on disk and is
-// outdated, as F3 would; true when it compiled the map.
+// Watching's work on one drawn row outside a batch: compiles it when it was saved with a text
+// not compiled yet and is outdated, as F3 would, and again when it was saved during that
+// compile; true when it compiled the map.
 bool watchStep(const HeldDir& dir, const std::string& mapPath, const LevelRow& row);
 
 // "Compiling 3 of 12: levels/foo.map  2.4 s  " and the compiler's latest line, within width.

@@ -85,10 +85,12 @@ static void drawRow(LevelRow& row, const BrowserView& view, BrowserResult& shown
   const std::string mapPath = filterDirOf(view.filter) + row.mapFileName;
   if (selected) shown.selectedPath = mapPath;
   startLevelRow(selected);
-  const double compiledDateBefore = row.compiledDate;
-  // Only a step that changed the compiled file makes it worth a second look.
+  // The status judges the dates the pass read; only a step that changed the compiled file makes
+  // it worth a second look, whose date the row then shows.
+  LevelRow looked = row;
   if (stepInPlace(step, shown.dir, mapPath, row)) lookAtCompiled(shown.dir, row);
-  row.status = levelStatusOf(row.compiledExists, row.mapDate, compiledDateBefore, view.batch);
+  looked.compiledExists = row.compiledExists;
+  row.status = levelStatusOf(looked, view.batch);
   printLevelRow(row, view.attribute);
   if (selected) {
     const LevelStatusInfo& info = statusInfo(row.status);
@@ -166,6 +168,7 @@ void browserPass(const BrowserView& view, BrowserResult& shown, const RowStep& s
   } else if (view.watching) {
     drawBottomLine(watchingLine, colorGreen);
   }
+  setColor(colorWhite, colorBlack, keepNone);  // the prompts that may follow print in these
   copyPage();
 }
 
