@@ -4,8 +4,8 @@
 // BAKE_STANDIN_PID_FILE (the pids of the stand-in and of any child it leaves, one a line),
 // BAKE_STANDIN_FLOOD_BYTES. Modes: crash (a signal), fail (exit 3), spew (5 MB), hang, stubborn
 // (hangs through SIGTERM too), orphan (leaves a child holding the output), family (leaves that
-// child and hangs), both (both streams,
-// then exit 3), halfcrash (half a compiled file written in place, then a signal), flood
+// child and hangs), escape (leaves a child in a session of its own, then hangs), both (both
+// streams, then exit 3), halfcrash (half a compiled file written in place, then a signal), flood
 // (BAKE_STANDIN_FLOOD_BYTES of messages, then the compile).
 #include <signal.h>
 #include <unistd.h>
@@ -111,6 +111,17 @@ static void leaveChildHoldingOutput() {
   notePid(child);
 }
 
+// A child that leaves the stand-in's group and session, as a daemon would.
+static void leaveChildInOwnSession() {
+  const pid_t child = fork();
+  if (child == 0) {
+    setsid();
+    sleep(120);
+    _exit(0);
+  }
+  notePid(child);
+}
+
 struct MapShape {
   bool readable = false;
   bool balanced = false;
@@ -184,6 +195,10 @@ int main(int argc, char** argv) {
   if (modeName == "fail") return 3;
   if (modeName == "hang" || modeName == "stubborn") hang(modeName == "stubborn");
   if (modeName == "orphan" || modeName == "family") leaveChildHoldingOutput();
+  if (modeName == "escape") {
+    leaveChildInOwnSession();
+    hang(false);
+  }
   if (modeName == "family") {
     printf("bake.exe: loading %s\n", argv[2]);
     fflush(stdout);

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -34,17 +33,6 @@ static bool endRun(CapturedRun& run, RunEnd end, int code) {
   return false;
 }
 
-// The program's group, with both its output streams on the pipe's write end; -1 on failure.
-static pid_t spawnCaptured(const std::string& program, char* const argv[], int pipeWrite) {
-  posix_spawn_file_actions_t actions;
-  if (posix_spawn_file_actions_init(&actions) != 0) return -1;
-  posix_spawn_file_actions_adddup2(&actions, pipeWrite, 1);
-  posix_spawn_file_actions_adddup2(&actions, pipeWrite, 2);
-  const pid_t pid = spawnInOwnGroup(program.c_str(), &actions, argv);
-  posix_spawn_file_actions_destroy(&actions);
-  return pid;
-}
-
 bool startCapturedRun(CapturedRun& run, const std::string& program,
                       const std::vector<std::string>& arguments) {
   run.startedAt = std::time(nullptr);
@@ -60,7 +48,7 @@ bool startCapturedRun(CapturedRun& run, const std::string& program,
     return endRun(run, RunEnd::NotStarted, 0);
   }
   fcntl(pipeEnds[0], F_SETPIPE_SZ, pipeBytes);  // a smaller pipe only costs speed
-  run.pid = spawnCaptured(program, argv.data(), pipeEnds[1]);
+  run.pid = spawnInOwnGroup(program.c_str(), argv.data(), pipeEnds[1]);
   close(pipeEnds[1]);  // from now on only the program holds the write end
   run.outputFd = pipeEnds[0];
   if (run.pid < 0) return endRun(run, RunEnd::NotStarted, 0);
