@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/app_icon.h"
 #include "platform/cp437.h"
 #include "platform/keyboard.h"
 #include "platform/sdl_keys.h"
@@ -99,7 +100,9 @@ static bool postWake(WakeCode code) {
 // driver gives a window no surface gets the whole page through a renderer instead.
 struct WindowParts {
   SDL_Window* window = nullptr;
-  std::vector<uint32_t> shown;          // the page as last taken, a whole page from the start
+  CellPage taken;                       // the visible page as last taken
+  CellPage shownCells;                  // the cells that shown's pixels show
+  std::vector<uint32_t> shown;          // the page's pixels, a whole page from the start
   SDL_Surface* shownSurface = nullptr;  // shown's pixels, for blitting
   std::vector<PixelRows> changed;       // rows of shown not yet on the window
   SDL_Surface* lastSurface = nullptr;   // the window surface drawn on last; a new one is blank
@@ -131,6 +134,17 @@ static int fittingScale(int wanted) {
   return scale;
 }
 
+// The installed icon's picture, for window managers and task bars; SDL copies the pixels.
+static void setWindowIcon(SDL_Window* window) {
+  constexpr int size = 48;
+  std::vector<uint32_t> pixels = appIconPixels(size);
+  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
+      pixels.data(), size, size, 32, size * int(sizeof(uint32_t)), SDL_PIXELFORMAT_ARGB8888);
+  if (!icon) return;
+  SDL_SetWindowIcon(window, icon);
+  SDL_FreeSurface(icon);
+}
+
 static bool createParts(WindowParts& parts, const std::string& title, bool fullscreen) {
   // Windowed, it may be resized and maximised; fullscreen switches the display to 800 x 600.
   const Uint32 flags =
@@ -140,6 +154,7 @@ static bool createParts(WindowParts& parts, const std::string& title, bool fulls
       SDL_CreateWindow(utf8Caption(title).c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                        scale * screenWidth, scale * screenHeight, flags);
   if (!parts.window) return false;
+  setWindowIcon(parts.window);
   SDL_SetWindowMinimumSize(parts.window, screenWidth, screenHeight);
   parts.shown.assign(size_t(screenWidth) * screenHeight, colorBlack);
   parts.changed.push_back({0, screenHeight});
@@ -263,23 +278,30 @@ SdlFrameShown lastSdlFrameShown() {
   return frameShown;
 }
 
-// Takes the rows of the visible page that changed; the lock is held only for that.
+// Takes the visible page's cells, the lock held only for that copy, then draws the cells that
+// changed.
 static void copyVisiblePage(WindowParts& parts) {
   repaintPosted.store(false);  // a page change from now on posts a new repaint
-  std::lock_guard<std::mutex> lock(screenLock());
-  const std::vector<uint32_t>& page = screen.pages[screen.visiblePage];
-  copiedVersion = screen.shownVersion;
-  const std::vector<PixelRows> bands = takeChangedRows(page, parts.shown);
+  {
+    std::lock_guard<std::mutex> lock(screenLock());
+    parts.taken = screen.pages[screen.visiblePage];
+    copiedVersion = screen.shownVersion;
+  }
+  const std::vector<PixelRows> bands = takeChangedCells(parts.taken, parts.shownCells, parts.shown);
   parts.changed.insert(parts.changed.end(), bands.begin(), bands.end());
-  if (firstPageReport == reportAwaited && hasInk(page)) firstPageReport = reportDue;
+  if (firstPageReport == reportAwaited && hasInk(parts.shown)) firstPageReport = reportDue;
 }
 
 // Pixels repeated, never smoothed, so that the glyphs stay crisp at any factor.
+static SDL_Rect placeOfRows(const PageLayout& layout, PixelRows rows) {
+  return {layout.left, layout.top + rows.first * layout.scale, layout.width,
+          rows.count * layout.scale};
+}
+
 static void blitRows(const WindowParts& parts, SDL_Surface* surface, const PageLayout& layout,
                      PixelRows rows) {
   SDL_Rect from{0, rows.first, screenWidth, rows.count};
-  SDL_Rect to{layout.left, layout.top + rows.first * layout.scale, screenWidth * layout.scale,
-              rows.count * layout.scale};
+  SDL_Rect to = placeOfRows(layout, rows);
   if (layout.scale == 1)
     SDL_BlitSurface(parts.shownSurface, &from, surface, &to);
   else
@@ -287,24 +309,28 @@ static void blitRows(const WindowParts& parts, SDL_Surface* surface, const PageL
 }
 
 // Puts the changed rows on the window, or the whole page with black around it when the window
-// needs all of it drawn (exposed, resized, a surface of its own made anew).
+// needs all of it drawn (exposed, resized, a surface of its own made anew). A page shrunk into a
+// small window is drawn whole each time: rows shrunk one band at a time would not meet evenly.
 static void showOnSurface(WindowParts& parts, bool whole) {
   SDL_Surface* surface = SDL_GetWindowSurface(parts.window);
   if (!surface) return;
-  whole = whole || surface != parts.lastSurface;
-  parts.lastSurface = surface;
   const PageLayout layout = pageLayoutIn(surface->w, surface->h);
+  whole = whole || surface != parts.lastSurface || layout.scale == 0;
+  parts.lastSurface = surface;
   if (whole) {
     SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
-    blitRows(parts, surface, layout, {0, screenHeight});
+    if (layout.width > 0 && layout.height > 0) {
+      SDL_Rect from{0, 0, screenWidth, screenHeight};
+      SDL_Rect to{layout.left, layout.top, layout.width, layout.height};
+      SDL_BlitScaled(parts.shownSurface, &from, surface, &to);
+    }
     SDL_UpdateWindowSurface(parts.window);
     return;
   }
   std::vector<SDL_Rect> rects;
   for (const PixelRows& rows : parts.changed) {
     blitRows(parts, surface, layout, rows);
-    rects.push_back({layout.left, layout.top + rows.first * layout.scale,
-                     screenWidth * layout.scale, rows.count * layout.scale});
+    rects.push_back(placeOfRows(layout, rows));
   }
   if (!rects.empty()) SDL_UpdateWindowSurfaceRects(parts.window, rects.data(), int(rects.size()));
 }
