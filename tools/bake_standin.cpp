@@ -7,10 +7,11 @@
 // BAKE_STANDIN_READ_MARK (made once the map is read; the compiled file is written when a test
 // has removed it again). Modes: crash (a signal), fail (exit 3), spew (5 MB), hang, stubborn
 // (hangs through SIGTERM too), orphan (leaves a child holding the output), family (leaves that
-// child and hangs), both (both streams, then exit 3), halfcrash (half a compiled file written
-// in place, then a signal), flood (BAKE_STANDIN_FLOOD_BYTES of messages, then the compile),
-// touch (the compile, then the map's modification time set to now, as some compilers do). A
-// map that names "mtrl/missing_" compiles with a warning line.
+// child and hangs), escape (leaves a child in a session of its own, then hangs), both (both
+// streams, then exit 3), halfcrash (half a compiled file written in place, then a signal),
+// flood (BAKE_STANDIN_FLOOD_BYTES of messages, then the compile), touch (the compile, then the
+// map's modification time set to now, as some compilers do). A map that names "mtrl/missing_"
+// compiles with a warning line.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -146,6 +147,17 @@ static void leaveChildHoldingOutput() {
   notePid(child);
 }
 
+// A child that leaves the stand-in's group and session, as a daemon would.
+static void leaveChildInOwnSession() {
+  const pid_t child = fork();
+  if (child == 0) {
+    setsid();
+    sleep(120);
+    _exit(0);
+  }
+  notePid(child);
+}
+
 struct MapShape {
   bool readable = false;
   bool balanced = false;
@@ -224,6 +236,10 @@ int main(int argc, char** argv) {
   if (modeName == "fail") return 3;
   if (modeName == "hang" || modeName == "stubborn") hang(modeName == "stubborn");
   if (modeName == "orphan" || modeName == "family") leaveChildHoldingOutput();
+  if (modeName == "escape") {
+    leaveChildInOwnSession();
+    hang(false);
+  }
   if (modeName == "family") {
     printf("bake.exe: loading %s\n", argv[2]);
     fflush(stdout);

@@ -63,8 +63,7 @@ static CompileRecords compileAll(const std::vector<std::string>& maps, unsigned 
     }
     if (next < maps.size() && running.size() < jobs) {
       if (hasOldGoalRadius(maps[next])) oldRadii.push_back(maps[next]);  // never asked here
-      underWay.push_back(startCompile(maps[next++]));
-      underWay.back().record.run.copyFd = 2;
+      underWay.push_back(startCompile(maps[next++], 2));
       continue;
     }
     for (; !underWay.empty() && underWay.front().ended; underWay.pop_front()) {

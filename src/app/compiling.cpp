@@ -110,18 +110,20 @@ static void keepFailedLevelOutdated(const StartedCompile& started) {
   setModifiedSecondsAt(started.dir, compiledName, seconds);
 }
 
-static StartedCompile startCompile(const MapInDir& map) {
+static StartedCompile startCompile(const MapInDir& map, int copyTarget = 1) {
   StartedCompile started;
   started.record.mapPath = map.path;
   started.dir = sameDirAgain(map.dir);
   started.mapName = map.name;
   started.before = fileStampAt(map.dir, compiledPathOf(map.name));
+  started.record.run.copy.target = copyTarget;
   startCapturedRun(started.record.run, compilerProgram, compilerArguments(map.path));
   return started;
 }
 
-StartedCompile startCompile(const std::string& mapPath) {
-  return startCompile(MapInDir{holdDirectory(directoryOf(mapPath)), mapPath, lastName(mapPath)});
+StartedCompile startCompile(const std::string& mapPath, int copyTarget) {
+  const MapInDir map{holdDirectory(directoryOf(mapPath)), mapPath, lastName(mapPath)};
+  return startCompile(map, copyTarget);
 }
 
 void settleCompile(StartedCompile& started) {

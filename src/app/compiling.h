@@ -19,8 +19,9 @@ struct StartedCompile {
   FileStamp before;
   bool ended = false;
 };
-// Started outside any page: the map's directory is held as its path leads now.
-StartedCompile startCompile(const std::string& mapPath);
+// Started outside any page: the map's directory is held as its path leads now; the compiler's
+// output is copied on to copyTarget.
+StartedCompile startCompile(const std::string& mapPath, int copyTarget);
 // Its run has ended: its warnings counted, and a failed one's compiled file kept outdated.
 void settleCompile(StartedCompile& started);
 void runCompiler(const std::string& mapPath);
