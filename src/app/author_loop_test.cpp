@@ -1,5 +1,6 @@
 // The level author's loop: warnings told, the level sets under an empty list, F8 over the whole
 // tree, and F7 playing a level in a stand-in game that records how it was started.
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 
 #include "app/command_loop.h"
 #include "app/startup.h"
+#include "platform/child_groups.h"
 #include "testing/app_test.h"
 
 static const std::string goodMap = "{\n\"classname\" \"worldspawn\"\n}\n";
@@ -196,6 +198,25 @@ TEST_F(PlayTest, AnUpToDateLevelPlaysAtOnceInTheCompilerDirectoryAndIsReaped) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   EXPECT_FALSE(pathExists(proc)) << "the ended game was left a zombie";
+}
+
+// A game still running when a compile ends, or when bakeUI ends its compilers, plays on: it is
+// none of what a compile left behind.
+TEST_F(PlayTest, AGameOutlivesTheCompilesAfterItAndTheEndOfBakeUI) {
+  writeFile(game, "#!/bin/sh\necho \"$$|$PWD|$*\" >> '" + gameLog + "'\nexec sleep 30\n");
+  level("m01.map", goodMap, mapTime + 60);
+  level("m02.map", goodMap);
+  writePlayIni(game);
+  ASSERT_TRUE(startUp());
+  runKeys({keyF7});
+  const std::string line = awaitGame();
+  const pid_t pid = pid_t(std::stol(line.substr(0, line.find('|'))));
+  runKeys({keyDown, keyEnter});  // a compile ends, and with it what it left is swept
+  ASSERT_EQ(compileLog().size(), 1u);
+  EXPECT_EQ(kill(pid, 0), 0) << "the game was ended with the compile";
+  endAllChildGroups(100);
+  EXPECT_EQ(kill(pid, 0), 0) << "the game was ended with bakeUI's compilers";
+  kill(pid, SIGKILL);
 }
 
 TEST_F(PlayTest, ANeverCompiledLevelIsCompiledFirstAndThePathAppended) {

@@ -1,13 +1,15 @@
 #include "platform/detached_program.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
-#include <fcntl.h>
 #include <cerrno>
 #include <system_error>
 #include <thread>
+
+#include "platform/leftover_processes.h"
 
 extern char** environ;
 
@@ -60,6 +62,7 @@ int startDetachedProgram(const std::vector<std::string>& words) {
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   if (failed != 0) return failed;
+  spareSession(pid);  // never swept up with what a compile left behind
   reapWhenEnded(pid);
   return 0;
 }

@@ -8,13 +8,27 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <string>
 
 static constexpr int maxRounds = 1000;  // each round ends what the one before left
 
-// The parent and process group of pid, from its stat line; false once it is gone.
-static bool parentAndGroup(pid_t pid, pid_t& parent, pid_t& group) {
+static std::mutex sparedLock;
+static std::vector<pid_t> sparedSessions;
+
+void spareSession(pid_t session) {
+  std::lock_guard<std::mutex> lock(sparedLock);
+  sparedSessions.push_back(session);
+}
+
+static bool sessionSpared(pid_t session) {
+  std::lock_guard<std::mutex> lock(sparedLock);
+  return std::find(sparedSessions.begin(), sparedSessions.end(), session) != sparedSessions.end();
+}
+
+// The parent, process group and session of pid, from its stat line; false once it is gone.
+static bool parentGroupAndSession(pid_t pid, pid_t& parent, pid_t& group, pid_t& session) {
   std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
   std::string line;
   if (!std::getline(stat, line)) return false;
@@ -22,10 +36,11 @@ static bool parentAndGroup(pid_t pid, pid_t& parent, pid_t& group) {
   if (nameEnd == std::string::npos) return false;
   std::istringstream fields(line.substr(nameEnd + 1));
   char state = 0;
-  long ppid = 0, pgrp = 0;
-  if (!(fields >> state >> ppid >> pgrp)) return false;
+  long ppid = 0, pgrp = 0, sid = 0;
+  if (!(fields >> state >> ppid >> pgrp >> sid)) return false;
   parent = pid_t(ppid);
   group = pid_t(pgrp);
+  session = pid_t(sid);
   return true;
 }
 
@@ -66,9 +81,15 @@ static bool endOneRound(const std::vector<pid_t>& spared) {
   const pid_t ownGroup = getpgrp();
   bool ended = false;
   for (pid_t pid : children()) {
-    pid_t parent = 0, group = 0;
+    pid_t parent = 0, group = 0, session = 0;
     if (std::find(spared.begin(), spared.end(), pid) != spared.end()) continue;
-    if (!parentAndGroup(pid, parent, group) || parent != self || group == ownGroup) continue;
+    if (!parentGroupAndSession(pid, parent, group, session) || parent != self) continue;
+    if (group == ownGroup) continue;
+    if (sessionSpared(session)) {
+      // Its leader has a reaper of its own; what it left behind comes back here to be reaped.
+      if (pid != session) waitpid(pid, nullptr, WNOHANG);
+      continue;
+    }
     // Our own child, not reaped yet: its pid cannot have been reused.
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);

@@ -8,3 +8,6 @@
 // Kills and reaps every child of bakeUI outside bakeUI's own process group that is not one of
 // spared, and what they leave in turn. Children bakeUI forks in its own group are never touched.
 void endLeftoverProcesses(const std::vector<pid_t>& spared);
+// A program meant to outlive bakeUI, the leader of a session of its own (a game being played):
+// it and whatever it starts in that session are never ended, only reaped once they exit.
+void spareSession(pid_t session);
