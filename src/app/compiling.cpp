@@ -30,8 +30,7 @@ void beginCompileCommand(uint32_t planned) {
 }
 
 void finishCompileCommand() {
-  app.compiles.outcome = compileOutcomeLine(app.compiles.records, size_t(textColumns));
-  if (app.compiles.outcome.empty()) app.compiles.outcome = app.compiles.upgradeFailure;
+  app.compiles.outcome = commandOutcomeLine(app.compiles, size_t(textColumns));
 }
 
 std::string compiledPathOf(const std::string& mapPath) {
@@ -140,9 +139,9 @@ static const char* upgradeFailureText(UpgradeResult result) {
     case UpgradeResult::CannotRead:
       return "it could not be read";
     case UpgradeResult::UntrustedLink:
-      return "it is another user's link, not followed";
+      return "another user's link, not followed";
     case UpgradeResult::WriteFailed:
-      return "it could not be written: disk full or read-only?";
+      return "disk full or read-only?";
     case UpgradeResult::BackupFailed:
       return "no backup could be made";
     default:
@@ -155,9 +154,9 @@ static void upgradeBeforeCompiling(const std::string& mapPath, bool& upgradeAll)
   const UpgradeResult result = upgradeGoalRadii(mapPath, upgradeAll);
   if (!upgradeFailed(result)) return;
   beep();
-  if (app.compiles.upgradeFailure.empty()) {
-    app.compiles.upgradeFailure =
-        upgradeFailureLine(mapPath, upgradeFailureText(result), size_t(textColumns));
+  if (app.compiles.upgradeFailedMap.empty()) {
+    app.compiles.upgradeFailedMap = mapPath;
+    app.compiles.upgradeFailedWhy = upgradeFailureText(result);
   }
 }
 

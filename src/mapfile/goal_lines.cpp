@@ -32,7 +32,8 @@ constexpr size_t slack = 64;
 constexpr uint64_t writebackStep = 2u
                                    << 20;  // past the data, so the screen may look one byte ahead
 
-enum class LineKind { Other, Open, Close, GoalClass, OldRadius };
+enum class LineKind { Other, Open, Close, GoalClass, OtherClass, OldRadius };
+const std::string classKey = quoteText("classname") + " ";
 
 bool isBlank(char c) {
   return c == ' ' || c == '\t';
@@ -46,6 +47,7 @@ bool mayStartKind(char c) {
 LineKind kindOf(std::string_view content) {
   if (content == oldGoalLine) return LineKind::OldRadius;
   if (content == goalClassLine) return LineKind::GoalClass;
+  if (content.starts_with(classKey)) return LineKind::OtherClass;
   while (!content.empty() && isBlank(content.front())) content.remove_prefix(1);
   while (!content.empty() && isBlank(content.back())) content.remove_suffix(1);
   if (content == "{") return LineKind::Open;
@@ -73,7 +75,11 @@ bool follow(Entities& at, LineKind kind) {
       if (at.depth > 0) --at.depth;
       return false;
     case LineKind::GoalClass:
-      if (at.depth == 1) at.goal = Goal::Yes;
+    case LineKind::OtherClass:
+      // An entity's first classname line is its classname.
+      if (at.depth == 1 && at.goal == Goal::Unknown) {
+        at.goal = kind == LineKind::GoalClass ? Goal::Yes : Goal::No;
+      }
       return false;
     case LineKind::OldRadius:
       if (at.depth != 1) return false;
@@ -88,6 +94,7 @@ bool follow(Entities& at, LineKind kind) {
 // the next piece, a longer one is known to be of no kind.
 struct MapReader {
   int fd = -1;
+  size_t chunk = readChunk;   // bytes a read asks for
   uint64_t nextRead = 0;      // file offset of the next read
   uint64_t bufferOffset = 0;  // file offset of buffer[0]
   std::vector<char> buffer = std::vector<char>(longestKept + readChunk + slack);
@@ -258,19 +265,20 @@ Goal goalAhead(int fd, uint64_t offset) {
   MapReader reader;
   reader.fd = fd;
   reader.nextRead = offset;
+  // Most entities are short: the reads grow only when this one is not.
+  reader.chunk = 4096;
   Entities at;
   at.depth = 1;
-  Goal goal = Goal::No;
   while (fill(reader)) {
     const bool goOn = eachKindLine(reader, [&](LineKind kind, size_t, size_t) {
       follow(at, kind);
-      if (at.goal == Goal::Yes) goal = Goal::Yes;
-      return at.depth > 0 && goal != Goal::Yes;
+      return at.depth > 0 && at.goal == Goal::Unknown;
     });
     if (!goOn) break;
     carryCut(reader);
+    reader.chunk = std::min(readChunk, reader.chunk * 2);
   }
-  return goal;
+  return at.goal == Goal::Yes ? Goal::Yes : Goal::No;
 }
 
 // Gathers pieces of output and writes them at once, before the buffer they point into changes.

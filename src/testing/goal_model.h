@@ -41,18 +41,20 @@ inline std::string trimmed(const std::string& text) {
 }
 
 // Which lines are old goal radii: the entity's lines at its own level are gathered first, then
-// judged by whether any of them is the goal's classname.
+// judged by whether its first classname line is the goal's.
 inline std::vector<bool> oldGoalLines(const std::vector<Line>& lines) {
   std::vector<bool> old(lines.size(), false);
   size_t depth = 0;
   std::vector<size_t> radii;
   bool goal = false;
+  bool named = false;
   auto endEntity = [&] {
     if (goal) {
       for (size_t i : radii) old[i] = true;
     }
     radii.clear();
     goal = false;
+    named = false;
   };
   for (size_t i = 0; i < lines.size(); ++i) {
     const std::string& content = lines[i].content;
@@ -60,8 +62,9 @@ inline std::vector<bool> oldGoalLines(const std::vector<Line>& lines) {
       ++depth;
     } else if (content.size() <= 64 && trimmed(content) == "}") {
       if (depth > 0 && --depth == 0) endEntity();
-    } else if (depth == 1 && content == goalClass) {
-      goal = true;
+    } else if (depth == 1 && content.size() <= 64 && content.starts_with("\"classname\" ")) {
+      if (!named) goal = content == goalClass;
+      named = true;
     } else if (depth == 1 && content == oldLine) {
       radii.push_back(i);
     }
