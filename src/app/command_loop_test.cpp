@@ -352,7 +352,9 @@ struct PromptAfterBottomLineTest : AppTest {
   void SetUp() override {
     AppTest::SetUp();
     configure("./");
-    writeFile(gameDir + "/hole.map", "{\n\"radius\" \"0.125\"\n");  // braces unbalanced: fails
+    // A goal with the old radius, then an entity never closed: its compile fails.
+    writeFile(gameDir + "/hole.map",
+              "{\n\"classname\" \"info_player_deathmatch\"\n\"radius\" \"0.125\"\n}\n{\n");
   }
   void run(std::initializer_list<Key> keys) {
     window.script.insert(window.script.end(), keys);

@@ -8,7 +8,8 @@
 static const std::string goodMap = "{\n\"classname\" \"worldspawn\"\n}\n";
 static const std::string warningMap = "{\n\"m\" \"mtrl/missing_x\"\n}\n";
 static const std::string failingMap = "{\n";
-static const std::string oldGoalMap = "{\n\"classname\" \"info_goal\"\n\"radius\" \"0.125\"\n}\n";
+static const std::string oldGoalMap =
+    "{\n\"classname\" \"info_player_deathmatch\"\n\"radius\" \"0.125\"\n}\n";
 
 // bakeUI --compile run in a child, its standard output and error caught in files.
 struct CompileOptionTest : AppTest {

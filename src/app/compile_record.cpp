@@ -75,3 +75,29 @@ std::string upgradeFailureLine(const std::string& mapPath, const std::string& wh
       lineAboutPath("Goal radius upgrade failed: ", mapPath, " (" + why + ")", width);
   return line.substr(0, bytesOfCells(line, width));
 }
+
+std::string commandOutcomeLine(const CompileSession& session, size_t width) {
+  const CompileRecords& records = session.records;
+  const std::string& map = session.upgradeFailedMap;
+  if (map.empty()) return compileOutcomeLine(records, width);
+  const size_t failed = failedCompiles(records);
+  if (failed == 0) return upgradeFailureLine(map, session.upgradeFailedWhy, width);
+  // Both, the compile's path given what room the rest leaves.
+  const std::string hint = "  <F5> Show output";
+  std::string before, middle, after;
+  const std::string* path = &map;
+  if (records.size() == 1) {
+    before = "Compile failed: ";
+    path = &records.front().mapPath;
+    after = " (" + runEndText(records.front().run) + "), its upgrade too (" +
+            session.upgradeFailedWhy + ")" + hint;
+  } else {
+    before = std::to_string(failed) + " of " + std::to_string(records.size()) +
+             " compiles failed, and the upgrade of ";
+    after = " (" + session.upgradeFailedWhy + ")" + hint;
+  }
+  const size_t room =
+      width > before.size() + after.size() ? width - before.size() - after.size() : 0;
+  const std::string line = before + pathToFit(*path, room) + after;
+  return line.substr(0, bytesOfCells(line, width));
+}

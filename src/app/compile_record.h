@@ -20,12 +20,15 @@ using CompileRecords = std::vector<CompileRecord>;
 // The compiles of the command that runs now, or ran last, and what the user asked meanwhile.
 struct CompileSession {
   CompileRecords records;
-  uint32_t planned = 0;        // the compiles a batch will run, counted in its announcing pass
-  bool stopAsked = false;      // Ctrl+C: the compile stops and a batch ends there
-  bool quitAsked = false;      // the close button: the same, then bakeUI ends
-  std::string upgradeFailure;  // the first goal radius upgrade a yes could not carry out
-  std::string outcome;         // for the bottom row until the next key; empty when all went well
+  uint32_t planned = 0;    // the compiles a batch will run, counted in its announcing pass
+  bool stopAsked = false;  // Ctrl+C: the compile stops and a batch ends there
+  bool quitAsked = false;  // the close button: the same, then bakeUI ends
+  // The first goal radius upgrade a yes could not carry out, and why; empty when none failed.
+  std::string upgradeFailedMap, upgradeFailedWhy;
+  std::string outcome;  // for the bottom row until the next key; empty when all went well
   Color outcomeColor = colorLightRed;  // yellow when it tells of warnings only
+  // Why a command compiled nothing: its map's path no longer leads to the directory shown.
+  std::string refused;
 };
 
 bool compileFailed(const CompileRecord& record);
@@ -45,3 +48,5 @@ std::string lineAboutPath(const std::string& before, const std::string& path,
 std::string compileOutcomeLine(const CompileRecords& records, size_t width);
 // "Goal radius upgrade failed: levels/a.map (why)", within width.
 std::string upgradeFailureLine(const std::string& mapPath, const std::string& why, size_t width);
+// Row 37 after a command: its failed compiles, its failed upgrade, or both in one line.
+std::string commandOutcomeLine(const CompileSession& session, size_t width);

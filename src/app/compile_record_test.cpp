@@ -72,6 +72,45 @@ TEST(CompileRecord, TheOutcomeLineNamesTheMapTheCauseAndF5) {
   }
 }
 
+// An upgrade that could not be made is told whether or not the compiles failed too.
+TEST(CompileRecord, TheCommandOutcomeTellsAFailedUpgradeBesideFailedCompiles) {
+  const std::string why = "disk full or read-only?";
+  const std::string longPath = "levels/" + std::string(90, 'd') + "/hole.map";
+  struct Case {
+    CompileRecords records;
+    std::string upgradeFailedMap;
+    std::string line;
+  };
+  const Case cases[] = {
+      {{ended("levels/a.map", RunEnd::Exited, 0)}, "", ""},
+      {{ended("levels/a.map", RunEnd::Exited, 1)},
+       "",
+       "Compile failed: levels/a.map (exit status 1)  <F5> Show output"},
+      {{ended("levels/a.map", RunEnd::Exited, 0)},
+       "levels/a.map",
+       "Goal radius upgrade failed: levels/a.map (" + why + ")"},
+      {{ended("a.map", RunEnd::Exited, 1)},
+       "a.map",
+       "Compile failed: a.map (exit status 1), its upgrade too (" + why + ")  <F5> Show output"},
+      {{ended(longPath, RunEnd::Exited, 1)},
+       longPath,
+       "Compile failed: ..." + longPath.substr(longPath.size() - 4) +
+           " (exit status 1), its upgrade too (" + why + ")  <F5> Show output"},
+      {{ended("a.map", RunEnd::Exited, 0), ended("b.map", RunEnd::Exited, 2)},
+       "a.map",
+       "1 of 2 compiles failed, and the upgrade of a.map (" + why + ")  <F5> Show output"},
+  };
+  for (const Case& c : cases) {
+    CompileSession session;
+    session.records = c.records;
+    session.upgradeFailedMap = c.upgradeFailedMap;
+    session.upgradeFailedWhy = c.upgradeFailedMap.empty() ? "" : why;
+    const std::string line = commandOutcomeLine(session, 100);
+    EXPECT_EQ(line, c.line);
+    EXPECT_LE(cellCount(line), 100u);
+  }
+}
+
 TEST(CompileRecord, PathsFitInCellsAndKeepTheirEnd) {
   const std::string e = "\xc3\xa9", euro = "\xe2\x82\xac";
   struct Case {

@@ -34,10 +34,11 @@ void beginCompileCommand(uint32_t planned) {
 
 void finishCompileCommand() {
   CompileSession& session = app.compiles;
-  session.outcome = compileOutcomeLine(session.records, size_t(textColumns));
-  const bool warningsOnly = !session.outcome.empty() && failedCompiles(session.records) == 0;
+  session.outcome = commandOutcomeLine(session, size_t(textColumns));
+  const bool warningsOnly = !session.outcome.empty() && failedCompiles(session.records) == 0 &&
+                            session.upgradeFailedMap.empty();
   session.outcomeColor = warningsOnly ? colorYellow : colorLightRed;
-  if (session.outcome.empty()) session.outcome = session.upgradeFailure;
+  if (session.outcome.empty()) session.outcome = session.refused;
 }
 
 std::string compiledPathOf(const std::string& mapPath) {
@@ -142,9 +143,9 @@ static bool stillShown(const MapInDir& map) {
   const std::string dirPath = map.path.substr(0, map.path.size() - map.name.size());
   if (sameDirectory(holdDirectory(dirPath), map.dir)) return true;
   beep();
-  if (app.compiles.upgradeFailure.empty()) {
-    app.compiles.upgradeFailure = "Not compiled: " + (dirPath.empty() ? "." : dirPath) +
-                                  " no longer leads to the directory shown";
+  if (app.compiles.refused.empty()) {
+    app.compiles.refused = "Not compiled: " + (dirPath.empty() ? "." : dirPath) +
+                           " no longer leads to the directory shown";
   }
   return false;
 }
@@ -177,9 +178,9 @@ static const char* upgradeFailureText(UpgradeResult result) {
     case UpgradeResult::CannotRead:
       return "it could not be read";
     case UpgradeResult::UntrustedLink:
-      return "it is another user's link, not followed";
+      return "another user's link, not followed";
     case UpgradeResult::WriteFailed:
-      return "it could not be written: disk full or read-only?";
+      return "disk full or read-only?";
     case UpgradeResult::BackupFailed:
       return "no backup could be made";
     default:
@@ -192,9 +193,9 @@ static void upgradeBeforeCompiling(const MapInDir& map, bool& upgradeAll) {
   const UpgradeResult result = upgradeGoalRadii(map.dir, map.path, map.name, upgradeAll);
   if (!upgradeFailed(result)) return;
   beep();
-  if (app.compiles.upgradeFailure.empty()) {
-    app.compiles.upgradeFailure =
-        upgradeFailureLine(map.path, upgradeFailureText(result), size_t(textColumns));
+  if (app.compiles.upgradeFailedMap.empty()) {
+    app.compiles.upgradeFailedMap = map.path;
+    app.compiles.upgradeFailedWhy = upgradeFailureText(result);
   }
 }
 

@@ -147,7 +147,8 @@ static bool isQuestion(const std::vector<uint32_t>& page) {
 }
 
 TEST_F(BatchTest, AllAnswerHoldsForTheRestOfTheBatchOnly) {
-  const std::string oldMap = "{\n\"classname\" \"info_goal\"\n\"radius\" \"0.125\"\n}\n";
+  const std::string oldMap =
+      "{\n\"classname\" \"info_player_deathmatch\"\n\"radius\" \"0.125\"\n}\n";
   for (const char* name : {"a", "b", "c"}) writeFile(gameDir + "/" + name + ".map", oldMap);
   std::filesystem::create_directory(gameDir + "/sub");
   writeFile(gameDir + "/sub/x.map", oldMap);
@@ -161,7 +162,7 @@ TEST_F(BatchTest, AllAnswerHoldsForTheRestOfTheBatchOnly) {
   for (const char* name : {"a", "b", "c"}) {
     const std::string map = gameDir + "/" + name + ".map";
     EXPECT_EQ(readFile(map + ".bak"), oldMap) << name;
-    EXPECT_NE(readFile(map).find("\"radius\" \"0.1375\"\r\n"), std::string::npos) << name;
+    EXPECT_NE(readFile(map).find("\"radius\" \"0.1375\"\n"), std::string::npos) << name;
   }
   EXPECT_EQ(readFile(gameDir + "/sub/x.map"), oldMap);
   EXPECT_FALSE(pathExists(gameDir + "/sub/x.map.bak"));
@@ -172,7 +173,8 @@ TEST_F(BatchTest, AllAnswerHoldsForTheRestOfTheBatchOnly) {
 }
 
 TEST_F(BatchTest, QuestionInTheCompilingPassLeavesTheRowsInPlaceAndTheBatchGoesOn) {
-  writeFile(gameDir + "/a.map", "{\r\n\"radius\" \"0.125\"\r\n}\r\n");
+  writeFile(gameDir + "/a.map",
+            "{\r\n\"classname\" \"info_player_deathmatch\"\r\n\"radius\" \"0.125\"\r\n}\r\n");
   writeFile(gameDir + "/b.map", "{\r\n}\r\n");
   ASSERT_TRUE(startUp());
   press(keyF2);
@@ -190,7 +192,8 @@ TEST_F(BatchTest, QuestionInTheCompilingPassLeavesTheRowsInPlaceAndTheBatchGoesO
 // A yes that cannot be carried out is never silent: the map compiles as it is, with a beep.
 TEST_F(BatchTest, AMapWhoseUpgradeCannotBeMadeCompilesUnchangedWithABeep) {
   const std::string name = std::string(251, 'm');
-  const std::string content = "{\n\"radius\" \"0.125\"\n}\n";
+  const std::string content =
+      "{\n\"classname\" \"info_player_deathmatch\"\n\"radius\" \"0.125\"\n}\n";
   writeFile(gameDir + "/" + name + ".map", content);
   ASSERT_TRUE(startUp());
   runKeys({"x", keyBackspace, keyEnter});
@@ -212,7 +215,8 @@ static std::vector<std::vector<std::string>> pagesShown(const HeadlessWindow& wi
 }
 
 TEST_F(BatchTest, FourAtOnceShowTheSamePagesAndCompileTheSameMapsAsOneAtATime) {
-  const std::string oldGoal = "{\n\"classname\" \"info_goal\"\n\"radius\" \"0.125\"\n}\n";
+  const std::string oldGoal =
+      "{\n\"classname\" \"info_player_deathmatch\"\n\"radius\" \"0.125\"\n}\n";
   auto runBatch = [&](unsigned jobs, const Key& batchKey) {
     closeScreen();
     ASSERT_EQ(chdir(startDir.c_str()), 0);

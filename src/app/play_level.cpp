@@ -74,7 +74,7 @@ static void startGame(const std::vector<std::string>& words, bool saved, bool co
   }
   const std::string unsaved = saved ? "" : " (play.ini could not be written)";
   // An upgrade that failed is told instead: the level plays with its old radii.
-  if (compiledNow && !app.compiles.upgradeFailure.empty()) return;
+  if (compiledNow && !app.compiles.upgradeFailedMap.empty()) return;
   if (compiledNow && warnedCompiles(app.compiles.records) > 0) {
     tell(lineAboutPath("Compiled with warnings; playing ", compiled, unsaved + "  <F5> Show output",
                        width),

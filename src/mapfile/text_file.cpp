@@ -1,7 +1,9 @@
 #include "mapfile/text_file.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -391,6 +393,37 @@ void writeBytes(TextFile& file, std::string_view bytes) {
   }
   std::memcpy(file.buffer.data() + file.bufferEnd, bytes.data(), bytes.size());
   file.bufferEnd += bytes.size();
+}
+
+// Partial writes and interruptions are taken up where they stopped.
+static bool writeAllGathered(int fd, std::vector<iovec>& pieces) {
+  size_t next = 0;
+  while (next < pieces.size()) {
+    const int count = int(std::min<size_t>(pieces.size() - next, IOV_MAX));
+    ssize_t done = ::writev(fd, pieces.data() + next, count);
+    if (done < 0 && errno == EINTR) continue;
+    if (done <= 0) return false;
+    while (next < pieces.size() && size_t(done) >= pieces[next].iov_len) {
+      done -= ssize_t(pieces[next].iov_len);
+      ++next;
+    }
+    if (done > 0) {
+      pieces[next].iov_base = static_cast<char*>(pieces[next].iov_base) + done;
+      pieces[next].iov_len -= size_t(done);
+    }
+  }
+  return true;
+}
+
+void writeGathered(TextFile& file, const std::vector<std::string_view>& pieces) {
+  if (file.fd < 0 || !file.forOutput || file.writeFailed) return;
+  flushPending(file);
+  std::vector<iovec> vectors;
+  vectors.reserve(pieces.size());
+  for (std::string_view piece : pieces) {
+    if (!piece.empty()) vectors.push_back({const_cast<char*>(piece.data()), piece.size()});
+  }
+  if (!file.writeFailed && !writeAllGathered(file.fd, vectors)) file.writeFailed = true;
 }
 
 void writeLine(TextFile& file, std::string_view line) {

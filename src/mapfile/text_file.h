@@ -57,6 +57,8 @@ void writeUnsigned(TextFile& file, uint32_t value);
 std::string_view bufferedBytes(TextFile& file);
 void skipBytes(TextFile& file, size_t count);             // count <= bufferedBytes(file).size()
 void writeBytes(TextFile& file, std::string_view bytes);  // raw, no line end added
+// The pieces in order, after what is pending, straight from where they are: no copy is made.
+void writeGathered(TextFile& file, const std::vector<std::string_view>& pieces);
 
 // The first string field of a typed line, as readToken would read it from data of that line.
 std::string firstField(const std::string& line);

@@ -8,7 +8,8 @@ source "$E2E_DIR/app_lib.sh"
 
 app_workspace
 printf '%s\r\nlevels/\r\n' "$game" >"$start/bakeUI.ini"
-printf '{\n"radius" "0.125"\n' >"$levels/hole.map"  # braces unbalanced: its compile fails
+# A goal with the old radius, then an entity never closed: its compile fails.
+printf '{\n"classname" "info_player_deathmatch"\n"radius" "0.125"\n}\n{\n' >"$levels/hole.map"
 question='Old Tiltgreen goal radii detected for levels/hole.map. Update 0.125 to 0.1375? (Y/N/All)'
 prompt='Which attribute do you wish to check across your maps? x'
 
