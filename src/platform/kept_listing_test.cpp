@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/file_listing.h"
+#include "testing/fuse_share.h"
 #include "testing/scratch_dir.h"
 #include "testing/test_files.h"
 
@@ -175,4 +176,32 @@ TEST_F(KeptListingTest, AMissingDirectoryListsNothingAndIsTriedAgain) {
   writeFile(dir + "absent/hole.map", "x");
   refreshListing(listing, dir + "absent/", "*.map", noHidden);
   EXPECT_EQ(listedCountOf(listing), 1u);
+}
+
+// Another machine's changes to a share bring no events; the directory's times tell of them.
+TEST(KeptListingShareTest, MapsMadeOrRemovedUnderneathAShareShowInTheNextRefresh) {
+  FuseShare share;
+  SKIP_WITHOUT_FUSE(share);
+  const std::string dir = share.mount.path + "/";
+  KeptListing listing;
+  auto kept = [&] {
+    refreshListing(listing, dir, "*.map", noHidden);
+    std::vector<std::string> names;
+    for (size_t i = 0; i < listedCountOf(listing); ++i) {
+      names.emplace_back(listedNameAt(listing, i));
+    }
+    return names;
+  };
+  writeFile(share.source / "hole1.map", "x");
+  EXPECT_EQ(kept(), (std::vector<std::string>{"hole1.map"}));
+  EXPECT_EQ(kept(), (std::vector<std::string>{"hole1.map"}));
+  EXPECT_EQ(listing.wholeReads, 1u);  // unchanged: not read again
+  writeFile(share.source / "hole2.map", "x");
+  EXPECT_EQ(kept(), (std::vector<std::string>{"hole1.map", "hole2.map"}));
+  ASSERT_EQ(unlink((share.source / "hole1.map").c_str()), 0);
+  EXPECT_EQ(kept(), (std::vector<std::string>{"hole2.map"}));
+  ASSERT_EQ(std::rename((share.source / "hole2.map").c_str(), (share.source / "hole3.map").c_str()),
+            0);
+  EXPECT_EQ(kept(), (std::vector<std::string>{"hole3.map"}));
+  dropListing(listing);
 }
