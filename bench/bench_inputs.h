@@ -13,6 +13,34 @@
 
 constexpr size_t bigMapSize = 256u << 20;
 
+// Every benchmark's inputs sit under $BENCH_TMP, or else under a fresh directory of this run's
+// own (removed at exit unless BAKEUI_BENCH_KEEP is set): two runs on one machine never share,
+// or remove, each other's inputs.
+inline const std::string& benchRoot() {
+  static const std::string root = [] {
+    const char* given = std::getenv("BENCH_TMP");
+    if (given != nullptr && *given != '\0') return std::string(given);
+    char pattern[] = "/tmp/bakeui-bench.XXXXXX";
+    if (mkdtemp(pattern) == nullptr) {
+      std::perror("bench: mkdtemp");
+      std::exit(1);
+    }
+    static std::string made = pattern;
+    std::atexit([] {
+      if (std::getenv("BAKEUI_BENCH_KEEP") == nullptr) std::filesystem::remove_all(made);
+    });
+    return made;
+  }();
+  return root;
+}
+
+// NAME's own scratch directory under the run's, made when first asked for; ends in "/".
+inline std::string benchScratch(const std::string& name) {
+  const std::string dir = benchRoot() + "/" + name + "/";
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
 inline void writeWhole(const std::string& path, const std::string& content) {
   FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr || std::fwrite(content.data(), 1, content.size(), file) != content.size() ||

@@ -1,8 +1,8 @@
 // One browser pass as the command loop runs it (list, at most 25 rows with their dates, draw,
 // copy) over directories of 100, 1,000, 10,000 and 100,000 maps, without an attribute and with
 // one whose cache files are fresh; and the listing alone, so that what the pass adds shows.
-// The directories are generated once per run under /tmp/bakeui-browser-bench/ and removed at
-// exit (BAKEUI_BENCH_KEEP=1 keeps them).
+// The directories are generated once per run under $BENCH_TMP/browser/ and removed at exit
+// (BAKEUI_BENCH_KEEP=1 keeps them).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -17,7 +17,7 @@
 #include "platform/text_screen.h"
 #include "testing/window_headless.h"
 
-static const std::string benchDir = "/tmp/bakeui-browser-bench/";
+static const std::string benchDir = benchScratch("browser");
 
 // Keeps no copy of presented pages: a long run would otherwise hold thousands of them.
 struct CountingWindow : HeadlessWindow {

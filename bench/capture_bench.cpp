@@ -18,7 +18,7 @@
 extern char** environ;
 
 static constexpr long long floodBytes = 1ll << 30;
-static const std::string floodMap = "/tmp/bakeui-capture-bench.map";
+static const std::string floodMap = benchScratch("capture") + "flood.map";
 
 static std::string standinPath() {
   char self[PATH_MAX];

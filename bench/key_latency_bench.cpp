@@ -3,6 +3,7 @@
 // present() of the pass that follows. The reported time is the mean; the counters hold the
 // best case, the median, the 90th percentile and the worst case.
 #include <benchmark/benchmark.h>
+#include <time.h>
 
 #include <algorithm>
 #include <atomic>
@@ -25,7 +26,7 @@
 
 using BenchClock = std::chrono::steady_clock;
 
-static const std::string benchDir = "/tmp/bakeui-key-latency-bench/";
+static const std::string benchDir = benchScratch("key-latency");
 
 // Timestamps every present; keys come from the benchmark thread, not from a script.
 struct TimedWindow : HeadlessWindow {
@@ -41,6 +42,24 @@ struct TimedWindow : HeadlessWindow {
 static int64_t nowNs() {
   return BenchClock::now().time_since_epoch().count();
 }
+
+static double cpuSeconds(clockid_t clock) {
+  timespec now{};
+  clock_gettime(clock, &now);
+  return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+// CPU time of every thread but this one (which spins while it waits), per key.
+struct ProgramCpu {
+  double process = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+  double self = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+  void report(benchmark::State& state, size_t keys) const {
+    if (keys == 0) return;
+    const double spent = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - process -
+                         (cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - self);
+    state.counters["cpu_ms_per_key"] = spent * 1e3 / double(keys);
+  }
+};
 
 static void waitForPresentAfter(const TimedWindow& window, long count) {
   while (window.presents.load() <= count) std::this_thread::yield();
@@ -97,6 +116,7 @@ static void BM_KeyToPresent(benchmark::State& state) {
   std::uniform_int_distribution<int> phaseUs(0, 4999);
   std::vector<double> latenciesMs;
   bool down = true;
+  const ProgramCpu cpu;
   for (auto _ : state) {
     const long shown = window.presents.load();
     std::this_thread::sleep_for(std::chrono::microseconds(phaseUs(random)));
@@ -108,6 +128,7 @@ static void BM_KeyToPresent(benchmark::State& state) {
     state.SetIterationTime(seconds);
     latenciesMs.push_back(seconds * 1e3);
   }
+  cpu.report(state, latenciesMs.size());
   endRun(logic, benchDir);
   reportLatencies(state, latenciesMs);
 }
@@ -143,6 +164,7 @@ static void BM_KeyToPresentThroughTheWindow(benchmark::State& state) {
   std::uniform_int_distribution<int> pauseUs(0, 4999);
   std::vector<double> latenciesMs;
   bool down = true;
+  const ProgramCpu cpu;
   for (auto _ : state) {
     std::this_thread::sleep_for(std::chrono::microseconds(pauseUs(random)));
     const uint64_t before = shownVersion();
@@ -154,6 +176,7 @@ static void BM_KeyToPresentThroughTheWindow(benchmark::State& state) {
     state.SetIterationTime(seconds);
     latenciesMs.push_back(seconds * 1e3);
   }
+  cpu.report(state, latenciesMs.size());
   endRun(logic, dir);
   reportLatencies(state, latenciesMs);
 }

@@ -1,11 +1,12 @@
 // Map file throughput: counting an attribute in a 256 MB map of realistic lines and in a
 // 256 MB map of one line, and the goal radius rewrite of the realistic map (with its fsyncs).
-// The inputs are generated once per run under /tmp/bakeui-mapfile-bench/ and removed at exit;
-// run with BAKEUI_BENCH_KEEP=1 to keep them and compare with the usual tools on the same files:
-//   time grep -c '^"radius"' /tmp/bakeui-mapfile-bench/realistic.map
-//   time grep -c '^"radius"' /tmp/bakeui-mapfile-bench/one-line.map
-//   time sed 's/^"radius" "0.125"$/"radius" "0.1375"/' /tmp/bakeui-mapfile-bench/realistic.map
-//     > /tmp/bakeui-mapfile-bench/sed.out   (one command line)
+// The inputs are generated once per run under $BENCH_TMP/mapfile/ and removed at exit; run
+// with BAKEUI_BENCH_KEEP=1 BENCH_TMP=/tmp/b to keep them and compare with the usual tools on
+// the same files:
+//   time grep -c '^"radius"' /tmp/b/mapfile/realistic.map
+//   time grep -c '^"radius"' /tmp/b/mapfile/one-line.map
+//   time sed 's/^"radius" "0.125"$/"radius" "0.1375"/' /tmp/b/mapfile/realistic.map
+//     > /tmp/b/mapfile/sed.out   (one command line)
 // (run each twice, so that the file is in the page cache as it is for the benchmark).
 // bench/compare runs these side by side with the usual tools and prints the ratios.
 #include <benchmark/benchmark.h>
@@ -25,7 +26,7 @@
 #include "mapfile/goal_radius.h"
 #include "mapfile/text_file.h"
 
-static const std::string benchDir = "/tmp/bakeui-mapfile-bench/";
+static const std::string benchDir = benchScratch("mapfile");
 
 static void removeInputs() {
   if (std::getenv("BAKEUI_BENCH_KEEP") == nullptr) std::filesystem::remove_all(benchDir);

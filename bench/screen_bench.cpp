@@ -40,7 +40,7 @@ static void BM_ClearPage(benchmark::State& state) {
   openOn(nullWindow);
   setColor(colorWhite, colorNavy, keepNone);
   for (auto _ : state) clearScreen();
-  benchmark::DoNotOptimize(screen.pages[1].data());
+  benchmark::DoNotOptimize(pagePixels(1).data());
 }
 BENCHMARK(BM_ClearPage);
 
@@ -97,6 +97,6 @@ static void BM_ReadBackAllRows(benchmark::State& state) {
   printFullScreen();
   for (auto _ : state)
     for (int row = 1; row <= textRows; ++row)
-      benchmark::DoNotOptimize(pageRowText(screen.pages[1], row));
+      benchmark::DoNotOptimize(pageRowText(pagePixels(1), row));
 }
 BENCHMARK(BM_ReadBackAllRows);

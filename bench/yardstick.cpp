@@ -1,7 +1,5 @@
 // bakeui_yardstick: the least a piece of bakeUI's work could cost on this machine, as a process
 // of its own, for bench/compare to time beside bakeUI's:
-//   bakeui_yardstick getdents DIR             reads DIR's entries with bare getdents64 calls
-//                                             into one 1 MB buffer; prints how many there are
 //   bakeui_yardstick spawn-loop PROGRAM MAP...  posix_spawn PROGRAM MAP data for each map in
 //                                             turn, waiting for each; prints the milliseconds
 //   bakeui_yardstick window                   opens an 800 x 600 SDL window as bakeUI does and
@@ -9,41 +7,17 @@
 //                                             wall-clock time it was shown, as bakeUI reports
 //                                             its first page
 #include <SDL.h>
-#include <fcntl.h>
 #include <spawn.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
 #include <string>
-#include <vector>
 
 extern char** environ;
-
-static int getdentsOf(const char* dir) {
-  const int fd = open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return 1;
-  std::vector<char> buffer(1 << 20);
-  long entries = 0;
-  for (;;) {
-    const long got = syscall(SYS_getdents64, fd, buffer.data(), buffer.size());
-    if (got <= 0) break;
-    for (long at = 0; at < got;) {
-      unsigned short length;
-      std::memcpy(&length, buffer.data() + at + 16, sizeof length);  // d_reclen
-      at += length;
-      ++entries;
-    }
-  }
-  close(fd);
-  std::printf("%ld\n", entries);
-  return 0;
-}
 
 static int spawnLoop(int count, char** args) {
   const auto start = std::chrono::steady_clock::now();
@@ -84,9 +58,8 @@ static int bareWindow() {
 
 int main(int argc, char** argv) {
   const std::string command = argc > 1 ? argv[1] : "";
-  if (command == "getdents" && argc == 3) return getdentsOf(argv[2]);
   if (command == "spawn-loop" && argc >= 3) return spawnLoop(argc - 2, argv + 2);
   if (command == "window" && argc == 2) return bareWindow();
-  std::fputs("usage: bakeui_yardstick getdents DIR | spawn-loop PROGRAM MAP... | window\n", stderr);
+  std::fputs("usage: bakeui_yardstick spawn-loop PROGRAM MAP... | window\n", stderr);
   return 2;
 }

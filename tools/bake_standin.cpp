@@ -2,17 +2,19 @@
 // Writes the map's base name + ".sol" beside it when the map's braces balance. Knobs for tests:
 // BAKE_STANDIN_LOG, BAKE_STANDIN_SLEEP_MS, BAKE_STANDIN_WAIT_FILE, BAKE_STANDIN_MODE,
 // BAKE_STANDIN_PID_FILE (the pids of the stand-in and of any child it leaves, one a line),
-// BAKE_STANDIN_FLOOD_BYTES. Modes: crash (a signal), fail (exit 3), spew (5 MB), hang, stubborn
-// (hangs through SIGTERM too), orphan (leaves a child holding the output), family (leaves that
-// child and hangs), both (both streams,
-// then exit 3), halfcrash (half a compiled file written in place, then a signal), flood
-// (BAKE_STANDIN_FLOOD_BYTES of messages, then the compile).
+// BAKE_STANDIN_FLOOD_BYTES, BAKE_STANDIN_BURN_MS (that much CPU time spent before the compile;
+// with BAKE_STANDIN_BURN_UNEVEN=1, 1 to 4 times as much by the map name's last digit).
+// Modes: crash (a signal), fail (exit 3), spew (5 MB), hang, stubborn (hangs through SIGTERM
+// too), orphan (leaves a child holding the output), family (leaves that child and hangs), both
+// (both streams, then exit 3), halfcrash (half a compiled file written in place, then a
+// signal), flood (BAKE_STANDIN_FLOOD_BYTES of messages, then the compile).
 #include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 
 static std::string baseNameOf(const std::string& path) {
@@ -36,6 +38,25 @@ static void logArguments(int argc, char** argv) {
 static void sleepIfAsked() {
   const char* ms = getenv("BAKE_STANDIN_SLEEP_MS");
   if (ms != nullptr && atol(ms) > 0) usleep(static_cast<useconds_t>(atol(ms)) * 1000);
+}
+
+// Spends CPU time, not wall-clock time, as a real compiler does: compiles side by side then
+// compete for the cores.
+static void burnIfAsked(const std::string& map) {
+  const char* ms = getenv("BAKE_STANDIN_BURN_MS");
+  if (ms == nullptr || atol(ms) <= 0) return;
+  long budgetNs = atol(ms) * 1000000L;
+  const char* uneven = getenv("BAKE_STANDIN_BURN_UNEVEN");
+  const size_t digit = map.find_last_of("0123456789");
+  if (uneven != nullptr && strcmp(uneven, "1") == 0 && digit != std::string::npos)
+    budgetNs *= 1 + (map[digit] - '0') % 4;
+  timespec start{}, now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &start);
+  volatile unsigned long spin = 0;
+  do {
+    for (int i = 0; i < 100000; ++i) spin = spin + i;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  } while ((now.tv_sec - start.tv_sec) * 1000000000L + (now.tv_nsec - start.tv_nsec) < budgetNs);
 }
 
 // Holds the run until a test has done what it must do while the compiler runs.
@@ -174,6 +195,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   sleepIfAsked();
+  burnIfAsked(argv[1]);
   waitIfAsked();
   const char* mode = getenv("BAKE_STANDIN_MODE");
   const std::string modeName = mode == nullptr ? "" : mode;

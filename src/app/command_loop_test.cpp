@@ -183,7 +183,7 @@ TEST_F(CommandPromptTest, F4AsksOnTheBottomRowAndKeepsTheFirstField) {
   EXPECT_EQ(app.attribute, "origin");
   const std::string prompt = "Which attribute do you wish to check across your maps? ";
   EXPECT_EQ(prompt.size(), 55u);
-  EXPECT_EQ(pageRowText(screen.pages[0], 37).substr(0, 65), prompt + "  origin,x");
+  EXPECT_EQ(pageRowText(pagePixels(0), 37).substr(0, 65), prompt + "  origin,x");
   EXPECT_EQ(screen.workPage, 1);
   EXPECT_EQ(screen.visiblePage, 0);
 

@@ -10,10 +10,10 @@
 static bool askToUpgrade(const std::string& mapPath, bool& upgradeAll) {
   setColor(colorBlack, colorBlack, keepForeground);
   locate(questionRow, 1);
-  printText(wrapText("Old Tiltgreen goal radii detected for " + mapPath +
-                         ". Update 0.125 to 0.1375? (Y/N/All)",
-                     textColumns),
-            false);
+  printTextAsGlyphs(wrapText("Old Tiltgreen goal radii detected for " + mapPath +
+                                 ". Update 0.125 to 0.1375? (Y/N/All)",
+                             textColumns),
+                    false);
   copyPage();
   for (;;) {
     const Key key = waitForAnyKey();

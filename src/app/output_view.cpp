@@ -100,7 +100,7 @@ void drawOutputView(const OutputView& view, const CompileRecords& records) {
     locate(3, 1);
     printText(noCompileText, false);
   } else {
-    printText(headerText(view, records), false);
+    printTextAsGlyphs(headerText(view, records), false);
     for (size_t i = 0; i < outputRowsShown && view.top + i < view.rows.size(); ++i) {
       const OutputRow& row = view.rows[view.top + i];
       locate(int(i) + 2, 1);

@@ -41,10 +41,10 @@ struct OutputViewTest : ::testing::Test {
     ASSERT_TRUE(headless.opened);
     setPages(1, 0);
   }
-  static std::string shown(int row) { return trimmedRow(screen.pages[screen.visiblePage], row); }
+  static std::string shown(int row) { return trimmedRow(pagePixels(screen.visiblePage), row); }
   static Color inkOf(int row) {
     Color foreground, background;
-    cellColors(screen.pages[screen.visiblePage], row, 1, foreground, background);
+    cellColors(pagePixels(screen.visiblePage), row, 1, foreground, background);
     return foreground;
   }
 };

@@ -156,7 +156,7 @@ void printLevelRow(const LevelRow& row, const std::string& attribute) {
     const std::vector<FieldValue> compiledDate = dateFields(row.compiledDate);
     fields.insert(fields.end(), compiledDate.begin(), compiledDate.end());
   }
-  printText(formatUsing(row.compiledExists ? bothDatesMask : mapDateMask, fields), false);
+  printTextAsGlyphs(formatUsing(row.compiledExists ? bothDatesMask : mapDateMask, fields), false);
   setForeground(colorYellow);
   printText(attributeColumn(row, attribute), false);
   const LevelStatusInfo& status = statusInfo(row.status);

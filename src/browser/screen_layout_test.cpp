@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <set>
 #include <string>
 
+#include "platform/font.h"
 #include "testing/browser_test.h"
 
 static std::string spaces(size_t count) {
@@ -21,10 +23,10 @@ struct ScreenLayoutTest : BrowserTest {
     nextPass();
     drawHeader(view.attribute);
     browserPass(view, shown, [](const std::string&, const LevelRow&) { return false; });
-    return screen.pages[screen.visiblePage];
+    return pagePixels(screen.visiblePage);
   }
   std::set<uint32_t> colors(int row, int column) {
-    return cellColorSet(screen.pages[screen.visiblePage], row, column);
+    return cellColorSet(pagePixels(screen.visiblePage), row, column);
   }
 };
 
@@ -94,7 +96,7 @@ TEST_F(ScreenLayoutTest, WholeScreenOfASmallDirectory) {
   }
   EXPECT_EQ(shown.selectedPath, "./beta.map");
   EXPECT_TRUE(shown.mayCompile);
-  EXPECT_EQ(screen.pages[0], screen.pages[1]);  // the finished page was shown
+  EXPECT_EQ(pagePixels(0), pagePixels(1));  // the finished page was shown
 }
 
 TEST_F(ScreenLayoutTest, Utf8NamesTakeOneCellPerCharacterAndKeepTheColumnsInPlace) {
@@ -203,4 +205,38 @@ TEST_F(ScreenLayoutTest, BottomLineCountsCharactersAndCoversTheWholeRow) {
   EXPECT_EQ(pageRowText(workPage(), textRows), "Compile failed: h\x94hle.map" + spaces(75));
   drawBottomLine(std::string(99, '-') + "\xc3\xa9\xc3\xa9", colorLightRed);
   EXPECT_EQ(pageRowText(workPage(), textRows), std::string(99, '-') + "\x82");
+}
+
+TEST_F(ScreenLayoutTest, ControlBytesInANameShowAsGlyphsAndThePageKeepsItsRows) {
+  const time_t july = localTime(2012, 7, 4, 18);
+  writeFile("axz.map", "", july);
+  writeFile("omega.map", "", july);
+  view.filter = "./";
+  std::vector<std::string> reference;
+  for (int row = 1; row <= textRows; ++row) reference.push_back(pageRowText(drawPass(), row));
+  ASSERT_EQ(reference[8].substr(0, 3), "axz");
+
+  std::string previous = "axz.map";
+  std::vector<int> controls;
+  for (int byte = 1; byte < 32; ++byte) controls.push_back(byte);
+  controls.push_back(127);
+  for (const int byte : controls) {
+    const std::string name = std::string("a") + char(byte) + "z.map";
+    ASSERT_EQ(rename(previous.c_str(), name.c_str()), 0) << byte;
+    previous = name;
+    const std::vector<uint32_t>& page = drawPass();
+    for (int row = 1; row <= textRows; ++row) {
+      std::string text = pageRowText(page, row);
+      if (row == 9) text[1] = 'x';  // read apart below: an inverse glyph reads as its pair
+      EXPECT_EQ(text, reference[row - 1]) << "byte " << byte << ", row " << row;
+    }
+    // Its own glyph in one cell, white on the selection's navy.
+    for (int y = 0; y < cellHeight; ++y) {
+      for (int x = 0; x < cellWidth; ++x) {
+        const uint32_t ink = (fontGlyphs[byte][y] & (0x80 >> x)) ? colorWhite : colorNavy;
+        ASSERT_EQ(page[(8 * cellHeight + y) * screenWidth + cellWidth + x], ink)
+            << "byte " << byte << ", pixel " << x << "," << y;
+      }
+    }
+  }
 }

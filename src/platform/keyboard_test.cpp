@@ -23,7 +23,7 @@ class KeyboardTest : public ::testing::Test {
 
   void SetUp() override { ASSERT_TRUE(headless.opened); }
 
-  std::string row(int r) { return pageRowText(screen.pages[0], r); }
+  std::string row(int r) { return pageRowText(pagePixels(0), r); }
   void script(std::initializer_list<Key> keys) { window.script.insert(window.script.end(), keys); }
   // Each case's keys, then Enter, into a fresh line at row 5.
   void expectLines(const std::vector<LineCase>& cases);

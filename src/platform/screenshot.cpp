@@ -45,8 +45,8 @@ static bool encodeWorkPage(std::vector<uint8_t>& file) {
   file.assign(headerSize + imageSize, 0);
   writeHeader(file.data());
   std::lock_guard<std::mutex> hold(screenLock());
-  const std::vector<uint32_t>& page = screen.pages[screen.workPage];
-  if (page.size() != size_t(screenWidth) * screenHeight) return false;
+  if (!screen.pagesMade) return false;
+  const std::vector<uint32_t>& page = pagePixelsLocked(screen.workPage);
   uint8_t* out = file.data() + headerSize;
   for (int y = screenHeight - 1; y >= 0; --y, out += rowBytes) {
     const uint32_t* pixel = page.data() + y * screenWidth;

@@ -34,8 +34,9 @@ struct ScreenshotTest : ::testing::Test {
     ASSERT_FALSE(scratch.path.empty());
   }
 
-  static void setPixel(int x, int y, uint32_t color) {
-    screen.pages[screen.workPage][y * screenWidth + x] = color;
+  // The cell at row, column (from 1) all one colour.
+  static void paintCell(int row, int column, uint32_t color) {
+    screen.pages[screen.workPage].cells[(row - 1) * textColumns + column - 1] = Cell{color, color};
   }
 };
 
@@ -53,28 +54,29 @@ TEST_F(ScreenshotTest, BlackPageGivesTheExactHeaderAndZeroPixels) {
 }
 
 TEST_F(ScreenshotTest, RowsAreStoredBottomUpAsBlueGreenRed) {
-  setPixel(0, 0, colorWhite);
-  setPixel(1, 0, colorCyan);
-  setPixel(799, 599, 0x00123456);  // alpha is not written
-  setPixel(2, 300, colorLightRed);
+  paintCell(1, 1, colorWhite);
+  paintCell(1, 2, colorCyan);
+  screen.pages[screen.workPage].band = 0x00123456;  // alpha is not written
+  paintCell(19, 1, colorLightRed);                  // pixel rows 288 to 303
   saveScreenshot(shot);
   const std::string file = readFile(shot);
   ASSERT_EQ(file.size(), 1440054u);
   const size_t top = 54 + 599 * 2400;
-  EXPECT_EQ(file.substr(top, 6), std::string("\xFF\xFF\xFF\xFF\xFF\x00", 6));
+  EXPECT_EQ(file.substr(top + 7 * 3, 6), std::string("\xFF\xFF\xFF\xFF\xFF\x00", 6));
   EXPECT_EQ(file.substr(54 + 799 * 3, 3), "\x56\x34\x12");
   EXPECT_EQ(file.substr(54 + 299 * 2400 + 6, 3), "\x60\x60\xFF");
+  EXPECT_EQ(file.substr(54 + 299 * 2400 + 8 * 3, 3), std::string("\0\0\0", 3));
 }
 
 TEST_F(ScreenshotTest, SavesTheWorkPageAndReplacesAnOldFile) {
   writeFile(shot, std::string(2000000, 'x'));
   setPages(1, 0);
-  setPixel(0, 599, colorWhite);  // page 1 only
+  screen.pages[1].band = colorWhite;  // page 1 only
   saveScreenshot(shot);
   const std::string file = readFile(shot);
   ASSERT_EQ(file.size(), 1440054u);
   EXPECT_EQ(file.substr(54, 3), "\xFF\xFF\xFF");
-  EXPECT_EQ(screen.pages[0][599 * screenWidth], colorBlack);
+  EXPECT_EQ(pagePixels(0)[599 * screenWidth], colorBlack);
 }
 
 TEST_F(ScreenshotTest, FailuresStopQuietly) {

@@ -7,13 +7,12 @@
 
 #include "platform/cp437.h"
 #include "platform/font.h"
+#include "platform/shown_page.h"
 #include "platform/utf8_cells.h"
 #include "platform/window_backend.h"
 
 TextScreen screen;
 
-static constexpr int pagePixels = screenWidth * screenHeight;
-static constexpr int textPixelRows = textRows * cellHeight;  // rows 592 to 599 hold no text
 static constexpr int titleLimit = 127;
 static constexpr unsigned char cursorMarkByte = 255;
 
@@ -38,7 +37,7 @@ WindowBackend* windowBackend() {
 
 // Drawing needs both pages; before the first openScreen there are none.
 static bool pagesReady() {
-  return screen.pages[0].size() == pagePixels && screen.pages[1].size() == pagePixels;
+  return screen.pagesMade;
 }
 
 // Called with the screen lock held whenever the visible page has changed.
@@ -48,31 +47,8 @@ static void showVisiblePage() {
   if (screen.open && backend) backend->present();
 }
 
-static uint32_t* workPixels() {
-  return screen.pages[screen.workPage].data();
-}
-
-// What is known of each pixel row of each page: all one colour, or anything. With it clearing
-// and copying skip the rows that already hold what they would write, so a screen redrawn the
-// same way every 10 ms (the NOTICE screen) touches little more than its text.
-struct RowFill {
-  bool known = false;
-  Color color = 0;
-};
-static RowFill rowFills[2][screenHeight];
-
-static void markFilled(int page, int first, int count, Color color) {
-  for (int y = first; y < first + count; ++y) rowFills[page][y] = RowFill{true, color};
-}
-
-static void markDrawn(int page, int first, int count) {
-  for (int y = first; y < first + count; ++y) rowFills[page][y].known = false;
-}
-
-void forgetPageContents() {
-  std::lock_guard<std::mutex> hold(screenLock());
-  markDrawn(0, 0, screenHeight);
-  markDrawn(1, 0, screenHeight);
+static Cell* workCells() {
+  return screen.pages[screen.workPage].cells.data();
 }
 
 void setTitle(const std::string& title) {
@@ -83,9 +59,8 @@ void setTitle(const std::string& title) {
 }
 
 static void resetScreenState() {
-  for (auto& page : screen.pages) page.assign(pagePixels, colorBlack);
-  markFilled(0, 0, screenHeight, colorBlack);
-  markFilled(1, 0, screenHeight, colorBlack);
+  for (auto& page : screen.pages) page = CellPage();
+  screen.pagesMade = true;
   screen.workPage = 0;
   screen.visiblePage = 0;
   screen.cursorRow = 1;
@@ -115,7 +90,7 @@ bool openScreen(bool fullscreen) {
   }
   std::lock_guard<std::mutex> hold(screenLock());
   if (!opened) {
-    for (auto& page : screen.pages) std::vector<uint32_t>().swap(page);
+    screen.pagesMade = false;
     return false;
   }
   screen.fullscreen = openedFullscreen;
@@ -148,35 +123,47 @@ void locate(int row, int column) {
   screen.cursorColumn = column;
 }
 
-static void fillPixelRows(uint32_t* pixels, int firstRow, int rowCount, Color color) {
-  std::fill_n(pixels + firstRow * screenWidth, rowCount * screenWidth, color);
+// A glyph without ink is kept as a blank, whatever its colours: it looks the same.
+struct BlankGlyphs {
+  bool blank[256];
+  BlankGlyphs() {
+    for (int glyph = 0; glyph < 256; ++glyph) {
+      blank[glyph] = true;
+      for (int y = 0; y < cellHeight; ++y) blank[glyph] = blank[glyph] && fontGlyphs[glyph][y] == 0;
+    }
+  }
+};
+static const BlankGlyphs blankGlyphs;
+
+static Cell printedCell(unsigned char glyph) {
+  if (blankGlyphs.blank[glyph]) return Cell{screen.background, screen.background};
+  Cell cell{screen.foreground, screen.background};
+  cell.glyph = glyph;
+  return cell;
+}
+
+static void fillCellRows(Cell* cells, int firstRow, int rowCount, Color color) {
+  std::fill_n(cells + firstRow * textColumns, rowCount * textColumns, Cell{color, color});
 }
 
 // Moves the text area up by n rows; the band below the text never moves.
 static void scrollUp(int n) {
-  uint32_t* pixels = workPixels();
-  RowFill* fills = rowFills[screen.workPage];
+  Cell* cells = workCells();
   if (n >= textRows) {
-    fillPixelRows(pixels, 0, textPixelRows, screen.background);
-    markFilled(screen.workPage, 0, textPixelRows, screen.background);
+    fillCellRows(cells, 0, textRows, screen.background);
     return;
   }
-  const int shift = n * cellHeight;
-  std::memmove(pixels, pixels + shift * screenWidth,
-               size_t(textPixelRows - shift) * screenWidth * sizeof(uint32_t));
-  std::copy(fills + shift, fills + textPixelRows, fills);
-  fillPixelRows(pixels, textPixelRows - shift, shift, screen.background);
-  markFilled(screen.workPage, textPixelRows - shift, shift, screen.background);
+  std::copy(cells + n * textColumns, cells + textRows * textColumns, cells);
+  fillCellRows(cells, textRows - n, n, screen.background);
 }
 
 // The cursor may stand below row 37 inside a print; a cell drawn there first scrolls.
-static uint32_t* cursorCell() {
+static Cell* cursorCell() {
   if (screen.cursorRow > textRows) {
     scrollUp(screen.cursorRow - textRows);
     screen.cursorRow = textRows;
   }
-  return workPixels() + (screen.cursorRow - 1) * cellHeight * screenWidth +
-         (screen.cursorColumn - 1) * cellWidth;
+  return workCells() + (screen.cursorRow - 1) * textColumns + (screen.cursorColumn - 1);
 }
 
 static void advanceCursor() {
@@ -186,39 +173,18 @@ static void advanceCursor() {
   }
 }
 
-// inkMasks[bits][x]: all ones where pixel x of a glyph row with these bits is ink.
-struct InkMasks {
-  uint32_t rows[256][cellWidth];
-  InkMasks() {
-    for (int bits = 0; bits < 256; ++bits)
-      for (int x = 0; x < cellWidth; ++x) rows[bits][x] = (bits & (0x80 >> x)) ? ~0u : 0u;
-  }
-};
-static const InkMasks inkMasks;
-
-// Draws glyphs on the cursor's row, pixel row by pixel row, then moves the cursor past them.
+// Puts glyphs into the cursor's row, then moves the cursor past them.
 static void drawGlyphs(const unsigned char* bytes, int count) {
-  uint32_t* row = cursorCell();
-  markDrawn(screen.workPage, (screen.cursorRow - 1) * cellHeight, cellHeight);
-  const Color background = screen.background;
-  const Color difference = screen.foreground ^ background;
-  for (int y = 0; y < cellHeight; ++y, row += screenWidth) {
-    uint32_t* pixel = row;
-    for (int i = 0; i < count; ++i, pixel += cellWidth) {
-      const uint32_t* ink = inkMasks.rows[fontGlyphs[bytes[i]][y]];
-      uint32_t cellRow[cellWidth];  // built apart from the page, so the compiler vectorises it
-      for (int x = 0; x < cellWidth; ++x) cellRow[x] = background ^ (difference & ink[x]);
-      std::memcpy(pixel, cellRow, sizeof cellRow);
-    }
-  }
+  Cell* cell = cursorCell();
+  for (int i = 0; i < count; ++i) cell[i] = printedCell(bytes[i]);
   screen.cursorColumn += count - 1;
   advanceCursor();
 }
 
 static void drawCursorMark() {
-  uint32_t* cell = cursorCell();
-  markDrawn(screen.workPage, screen.cursorRow * cellHeight - 1, 1);
-  std::fill_n(cell + (cellHeight - 1) * screenWidth, cellWidth, screen.foreground);
+  Cell* cell = cursorCell();
+  cell->marked = true;
+  cell->mark = screen.foreground;
   advanceCursor();
 }
 
@@ -259,14 +225,14 @@ static size_t drawCellRun(std::string_view text, size_t i, bool controlsAsGlyphs
   return i;
 }
 
-// Prints the bytes by the printing rules, each UTF-8 character in one cell; true when the last
-// cursor move filled the last cell.
-static bool printBytes(std::string_view text) {
+// Prints the bytes by the printing rules, each UTF-8 character in one cell, or with every byte
+// as its glyph; true when the last cursor move filled the last cell.
+static bool printBytes(std::string_view text, bool controlsAsGlyphs) {
   bool filled = false;
   for (size_t i = 0; i < text.size();) {
     const unsigned char byte = text[i];
-    if (!movesWithoutDrawing(byte)) {
-      i = drawCellRun(text, i, false);
+    if (controlsAsGlyphs || !movesWithoutDrawing(byte)) {
+      i = drawCellRun(text, i, controlsAsGlyphs);
       filled = filledLastCell();
       continue;
     }
@@ -304,7 +270,7 @@ static bool printBytes(std::string_view text) {
 }
 
 // One call of the printer: the text of printText, or its line end.
-static void printCall(const std::string& text) {
+static void printCall(const std::string& text, bool controlsAsGlyphs) {
   if (text.empty()) return;
   if (screen.pendingLineFeed) {
     screen.pendingLineFeed = false;
@@ -313,11 +279,12 @@ static void printCall(const std::string& text) {
     screen.cursorColumn = 1;
   }
   bool filled;
-  if (text.size() == 1 && static_cast<unsigned char>(text[0]) == cursorMarkByte) {
+  if (!controlsAsGlyphs && text.size() == 1 &&
+      static_cast<unsigned char>(text[0]) == cursorMarkByte) {
     drawCursorMark();
     filled = filledLastCell();
   } else {
-    filled = printBytes(text);
+    filled = printBytes(text, controlsAsGlyphs);
   }
   if (screen.cursorRow <= textRows) return;
   if (filled) {
@@ -330,12 +297,20 @@ static void printCall(const std::string& text) {
   }
 }
 
-void printText(const std::string& text, bool lineEnd) {
+static void printWith(const std::string& text, bool lineEnd, bool controlsAsGlyphs) {
   std::lock_guard<std::mutex> hold(screenLock());
   if (!pagesReady() || (text.empty() && !lineEnd)) return;
-  printCall(text);
-  if (lineEnd) printCall("\r\n");
+  printCall(text, controlsAsGlyphs);
+  if (lineEnd) printCall("\r\n", false);
   if (screen.workPage == screen.visiblePage) showVisiblePage();
+}
+
+void printText(const std::string& text, bool lineEnd) {
+  printWith(text, lineEnd, false);
+}
+
+void printTextAsGlyphs(const std::string& text, bool lineEnd) {
+  printWith(text, lineEnd, true);
 }
 
 void printGlyphs(const std::string& bytes) {
@@ -353,13 +328,8 @@ void printGlyphs(const std::string& bytes) {
 void clearScreen() {
   std::lock_guard<std::mutex> hold(screenLock());
   if (!pagesReady()) return;
-  const RowFill* fills = rowFills[screen.workPage];
-  for (int y = 0; y < screenHeight; ++y) {
-    if (!fills[y].known || fills[y].color != screen.background) {
-      fillPixelRows(workPixels(), y, 1, screen.background);
-    }
-  }
-  markFilled(screen.workPage, 0, screenHeight, screen.background);
+  fillCellRows(workCells(), 0, textRows, screen.background);
+  screen.pages[screen.workPage].band = screen.background;
   screen.cursorRow = 1;
   screen.cursorColumn = 1;
   screen.pendingLineFeed = false;
@@ -378,27 +348,34 @@ void setPages(int work, int visible) {
 void copyPage() {
   std::lock_guard<std::mutex> hold(screenLock());
   if (!pagesReady() || screen.workPage == screen.visiblePage) return;
-  // Only rows that differ are written, and an unchanged page keeps its version, so a screen
-  // redrawn the same way again costs the window no repaint.
-  const uint32_t* from = screen.pages[screen.workPage].data();
-  uint32_t* to = screen.pages[screen.visiblePage].data();
-  const RowFill* fromFills = rowFills[screen.workPage];
-  RowFill* toFills = rowFills[screen.visiblePage];
-  const size_t rowBytes = screenWidth * sizeof(uint32_t);
-  bool changed = false;
-  for (int y = 0; y < screenHeight; ++y, from += screenWidth, to += screenWidth) {
-    const bool sameFill =
-        fromFills[y].known && toFills[y].known && fromFills[y].color == toFills[y].color;
-    toFills[y] = fromFills[y];
-    if (sameFill || std::memcmp(from, to, rowBytes) == 0) continue;
-    std::memcpy(to, from, rowBytes);
-    changed = true;
-  }
-  if (changed) {
+  // An unchanged page keeps its version, so a screen redrawn the same way again costs the
+  // window no repaint.
+  CellPage& to = screen.pages[screen.visiblePage];
+  const CellPage& from = screen.pages[screen.workPage];
+  if (!(from == to)) {
+    to = from;
     showVisiblePage();
   } else if (WindowBackend* backend = windowBackend(); screen.open && backend) {
     backend->present();  // still a page shown: a test backend counts them
   }
+}
+
+// Each page's pixels as last asked for, and the cells they show.
+struct DrawnPage {
+  CellPage cells;
+  std::vector<uint32_t> pixels;
+};
+static DrawnPage drawnPages[2];
+
+const std::vector<uint32_t>& pagePixelsLocked(int page) {
+  DrawnPage& drawn = drawnPages[page & 1];
+  takeChangedCells(screen.pages[page & 1], drawn.cells, drawn.pixels);
+  return drawn.pixels;
+}
+
+const std::vector<uint32_t>& pagePixels(int page) {
+  std::lock_guard<std::mutex> hold(screenLock());
+  return pagePixelsLocked(page);
 }
 
 void beep() {

@@ -1,6 +1,8 @@
-// The text screen: two 800 x 600 pages of 32-bit pixels holding a 100 x 37 grid of 8 x 16
-// cells, a cursor shared by both pages, and the window that shows the visible page.
+// The text screen: two pages of a 100 x 37 grid of 8 x 16 cells on an 800 x 600 image, a cursor
+// shared by both pages, and the window that shows the visible page. A page is kept as its cells;
+// only the window, the screenshot and tests turn cells into pixels.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -29,13 +31,31 @@ constexpr int keepNone = 0;        // set both colours
 constexpr int keepForeground = 1;  // set the background only
 constexpr int keepBackground = 2;  // set the foreground only
 
-// The pages are written only by the operations below, which keep track of the pixel rows that
-// are all one colour; code that writes pixels itself (a test) calls forgetPageContents after.
+// One cell as printed: its glyph in its colours, and the input cursor mark over its bottom pixel
+// row. A glyph without ink is stored as a space in the background colour, so cells that look
+// alike compare equal.
+struct Cell {
+  Color foreground = colorBlack;
+  Color background = colorBlack;
+  Color mark = colorBlack;  // the cursor mark's colour, when marked
+  uint8_t glyph = ' ';
+  bool marked = false;
+  bool operator==(const Cell&) const = default;
+};
+
+// A page: its cells row by row, and the colour of pixel rows 592 to 599, below the text.
+struct CellPage {
+  std::array<Cell, textRows * textColumns> cells{};
+  Color band = colorBlack;
+  bool operator==(const CellPage&) const = default;
+};
+
 struct TextScreen {
   std::string title;
   bool fullscreen = false;
   bool open = false;
-  std::vector<uint32_t> pages[2];  // screenWidth * screenHeight pixels each, row by row
+  CellPage pages[2];
+  bool pagesMade = false;  // from an openScreen that succeeded on
   int workPage = 0;
   int visiblePage = 0;
   int cursorRow = 1;
@@ -63,11 +83,17 @@ void closeScreen();  // ends the window (tests and process exit)
 void setColor(Color foreground, Color background, int keep);
 void locate(int row, int column);
 void printText(const std::string& text, bool lineEnd);
+// printText with the bytes 7, 8, 9, 10 and 13 shown as their glyphs too: for names, whose bytes
+// must never move the cursor. It wraps and scrolls as printText does; the line end still acts.
+void printTextAsGlyphs(const std::string& text, bool lineEnd);
 // Every cell as its glyph, as printText draws it but with control bytes shown as glyphs too,
 // from the cursor to the row's end at most; the rest is cut off and nothing scrolls.
 void printGlyphs(const std::string& bytes);
 void clearScreen();
 void setPages(int work, int visible);
 void copyPage();
-void forgetPageContents();  // after writing screen.pages directly
+// The page's 800 x 600 pixels, row by row, as the window shows them; drawn afresh only where
+// cells changed since the last call. The first takes the screen lock, the second expects it held.
+const std::vector<uint32_t>& pagePixels(int page);
+const std::vector<uint32_t>& pagePixelsLocked(int page);
 void beep();

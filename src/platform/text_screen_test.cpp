@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/shown_page.h"
 #include "testing/headless_screen.h"
 #include "testing/window_headless.h"
 
@@ -18,7 +19,7 @@ struct TextScreenTest : ::testing::Test {
 
   void SetUp() override { ASSERT_TRUE(headless.opened); }
 
-  static const std::vector<uint32_t>& work() { return screen.pages[screen.workPage]; }
+  static const std::vector<uint32_t>& work() { return pagePixels(screen.workPage); }
   static uint32_t pixel(int x, int y) { return work()[y * screenWidth + x]; }
   static std::string row(int r) { return pageRowText(work(), r); }
   // The row's text without the blanks that end it.
@@ -35,12 +36,7 @@ struct TextScreenTest : ::testing::Test {
       printText("row " + std::to_string(r), false);
     }
   }
-  static void fillBand(Color color) {
-    for (int y = textRows * cellHeight; y < screenHeight; ++y)
-      for (int x = 0; x < screenWidth; ++x)
-        screen.pages[screen.workPage][y * screenWidth + x] = color;
-    forgetPageContents();
-  }
+  static void fillBand(Color color) { screen.pages[screen.workPage].band = color; }
   static bool bandIs(Color color) {
     for (int y = textRows * cellHeight; y < screenHeight; ++y)
       for (int x = 0; x < screenWidth; ++x)
@@ -50,7 +46,8 @@ struct TextScreenTest : ::testing::Test {
 };
 
 TEST_F(TextScreenTest, OpenGivesBlackPagesWhiteInkAndHomeCursor) {
-  for (const auto& page : screen.pages) {
+  for (int number = 0; number < 2; ++number) {
+    const std::vector<uint32_t>& page = pagePixels(number);
     ASSERT_EQ(page.size(), size_t(screenWidth) * screenHeight);
     EXPECT_EQ(page, std::vector<uint32_t>(page.size(), colorBlack));
   }
@@ -320,6 +317,37 @@ TEST_F(TextScreenTest, ACharacterInTheLastCellSetsThePendingLineFeed) {
   expectCursor(11, 3, false);
 }
 
+TEST_F(TextScreenTest, PrintTextAsGlyphsShowsControlBytesButWrapsAndScrollsAsPrintTextDoes) {
+  const std::string controls = "\a\t\r\x01\x1b\x7f";  // 8 and 10 read back as 7 and 9
+  locate(5, 3);
+  printTextAsGlyphs(controls, false);
+  EXPECT_EQ(row(5).substr(0, 8), "  " + controls);
+  expectCursor(5, 9, false);
+  // Past column 100 it goes on in the next row; its line end still ends the line.
+  locate(6, 98);
+  printTextAsGlyphs("ab\ncd", true);
+  EXPECT_EQ(row(6).substr(97), "ab\t");
+  EXPECT_EQ(trimmed(7), "cd");
+  expectCursor(8, 1, false);
+  // The byte 255 alone is its glyph, not the input cursor mark.
+  locate(8, 1);
+  printTextAsGlyphs("\xff", false);
+  printText("\xff", false);
+  EXPECT_EQ(pixel(0, 8 * cellHeight - 1), colorBlack);
+  EXPECT_EQ(pixel(cellWidth, 8 * cellHeight - 1), colorWhite);
+  // The last cell waits for a line feed, and the next print scrolls, as printText's do.
+  numberRows();
+  locate(textRows, 99);
+  printTextAsGlyphs("\r\n", false);
+  expectCursor(textRows, textColumns, true);
+  EXPECT_EQ(trimmed(1), "row 1");
+  printTextAsGlyphs("\t", false);
+  EXPECT_EQ(trimmed(1), "row 2");
+  EXPECT_EQ(trimmed(textRows - 1).substr(98), "\r\t");
+  EXPECT_EQ(trimmed(textRows), "\t");
+  EXPECT_EQ(window.beeps, 0);
+}
+
 TEST_F(TextScreenTest, PrintGlyphsShowsControlBytesAndStopsAtTheRowsEnd) {
   const std::string controls = "\a\t\r\x01\x1b";  // 8 and 10 read back as 7 and 9
   locate(5, 3);
@@ -452,20 +480,19 @@ TEST_F(TextScreenTest, CopyPageMakesTheVisiblePageAnExactCopy) {
   setColor(colorGreen, colorNavy, keepNone);
   clearScreen();
   printText("copied", true);
-  screen.pages[1][599 * screenWidth + 799] = colorLightRed;
-  forgetPageContents();
+  screen.pages[1].band = colorLightRed;
   const size_t presents = window.presented.size();
   copyPage();
-  EXPECT_EQ(screen.pages[0], screen.pages[1]);
+  EXPECT_EQ(pagePixels(0), pagePixels(1));
   ASSERT_EQ(window.presented.size(), presents + 1);
-  EXPECT_EQ(window.presented.back(), screen.pages[1]);
+  EXPECT_EQ(window.presented.back(), pagePixels(1));
 
   setPages(0, 0);
   const size_t shown = window.presented.size();
-  screen.pages[1][0] = colorWhite;
+  screen.pages[1].cells[0] = Cell{colorWhite, colorWhite};
   copyPage();  // work page is the visible page: nothing happens
   EXPECT_EQ(window.presented.size(), shown);
-  EXPECT_NE(screen.pages[0], screen.pages[1]);
+  EXPECT_NE(pagePixels(0), pagePixels(1));
 }
 
 // The window repaints only when the version moves, so an identical redraw must not move it.
@@ -481,17 +508,22 @@ TEST_F(TextScreenTest, CopyingAnUnchangedPageKeepsTheShownVersion) {
   EXPECT_EQ(screen.shownVersion, shown);
   EXPECT_EQ(window.presented.size(), presents + 1);  // still one page shown per copy
 
-  screen.pages[1][599 * screenWidth + 799] = colorLightRed;  // the last pixel only
-  forgetPageContents();
+  screen.pages[1].band = colorLightRed;  // below the text only
   copyPage();
   EXPECT_GT(screen.shownVersion, shown);
-  EXPECT_EQ(screen.pages[0], screen.pages[1]);
+  EXPECT_EQ(pagePixels(0), pagePixels(1));
 }
 
-// Clearing and copying skip rows they know to hold what they would write; the pages must come
-// out exactly as when nothing is known.
-TEST_F(TextScreenTest, SkippedRowsLeaveThePagesAsFullWorkWould) {
-  auto run = [this](bool forgetEachTime) {
+// Pixels are drawn only for the cells that changed since they were last drawn; after any steps
+// they must be exactly the page drawn whole from its cells.
+TEST_F(TextScreenTest, PixelsDrawnCellByCellEqualThePageDrawnWhole) {
+  auto wholePixels = [](int page) {
+    CellPage none;
+    std::vector<uint32_t> pixels;
+    takeChangedCells(screen.pages[page], none, pixels);
+    return pixels;
+  };
+  auto run = [&](bool eachStep) {
     closeScreen();
     EXPECT_TRUE(openScreen(false));
     std::mt19937 random(5);
@@ -502,7 +534,6 @@ TEST_F(TextScreenTest, SkippedRowsLeaveThePagesAsFullWorkWould) {
           reinterpret_cast<const char*>(page.data()), page.size() * sizeof(uint32_t)));
     };
     for (int step = 0; step < 400; ++step) {
-      if (forgetEachTime) forgetPageContents();
       const Color color = colors[random() % 3];
       switch (random() % 6) {
         case 0:
@@ -529,16 +560,18 @@ TEST_F(TextScreenTest, SkippedRowsLeaveThePagesAsFullWorkWould) {
           break;
       }
       window.presented.clear();  // the headless window keeps every page it was shown
-      seen.push_back(hashOf(screen.pages[0]));
-      seen.push_back(hashOf(screen.pages[1]));
+      // Drawn every step, or only every seventh, so that changes pile up between draws.
+      if (!eachStep && step % 7 != 0) continue;
+      for (int page = 0; page < 2; ++page) {
+        EXPECT_EQ(hashOf(pagePixels(page)), hashOf(wholePixels(page)))
+            << "step " << step << ", page " << page;
+        seen.push_back(hashOf(pagePixels(page)));
+      }
     }
     return seen;
   };
-  const auto tracked = run(false);
-  const auto untracked = run(true);
-  ASSERT_EQ(tracked.size(), untracked.size());
-  for (size_t i = 0; i < tracked.size(); ++i)
-    ASSERT_EQ(tracked[i], untracked[i]) << "step " << i / 2;
+  EXPECT_FALSE(run(true).empty());
+  EXPECT_FALSE(run(false).empty());
 }
 
 TEST_F(TextScreenTest, PrintingOnTheVisiblePagePresentsOncePerCall) {
@@ -569,7 +602,7 @@ TEST_F(TextScreenTest, RepaintUnderTheLockNeverSeesAPartlyCopiedPage) {
     while (!done) {
       {
         std::lock_guard<std::mutex> hold(screenLock());
-        const std::vector<uint32_t>& shown = screen.pages[screen.visiblePage];
+        const std::vector<uint32_t>& shown = pagePixelsLocked(screen.visiblePage);
         if (shown.front() != shown.back()) ++torn;  // a copy in progress would differ
       }
       std::this_thread::yield();

@@ -99,7 +99,9 @@ static bool postWake(WakeCode code) {
 // driver gives a window no surface gets the whole page through a renderer instead.
 struct WindowParts {
   SDL_Window* window = nullptr;
-  std::vector<uint32_t> shown;          // the page as last taken, a whole page from the start
+  CellPage taken;                       // the visible page as last taken
+  CellPage shownCells;                  // the cells that shown's pixels show
+  std::vector<uint32_t> shown;          // the page's pixels, a whole page from the start
   SDL_Surface* shownSurface = nullptr;  // shown's pixels, for blitting
   std::vector<PixelRows> changed;       // rows of shown not yet on the window
   SDL_Surface* lastSurface = nullptr;   // the window surface drawn on last; a new one is blank
@@ -263,23 +265,30 @@ SdlFrameShown lastSdlFrameShown() {
   return frameShown;
 }
 
-// Takes the rows of the visible page that changed; the lock is held only for that.
+// Takes the visible page's cells, the lock held only for that copy, then draws the cells that
+// changed.
 static void copyVisiblePage(WindowParts& parts) {
   repaintPosted.store(false);  // a page change from now on posts a new repaint
-  std::lock_guard<std::mutex> lock(screenLock());
-  const std::vector<uint32_t>& page = screen.pages[screen.visiblePage];
-  copiedVersion = screen.shownVersion;
-  const std::vector<PixelRows> bands = takeChangedRows(page, parts.shown);
+  {
+    std::lock_guard<std::mutex> lock(screenLock());
+    parts.taken = screen.pages[screen.visiblePage];
+    copiedVersion = screen.shownVersion;
+  }
+  const std::vector<PixelRows> bands = takeChangedCells(parts.taken, parts.shownCells, parts.shown);
   parts.changed.insert(parts.changed.end(), bands.begin(), bands.end());
-  if (firstPageReport == reportAwaited && hasInk(page)) firstPageReport = reportDue;
+  if (firstPageReport == reportAwaited && hasInk(parts.shown)) firstPageReport = reportDue;
 }
 
 // Pixels repeated, never smoothed, so that the glyphs stay crisp at any factor.
+static SDL_Rect placeOfRows(const PageLayout& layout, PixelRows rows) {
+  return {layout.left, layout.top + rows.first * layout.scale, layout.width,
+          rows.count * layout.scale};
+}
+
 static void blitRows(const WindowParts& parts, SDL_Surface* surface, const PageLayout& layout,
                      PixelRows rows) {
   SDL_Rect from{0, rows.first, screenWidth, rows.count};
-  SDL_Rect to{layout.left, layout.top + rows.first * layout.scale, screenWidth * layout.scale,
-              rows.count * layout.scale};
+  SDL_Rect to = placeOfRows(layout, rows);
   if (layout.scale == 1)
     SDL_BlitSurface(parts.shownSurface, &from, surface, &to);
   else
@@ -287,24 +296,28 @@ static void blitRows(const WindowParts& parts, SDL_Surface* surface, const PageL
 }
 
 // Puts the changed rows on the window, or the whole page with black around it when the window
-// needs all of it drawn (exposed, resized, a surface of its own made anew).
+// needs all of it drawn (exposed, resized, a surface of its own made anew). A page shrunk into a
+// small window is drawn whole each time: rows shrunk one band at a time would not meet evenly.
 static void showOnSurface(WindowParts& parts, bool whole) {
   SDL_Surface* surface = SDL_GetWindowSurface(parts.window);
   if (!surface) return;
-  whole = whole || surface != parts.lastSurface;
-  parts.lastSurface = surface;
   const PageLayout layout = pageLayoutIn(surface->w, surface->h);
+  whole = whole || surface != parts.lastSurface || layout.scale == 0;
+  parts.lastSurface = surface;
   if (whole) {
     SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
-    blitRows(parts, surface, layout, {0, screenHeight});
+    if (layout.width > 0 && layout.height > 0) {
+      SDL_Rect from{0, 0, screenWidth, screenHeight};
+      SDL_Rect to{layout.left, layout.top, layout.width, layout.height};
+      SDL_BlitScaled(parts.shownSurface, &from, surface, &to);
+    }
     SDL_UpdateWindowSurface(parts.window);
     return;
   }
   std::vector<SDL_Rect> rects;
   for (const PixelRows& rows : parts.changed) {
     blitRows(parts, surface, layout, rows);
-    rects.push_back({layout.left, layout.top + rows.first * layout.scale,
-                     screenWidth * layout.scale, rows.count * layout.scale});
+    rects.push_back(placeOfRows(layout, rows));
   }
   if (!rects.empty()) SDL_UpdateWindowSurfaceRects(parts.window, rects.data(), int(rects.size()));
 }

@@ -66,5 +66,5 @@ struct BrowserTest : ::testing::Test {
     shown.listedCount = 0;
   }
   // The page the pass drew on, before or after it was shown.
-  const std::vector<uint32_t>& workPage() const { return screen.pages[screen.workPage]; }
+  const std::vector<uint32_t>& workPage() const { return pagePixels(screen.workPage); }
 };

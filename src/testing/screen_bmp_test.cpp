@@ -102,12 +102,12 @@ TEST_F(ScreenBmpTest, SavedScreenshotReadsBackExactly) {
   saveScreenshot(path);
   std::vector<uint32_t> page;
   ASSERT_EQ(readScreenBmp(path, 0, 0, page), "");
-  EXPECT_EQ(page, screen.pages[0]);
+  EXPECT_EQ(page, pagePixels(0));
 }
 
 TEST_F(ScreenBmpTest, EveryLayoutAtAnOffsetGivesTheSameScreen) {
   drawSample();
-  const std::vector<uint32_t> shown = screen.pages[0];
+  const std::vector<uint32_t> shown = pagePixels(0);
   const long offsetX = 13, offsetY = 7;
   const uint32_t outside = 0xFF808080;
   auto color = [&](long x, long y) {

@@ -33,7 +33,7 @@ void HeadlessWindow::setCaption(const std::string& title) {
 
 // Runs with the screen lock held, so the page cannot change while it is copied.
 void HeadlessWindow::present() {
-  presented.push_back(screen.pages[screen.visiblePage]);
+  presented.push_back(pagePixelsLocked(screen.visiblePage));
 }
 
 void HeadlessWindow::beep() {

@@ -14,7 +14,7 @@ struct HeadlessWindowTest : ::testing::Test {
 
   void SetUp() override { ASSERT_TRUE(headless.opened); }
 
-  static const std::vector<uint32_t>& page() { return screen.pages[screen.workPage]; }
+  static const std::vector<uint32_t>& page() { return pagePixels(screen.workPage); }
 };
 
 TEST_F(HeadlessWindowTest, EveryPrintableByteReadsBackAsItself) {
@@ -65,8 +65,10 @@ TEST_F(HeadlessWindowTest, CellsThatAreNoGlyphReadAsUnmatched) {
   locate(2, 1);
   printText("ab", false);
   locate(2, 1);
-  printText("\xff", false);                           // the cursor mark over a
-  screen.pages[0][16 * screenWidth + 8] = colorNavy;  // a third colour in b
+  printText("\xff", false);                          // the cursor mark over a
+  Cell& b = screen.pages[0].cells[textColumns + 1];  // a third colour in b
+  b.marked = true;
+  b.mark = colorNavy;
   EXPECT_EQ(pageRowText(page(), 2).substr(0, 3), std::string(2, unmatchedCell) + " ");
 }
 

@@ -36,13 +36,10 @@ inline ScriptedWindow& fuzzWindow() {
   return window;
 }
 
-// Filled by copies: a pixel loop is slow when every loop is instrumented for coverage.
 inline void freshScreen() {
   fuzzWindow();
-  static const std::vector<uint32_t> blackPage(size_t(screenWidth) * screenHeight, colorBlack);
-  screen.pages[0] = blackPage;
-  screen.pages[1] = blackPage;
-  forgetPageContents();
+  screen.pages[0] = CellPage();
+  screen.pages[1] = CellPage();
   screen.workPage = screen.visiblePage = 0;
   screen.cursorRow = screen.cursorColumn = 1;
   screen.pendingLineFeed = false;

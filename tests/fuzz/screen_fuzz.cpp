@@ -13,7 +13,7 @@ constexpr int bandFirstRow = textRows * cellHeight;  // 592
 static Color band[2];  // the colour each page's band must have
 
 static bool bandIs(int page, Color color) {
-  const std::vector<uint32_t>& pixels = screen.pages[page];
+  const std::vector<uint32_t>& pixels = pagePixels(page);
   for (size_t i = size_t(bandFirstRow) * screenWidth; i < pixels.size(); ++i) {
     if (pixels[i] != color) return false;
   }
