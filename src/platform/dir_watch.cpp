@@ -172,9 +172,10 @@ bool startWatch(DirWatch& watch, const std::string& directory) {
   if (path.find('\0') != std::string::npos) return false;
   watch.fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   if (watch.fd < 0) return false;
-  // The watches first, the identity after: a directory swapped in between is caught next time.
-  watch.wd = inotify_add_watch(watch.fd, path.c_str(), entryEvents);
+  // The entry first, the directory next, its identity last: a directory made, removed or swapped
+  // in between is caught by the next events.
   const std::string ancestor = watchEntry(watch, path);
+  watch.wd = inotify_add_watch(watch.fd, path.c_str(), entryEvents);
   struct statx info;
   if (watch.wd >= 0 && !stampOf(path, info)) {
     inotify_rm_watch(watch.fd, watch.wd);
