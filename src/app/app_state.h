@@ -36,6 +36,7 @@ struct AppState {
   uint32_t listedCount = 0;
   uint32_t previousCount = 0;
   std::string selectedPath;
+  HeldDir shownDir;  // the filter's directory as the last pass showed it: commands act on it
   bool mayCompile = false;
   std::string selectionMessage;
   Batch batch;

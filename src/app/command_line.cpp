@@ -139,7 +139,14 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
 }
 
 std::string versionText() {
-  return std::string("bakeUI ") + BAKEUI_VERSION + "\n";
+  return std::string("bakeUI ") + BAKEUI_VERSION +
+         "\n"
+         "Copyright (C) 2026 the bakeUI authors.\n"
+         "License MIT: <https://opensource.org/licenses/MIT>.\n"
+         "This is free software: you are free to change and redistribute it.\n"
+         "There is NO WARRANTY, to the extent permitted by law.\n"
+         "The screen font: the Ultimate Oldschool PC Font Pack by VileR, under CC BY-SA 4.0\n"
+         "<https://creativecommons.org/licenses/by-sa/4.0/>.\n";
 }
 
 std::string usageText() {

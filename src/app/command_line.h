@@ -21,7 +21,7 @@ struct CommandLine {
 CommandLine parseCommandLine(const std::vector<std::string>& args);
 
 std::string usageText();
-std::string versionText();  // "bakeUI <version>" with a line end
+std::string versionText();  // "bakeUI <version>", then the copyright and licence lines
 
 // The cores this process may run on, at least 1 and at most maxJobs.
 int usableCores();

@@ -124,7 +124,13 @@ TEST(CommandLineTest, ParsingLeavesTheCallersArgumentsAlone) {
 }
 
 TEST(CommandLineTest, VersionAndUsageTexts) {
-  EXPECT_EQ(versionText(), "bakeUI 0.15\n");
+  const std::string version = versionText();
+  EXPECT_EQ(version.substr(0, version.find('\n')), std::string("bakeUI ") + BAKEUI_VERSION);
+  for (const char* line :
+       {"\nCopyright (C) 2026 the bakeUI authors.\n", "\nLicense MIT: ",
+        "\nThere is NO WARRANTY, to the extent permitted by law.\n", "CC BY-SA 4.0"}) {
+    EXPECT_NE(version.find(line), std::string::npos) << line;
+  }
   const std::string usage = usageText();
   for (const char* part :
        {"--jobs", "-j", "--scale", "--directory", "-C", "--user-config", "--help", "--version",

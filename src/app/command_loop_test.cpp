@@ -96,6 +96,7 @@ TEST_F(CommandTableTest, EnterCompilesOnlyWhenTheRowAllowsIt) {
   installCompiler(startDir);
   writeFile("a b.map", "{\n}\n");
   app.selectedPath = "a b.map";
+  app.shownDir = holdDirectory("");  // as the pass that drew the row left it
   app.lastKey = keyEnter;
   app.mayCompile = false;
   EXPECT_FALSE(dispatchKey());
@@ -288,4 +289,55 @@ TEST_F(CommandLoopTest, ABatchStartsWithoutAnAllAnswerAndLeavesNoneBehind) {
   EXPECT_EQ(window.presented.size() - before, 4u);  // the key's pass and the batch's three
   EXPECT_EQ(app.batch.kind, BatchKind::None);
   EXPECT_FALSE(app.batch.upgradeAll);
+}
+
+// Delete over many caches stops at Ctrl+C: what it removed is gone, the rest stays, and
+// nothing but caches of listed maps was touched.
+TEST_F(CommandTableTest, DeleteStopsAtCtrlCWithTheRestLeft) {
+  constexpr int maps = 2000;
+  std::filesystem::create_directory("levels");
+  for (int i = 0; i < maps; ++i) {
+    const std::string base = "levels/m" + std::to_string(i);
+    writeFile(base + ".map", "{\n}\n");
+    writeFile("levels/.m" + std::to_string(i) + "-radius.dat", "3\r\n");
+  }
+  writeFile("levels/.other-radius.dat", "3\r\n");  // no map of that name: not ours
+  app.filter = "levels/";
+  app.lastKey = keyDelete;
+  queueKey(keyCtrlC);
+  EXPECT_FALSE(dispatchKey());
+  int left = 0;
+  for (int i = 0; i < maps; ++i) {
+    left += pathExists("levels/.m" + std::to_string(i) + "-radius.dat") ? 1 : 0;
+    ASSERT_TRUE(pathExists("levels/m" + std::to_string(i) + ".map"));
+  }
+  EXPECT_GT(left, 0);
+  EXPECT_LT(left, maps);
+  EXPECT_TRUE(pathExists("levels/.other-radius.dat"));
+  // Without a stop the next Delete takes the rest.
+  EXPECT_FALSE(dispatchKey());
+  for (int i = 0; i < maps; ++i)
+    EXPECT_FALSE(pathExists("levels/.m" + std::to_string(i) + "-radius.dat"));
+}
+
+// Enter acts on the directory the page showed: swapped for another since, nothing is compiled.
+TEST_F(CommandTableTest, EnterDoesNotCompileInADirectorySwappedSinceThePage) {
+  installCompiler(startDir);
+  std::filesystem::create_directories("levels");
+  std::filesystem::create_directories("elsewhere");
+  writeFile("levels/a.map", "{\n}\n");
+  writeFile("elsewhere/a.map", "{\n}\n");
+  app.filter = "levels/";
+  app.filterDir = "levels/";
+  app.selectedPath = "levels/a.map";
+  app.shownDir = holdDirectory("levels/");
+  app.mayCompile = true;
+  std::filesystem::rename("levels", "shown");
+  ASSERT_EQ(symlink("elsewhere", "levels"), 0);
+  app.lastKey = keyEnter;
+  EXPECT_FALSE(dispatchKey());
+  EXPECT_TRUE(compileLog().empty());
+  EXPECT_FALSE(pathExists("elsewhere/a.sol"));
+  EXPECT_NE(app.compiles.outcome.find("no longer leads to the directory shown"), std::string::npos)
+      << app.compiles.outcome;
 }

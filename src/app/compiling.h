@@ -11,16 +11,19 @@ void beginCompileCommand(uint32_t planned);
 // The command's compiles are over: what went wrong in them, if anything.
 void finishCompileCommand();
 void runCompiler(const std::string& mapPath);
+// Row 37 of the page the user sees, in yellow, whatever the pass is drawing on the other page
+// meanwhile.
+void showProgressLine(const std::string& line);
 void compileSelected();
 // The batch's work on one drawn row: in the announcing pass it counts the rows it will
 // compile, in the compiling pass it compiles them; true when it compiled the map.
-bool batchStep(const std::string& mapPath, const LevelRow& row);
+bool batchStep(const HeldDir& dir, const std::string& mapPath, const LevelRow& row);
 // The compiling pass's drawn rows before the first is drawn: with -j above 1 the batch plans
 // from them which compiles it may start ahead of their rows.
-void planBatch(const std::string& filterDir, const std::vector<LevelRow>& rows);
+void planBatch(const HeldDir& dir, const std::string& filterDir, const std::vector<LevelRow>& rows);
 // Watching's work on one drawn row outside a batch: compiles it when it changed on disk and is
 // outdated, as F3 would; true when it compiled the map.
-bool watchStep(const std::string& mapPath, const LevelRow& row);
+bool watchStep(const HeldDir& dir, const std::string& mapPath, const LevelRow& row);
 
 // "Compiling 3 of 12: levels/foo.map  2.4 s  " and the compiler's latest line, within width.
 std::string progressLine(const CompileSession& session, const CompileRecord& running, size_t width);

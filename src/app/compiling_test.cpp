@@ -114,6 +114,7 @@ TEST_F(BatchTest, EnterRecompilesAnUpToDateLevel) {
 
 static LevelRow datedRow(double mapDate, double compiledDate) {
   LevelRow row;
+  row.mapFileName = "m01.map";
   row.mapDate = mapDate;
   row.compiledDate = compiledDate;
   return row;
@@ -122,15 +123,16 @@ static LevelRow datedRow(double mapDate, double compiledDate) {
 TEST_F(BatchTest, BatchStepOutsideTheCompilingPassDoesNothing) {
   writeMaps(1);
   ASSERT_EQ(chdir(gameDir.c_str()), 0);
+  const HeldDir here = holdDirectory("");
   app.batch = Batch{BatchKind::All, false};  // announcing
-  EXPECT_FALSE(batchStep("m01.map", datedRow(2, 0)));
+  EXPECT_FALSE(batchStep(here, "m01.map", datedRow(2, 0)));
   app.batch = Batch{BatchKind::Outdated, true};
-  EXPECT_FALSE(batchStep("m01.map", datedRow(2, 2)));  // equal dates: up to date
+  EXPECT_FALSE(batchStep(here, "m01.map", datedRow(2, 2)));  // equal dates: up to date
   app.batch = Batch{BatchKind::None, true};
-  EXPECT_FALSE(batchStep("m01.map", datedRow(2, 0)));
+  EXPECT_FALSE(batchStep(here, "m01.map", datedRow(2, 0)));
   EXPECT_TRUE(compileLog().empty());
   app.batch = Batch{BatchKind::Outdated, true};
-  EXPECT_TRUE(batchStep("m01.map", datedRow(2, 1)));
+  EXPECT_TRUE(batchStep(here, "m01.map", datedRow(2, 1)));
   EXPECT_EQ(compileLog(), std::vector<std::string>{"[bake.exe] [m01.map] [data]"});
 }
 

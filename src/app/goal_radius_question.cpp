@@ -2,6 +2,7 @@
 
 #include "browser/screen_layout.h"
 #include "mapfile/goal_radius.h"
+#include "mapfile/safe_replace.h"
 #include "platform/keyboard.h"
 #include "platform/text_screen.h"
 #include "text/wrap_text.h"
@@ -27,11 +28,19 @@ static bool askToUpgrade(const std::string& mapPath, bool& upgradeAll) {
 }
 
 UpgradeResult upgradeGoalRadii(const std::string& mapPath, bool& upgradeAll) {
+  return upgradeGoalRadii(holdDirectory(directoryOf(mapPath)), mapPath, lastName(mapPath),
+                          upgradeAll);
+}
+
+UpgradeResult upgradeGoalRadii(const HeldDir& dir, const std::string& mapPath,
+                               const std::string& mapName, bool& upgradeAll) {
   if (!upgradeAll) {
-    if (!hasOldGoalRadius(mapPath)) return UpgradeResult::NotNeeded;
+    if (!hasOldGoalRadius(dir, mapName)) return UpgradeResult::NotNeeded;
     // Asked only when a yes can be carried out.
-    if (const std::optional<UpgradeResult> obstacle = whyNotUpgradable(mapPath)) return *obstacle;
+    if (const std::optional<UpgradeResult> obstacle = whyNotUpgradable(dir, mapName)) {
+      return *obstacle;
+    }
     if (!askToUpgrade(mapPath, upgradeAll)) return UpgradeResult::Declined;
   }
-  return rewriteGoalRadii(mapPath);
+  return rewriteGoalRadii(dir, mapName);
 }

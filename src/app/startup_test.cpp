@@ -107,7 +107,7 @@ TEST_F(StartUpTest, MissingCompilerLeavesEverythingAsItWas) {
 TEST_F(StartUpTest, WindowCarriesTheTitleFromItsFirstAppearance) {
   ASSERT_TRUE(startUp());
   EXPECT_EQ(window.caption, programTitle);
-  EXPECT_EQ(window.caption, "Tiltworld Map Compiler UI (bakeUI) 0.15");
+  EXPECT_EQ(window.caption, "Tiltworld Map Compiler UI (bakeUI) " BAKEUI_VERSION);
   EXPECT_FALSE(window.openedFullscreen);
 }
 

@@ -1,5 +1,7 @@
 #include "browser/level_scan.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <functional>
 #include <string_view>
@@ -84,23 +86,43 @@ LevelStatus levelStatusOf(bool compiledExists, double mapDate, double compiledDa
 
 // The dates of every drawn row, then their counts, taken side by side for the maps whose caches
 // are not fresh.
-static void readRows(std::vector<LevelRow>& rows, const std::string& filterDir,
+// The date of a name in dir, links followed as a path's would be; 0 when it has none.
+static double dateIn(const HeldDir& dir, const std::string& name, bool* regular = nullptr) {
+  struct stat info;
+  const bool found = statAt(dir, name, info, true);
+  if (regular != nullptr) *regular = found && S_ISREG(info.st_mode);
+  return found ? timeDateSerial(info.st_mtime) : 0;
+}
+
+void lookAtCompiled(const HeldDir& dir, LevelRow& row) {
+  row.compiledDate = dateIn(dir, row.compiledName, &row.compiledExists);
+}
+
+// One look at each file of every drawn row, through the held directory, then their counts,
+// taken side by side for the maps whose caches are not fresh.
+static void readRows(std::vector<LevelRow>& rows, const HeldDir& dir,
                      const std::string& attribute) {
   for (LevelRow& row : rows) {
-    row.mapDate = fileDateSerial(filterDir + row.mapFileName);
-    row.compiledDate = fileDateSerial(filterDir + row.compiledName);
+    row.mapDate = dateIn(dir, row.mapFileName);
+    lookAtCompiled(dir, row);
   }
   if (attribute.empty()) return;
   std::vector<CountedMap> maps;
   for (const LevelRow& row : rows) maps.push_back({row.mapFileName, row.cacheName, row.mapDate});
-  const std::vector<uint32_t> counts = cachedAttributeCounts(filterDir, maps, attribute);
+  const std::vector<uint32_t> counts = cachedAttributeCounts(dir, maps, attribute);
   for (size_t i = 0; i < rows.size(); ++i) rows[i].attributeCount = counts[i];
 }
 
 uint32_t scanLevels(const BrowserView& view, const std::function<void(LevelRow&)>& drawRow,
                     const std::function<void(const std::vector<LevelRow>&)>& beforeDrawing) {
+  return scanLevels(view, holdDirectory(filterDirOf(view.filter)), drawRow, beforeDrawing);
+}
+
+uint32_t scanLevels(const BrowserView& view, const HeldDir& dir,
+                    const std::function<void(LevelRow&)>& drawRow,
+                    const std::function<void(const std::vector<LevelRow>&)>& beforeDrawing) {
   const uint32_t s = view.selectedIndex, p = view.previousCount;
-  const MapSelection maps = mapsMatching(view.filter, filterDirOf(view.filter));
+  const MapSelection maps = mapsMatching(view.filter, dir, filterDirOf(view.filter));
   const uint32_t listed = uint32_t(maps.count);
   // The count is known before any row is drawn, so only the drawn rows are looked at: which
   // span they form depends on whether the listing reaches the selected row.
@@ -111,7 +133,7 @@ uint32_t scanLevels(const BrowserView& view, const std::function<void(LevelRow&)
     rows.push_back(namedLevelRow(std::string(selectedMap(maps, index - 1)), view.attribute));
     rows.back().index = index;
   }
-  readRows(rows, filterDirOf(view.filter), view.attribute);
+  readRows(rows, dir, view.attribute);
   if (beforeDrawing) beforeDrawing(rows);
   for (LevelRow& row : rows) drawRow(row);
   return listed;

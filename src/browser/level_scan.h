@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/held_dir.h"
 #include "platform/text_screen.h"
 
 // Which maps a batch compiles; its passes show the rows with the batch's statuses.
@@ -28,6 +29,7 @@ struct BrowserResult {
   std::string selectedPath;
   std::string selectionMessage;
   bool mayCompile = false;
+  HeldDir dir;  // the filter's directory as the pass found it, which commands then act on
 };
 
 enum class LevelStatus { UpToDate, Outdated, NeverCompiled, Updating, Compiling };
@@ -71,3 +73,10 @@ LevelStatus levelStatusOf(bool compiledExists, double mapDate, double compiledDa
 // beforeDrawing, when given, is told every drawn row (dates and counts read) before the first.
 uint32_t scanLevels(const BrowserView& view, const std::function<void(LevelRow&)>& drawRow,
                     const std::function<void(const std::vector<LevelRow>&)>& beforeDrawing = {});
+// The same in dir, the filter's directory held open: every file is looked at through it.
+uint32_t scanLevels(const BrowserView& view, const HeldDir& dir,
+                    const std::function<void(LevelRow&)>& drawRow,
+                    const std::function<void(const std::vector<LevelRow>&)>& beforeDrawing = {});
+// A row's compiled file as the pass sees it: its date and whether it is a regular file, from
+// one look in dir.
+void lookAtCompiled(const HeldDir& dir, LevelRow& row);

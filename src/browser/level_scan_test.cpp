@@ -212,7 +212,7 @@ TEST(LevelStatusOf, StatusTable) {
 struct LevelScanTest : BrowserTest {
   // The rows a scan hands on, by index: what the browser would draw.
   std::vector<LevelRow> reported;
-  RowStep step = [](const std::string&, const LevelRow&) { return false; };
+  RowStep step = [](const HeldDir&, const std::string&, const LevelRow&) { return false; };
 
   // One pass as the command loop runs it, with the rows read back from the work page.
   void scan() {
@@ -459,7 +459,7 @@ TEST_F(LevelScanTest, StepRunsOnDrawnRowsOnlyAndAChangeShowsTheNewDate) {
   view.selectedIndex = 1;
   view.batch = BatchKind::All;
   std::vector<std::string> stepped;
-  step = [&](const std::string& mapPath, const LevelRow& row) {
+  step = [&](const HeldDir&, const std::string& mapPath, const LevelRow& row) {
     stepped.push_back(mapPath);
     EXPECT_EQ(row.compiledDate, 0.0);  // read before the step
     writeFile(row.baseName + ".sol", "");
@@ -485,7 +485,7 @@ TEST_F(LevelScanTest, AStepThatPrintsElsewhereLeavesTheRowsInPlace) {
   writeFile("a.map", "", t);
   writeFile("b.map", "", t);
   view.selectedIndex = 1;
-  step = [](const std::string& mapPath, const LevelRow&) {
+  step = [](const HeldDir&, const std::string& mapPath, const LevelRow&) {
     if (mapPath != "a.map") return false;
     setColor(colorBlack, colorBlack, keepForeground);
     locate(questionRow, 1);

@@ -63,10 +63,11 @@ void drawHeader(const std::string& attribute) {
 
 // step, then the cursor and colours back where the row began: a goal radius question
 // prints over the command line, and the row must not follow it there.
-static bool stepInPlace(const RowStep& step, const std::string& mapPath, const LevelRow& row) {
+static bool stepInPlace(const RowStep& step, const HeldDir& dir, const std::string& mapPath,
+                        const LevelRow& row) {
   const int cursorRow = screen.cursorRow, cursorColumn = screen.cursorColumn;
   const Color foreground = screen.foreground, background = screen.background;
-  const bool changed = step(mapPath, row);
+  const bool changed = step(dir, mapPath, row);
   if (screen.cursorRow != cursorRow || screen.cursorColumn != cursorColumn) {
     locate(cursorRow, cursorColumn);
   }
@@ -78,16 +79,13 @@ static bool stepInPlace(const RowStep& step, const std::string& mapPath, const L
 static void drawRow(LevelRow& row, const BrowserView& view, BrowserResult& shown,
                     const RowStep& step) {
   const bool selected = row.index == view.selectedIndex;
-  const std::string filterDir = filterDirOf(view.filter);
-  const std::string mapPath = filterDir + row.mapFileName;
-  const std::string compiledPath = filterDir + row.compiledName;
+  const std::string mapPath = filterDirOf(view.filter) + row.mapFileName;
   if (selected) shown.selectedPath = mapPath;
   startLevelRow(selected);
-  const bool compiled = stepInPlace(step, mapPath, row);
-  row.compiledExists = fileExists(compiledPath);
-  row.status = levelStatusOf(row.compiledExists, row.mapDate, row.compiledDate, view.batch);
-  // A compile just now changed the file: show its real date, not the one read before.
-  if (compiled) row.compiledDate = fileDateSerial(compiledPath);
+  const double compiledDateBefore = row.compiledDate;
+  // Only a step that changed the compiled file makes it worth a second look.
+  if (stepInPlace(step, shown.dir, mapPath, row)) lookAtCompiled(shown.dir, row);
+  row.status = levelStatusOf(row.compiledExists, row.mapDate, compiledDateBefore, view.batch);
   printLevelRow(row, view.attribute);
   if (selected) {
     const LevelStatusInfo& info = statusInfo(row.status);
@@ -106,10 +104,11 @@ void browserPass(const BrowserView& view, BrowserResult& shown, const RowStep& s
   printText(view.filter, false);
   printText("*.map)", true);
   printText(columnTitles, true);
+  shown.dir = holdDirectory(filterDirOf(view.filter));
   shown.listedCount = scanLevels(
-      view, [&](LevelRow& row) { drawRow(row, view, shown, step); },
+      view, shown.dir, [&](LevelRow& row) { drawRow(row, view, shown, step); },
       [&](const std::vector<LevelRow>& rows) {
-        if (ahead) ahead(filterDirOf(view.filter), rows);
+        if (ahead) ahead(shown.dir, filterDirOf(view.filter), rows);
       });
   if (shown.listedCount == 0) {
     shown.selectionMessage = noMapsMessage;

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -206,7 +205,11 @@ static uint64_t scanLines(TextFile& in, LineScan& scan) {
 }
 
 bool hasOldGoalRadius(const std::string& mapPath) {
-  TextFile map = openInput(mapPath);
+  return hasOldGoalRadius(holdDirectory(directoryOf(mapPath)), lastName(mapPath));
+}
+
+bool hasOldGoalRadius(const HeldDir& dir, const std::string& mapName) {
+  TextFile map = openInputAt(dir.fd, mapName, true);
   LineScan scan;
   scanLines(map, scan);
   closeFile(map);
@@ -222,97 +225,82 @@ static bool writeUpgraded(TextFile& map, const struct stat& info, TextFile& out)
 }
 
 // Where the upgrade writes: a map that is a link is upgraded where it points, and the link
-// stays; its backup is a file of its own beside the link.
-struct MapPlaces {
-  std::string targetDir, targetName;
-  std::string backupDir, backupName;
-};
-
-static bool placesOf(const std::string& mapPath, MapPlaces& places) {
-  char* real = realpath(mapPath.c_str(), nullptr);
-  if (real == nullptr) return false;
-  const std::string target = real;
-  std::free(real);
-  places.targetDir = directoryOf(target);
-  places.targetName = lastName(target);
-  places.backupDir = directoryOf(mapPath);
-  places.backupName = lastName(mapPath) + ".bak";
-  return true;
+// stays; its backup is a file of its own beside the link. The link's text is followed from the
+// directory held, never a path resolved and opened again, so a directory swapped for a link
+// meanwhile is not followed.
+static bool placesOf(const HeldDir& dir, const std::string& mapName, FileAtEnd& target) {
+  return followName(dir, mapName, target) && target.dir.fd >= 0;
 }
 
-// In a directory others may write to, anyone can put a link where a map was. A link is followed
-// only when it is ours or belongs to the owner of the file it leads to, as the kernel's own rule
-// for shared directories has it.
-static bool linkTrusted(const struct stat& link, const struct stat& target) {
-  return link.st_uid == geteuid() || link.st_uid == target.st_uid;
+static bool namesFit(const std::string& targetName, const std::string& backupName) {
+  return tempNameFits(targetName) && tempNameFits(backupName);
 }
 
-static bool sameFile(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+// A path that reaches the held directory itself, whatever its own path leads to by then: what
+// an ending removes by name is then removed there.
+static std::string heldPath(const HeldDir& dir) {
+  return "/proc/self/fd/" + std::to_string(dir.fd);
 }
 
-// The map path leads to the file just opened, directly or by a trusted link. Checked after the
-// open, so a name swapped between the look and the open cannot pass.
-static bool mapLeadsTo(const std::string& mapPath, const struct stat& opened) {
-  struct stat link, target;
-  if (lstat(mapPath.c_str(), &link) != 0) return false;
-  if (!S_ISLNK(link.st_mode)) return sameFile(link, opened);
-  return stat(mapPath.c_str(), &target) == 0 && sameFile(target, opened) &&
-         linkTrusted(link, opened);
-}
-
-static bool linkTrusted(const std::string& mapPath) {
-  struct stat link, target;
-  if (lstat(mapPath.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return true;
-  return stat(mapPath.c_str(), &target) == 0 && linkTrusted(link, target);
-}
-
-static bool namesFit(const MapPlaces& places) {
-  return tempNameFits(places.targetName) && tempNameFits(places.backupName);
-}
-
-static UpgradeResult rewrite(const std::string& mapPath, const MapPlaces& places) {
-  const OpenDir mapDir(places.targetDir), backupDir(places.backupDir);
+static UpgradeResult rewrite(const HeldDir& dir, const std::string& mapName,
+                             const FileAtEnd& target) {
+  const OpenDir mapDir(target.dir, heldPath(target.dir)), backupDir(dir, heldPath(dir));
+  const std::string backupName = mapName + ".bak";
   // Read, backed up and measured through this one descriptor: never reopened by name.
-  const int fd = mapDir.fd < 0 ? -1
-                               : openat(mapDir.fd, places.targetName.c_str(),
-                                        O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  TextFile map = inputOn(fd, places.targetDir + "/" + places.targetName);
-  struct stat info;
-  if (map.fd < 0 || fstat(map.fd, &info) != 0 || backupDir.fd < 0) {
-    return UpgradeResult::CannotRead;
+  const int fd =
+      openat(target.dir.fd, target.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  TextFile map = inputOn(fd, mapName);
+  struct stat info, looked;
+  if (map.fd < 0 || fstat(map.fd, &info) != 0) return UpgradeResult::CannotRead;
+  // The file opened is the one whose owner the links were judged by.
+  if (!statAt(target.dir, target.name, looked, false) || looked.st_ino != info.st_ino ||
+      looked.st_dev != info.st_dev) {
+    return UpgradeResult::UntrustedLink;
   }
-  if (!mapLeadsTo(mapPath, info)) return UpgradeResult::UntrustedLink;
-  removeLeftovers(mapDir, places.targetName);
-  removeLeftovers(backupDir, places.backupName);
+  removeLeftovers(mapDir, target.name);
+  removeLeftovers(backupDir, backupName);
   Replacement upgraded;
-  if (!startReplacement(upgraded, mapDir, places.targetName)) return UpgradeResult::WriteFailed;
+  if (!startReplacement(upgraded, mapDir, target.name)) return UpgradeResult::WriteFailed;
   if (!writeUpgraded(map, info, upgraded.out) || !finishContent(upgraded, &info)) {
     abandon(upgraded);
     return UpgradeResult::WriteFailed;
   }
   // The map is replaced only once its old content is safe in the backup.
-  if (!backUpOpenFile(map.fd, info, backupDir, places.backupName)) {
+  if (!backUpOpenFile(map.fd, info, backupDir, backupName)) {
     abandon(upgraded);
     return UpgradeResult::BackupFailed;
   }
   return putInPlace(upgraded) ? UpgradeResult::Upgraded : UpgradeResult::WriteFailed;
 }
 
-std::optional<UpgradeResult> whyNotUpgradable(const std::string& mapPath) {
-  if (!linkTrusted(mapPath)) return UpgradeResult::UntrustedLink;
-  MapPlaces places;
-  if (!placesOf(mapPath, places)) return UpgradeResult::CannotRead;
-  if (!namesFit(places)) return UpgradeResult::NameTooLong;
+static std::optional<UpgradeResult> obstacleTo(const HeldDir& dir, const std::string& mapName,
+                                               FileAtEnd& target) {
+  if (!placesOf(dir, mapName, target)) return UpgradeResult::CannotRead;
+  if (!target.trusted) return UpgradeResult::UntrustedLink;
+  if (!namesFit(target.name, mapName + ".bak")) return UpgradeResult::NameTooLong;
   return std::nullopt;
 }
 
+std::optional<UpgradeResult> whyNotUpgradable(const std::string& mapPath) {
+  return whyNotUpgradable(holdDirectory(directoryOf(mapPath)), lastName(mapPath));
+}
+
+std::optional<UpgradeResult> whyNotUpgradable(const HeldDir& dir, const std::string& mapName) {
+  FileAtEnd target;
+  return obstacleTo(dir, mapName, target);
+}
+
 UpgradeResult rewriteGoalRadii(const std::string& mapPath) {
-  if (!hasOldGoalRadius(mapPath)) return UpgradeResult::NotNeeded;
-  if (const std::optional<UpgradeResult> obstacle = whyNotUpgradable(mapPath)) return *obstacle;
-  MapPlaces places;
-  if (!placesOf(mapPath, places)) return UpgradeResult::CannotRead;
-  return rewrite(mapPath, places);
+  return rewriteGoalRadii(holdDirectory(directoryOf(mapPath)), lastName(mapPath));
+}
+
+UpgradeResult rewriteGoalRadii(const HeldDir& dir, const std::string& mapName) {
+  if (!hasOldGoalRadius(dir, mapName)) return UpgradeResult::NotNeeded;
+  FileAtEnd target;
+  if (const std::optional<UpgradeResult> obstacle = obstacleTo(dir, mapName, target)) {
+    return *obstacle;
+  }
+  return rewrite(dir, mapName, target);
 }
 
 bool upgradeFailed(UpgradeResult result) {

@@ -32,13 +32,11 @@ std::string lastName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-OpenDir::OpenDir(const std::string& dirPath) : path(dirPath) {
-  fd = ::open(dirPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+OpenDir::OpenDir(const std::string& dirPath) : held(holdDirectory(dirPath)), path(dirPath) {
+  fd = held.fd;
 }
 
-OpenDir::~OpenDir() {
-  if (fd >= 0) ::close(fd);
-}
+OpenDir::OpenDir(const HeldDir& dir, const std::string& dirPath) : fd(dir.fd), path(dirPath) {}
 
 // Hidden and ending in ".tmp": never listed as a map nor taken for an attribute cache.
 static std::string tempPrefix(const std::string& name) {

@@ -9,13 +9,15 @@
 #include <string>
 
 #include "mapfile/text_file.h"
+#include "platform/held_dir.h"
 
 // A directory held open, so that every name used in it stays in that one directory.
 struct OpenDir {
+  HeldDir held;
   int fd = -1;
   std::string path;  // as given; names the noted files an ending removes
-  explicit OpenDir(const std::string& dirPath);
-  ~OpenDir();
+  explicit OpenDir(const std::string& dirPath);             // opened here
+  OpenDir(const HeldDir& dir, const std::string& dirPath);  // one already held
   OpenDir(const OpenDir&) = delete;
   OpenDir& operator=(const OpenDir&) = delete;
 };

@@ -48,10 +48,10 @@ static TextFile adopt(int fd, const std::string& path, bool forOutput) {
 }
 
 // Opens without blocking: a FIFO or device could hang us.
-static TextFile openRegularInput(const std::string& path, int flags) {
+static TextFile openRegularInput(int dirFd, const std::string& path, int flags) {
   int fd;
   do {
-    fd = ::open(path.c_str(), O_RDONLY | flags | O_NONBLOCK | O_CLOEXEC);
+    fd = ::openat(dirFd, path.c_str(), O_RDONLY | flags | O_NONBLOCK | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
   return adopt(fd, path, false);
 }
@@ -281,15 +281,25 @@ TextFile::~TextFile() {
 }
 
 TextFile openInput(const std::string& path) {
-  return openRegularInput(path, 0);
+  return openRegularInput(AT_FDCWD, path, 0);
 }
 
 TextFile openInputNoLink(const std::string& path) {
-  return openRegularInput(path, O_NOFOLLOW);
+  return openRegularInput(AT_FDCWD, path, O_NOFOLLOW);
 }
 
 TextFile openOutput(const std::string& path) {
-  return adopt(openEmptyOutput(path, LinkAtName::Refuse), path, true);
+  return openOutputAt(AT_FDCWD, path);
+}
+
+TextFile openInputAt(int dirFd, const std::string& name, bool followLink) {
+  if (dirFd < 0 && dirFd != AT_FDCWD) return TextFile{};
+  return openRegularInput(dirFd, name, followLink ? 0 : O_NOFOLLOW);
+}
+
+TextFile openOutputAt(int dirFd, const std::string& name) {
+  if (dirFd < 0 && dirFd != AT_FDCWD) return TextFile{};
+  return adopt(openEmptyOutputAt(dirFd, name, LinkAtName::Refuse), name, true);
 }
 
 TextFile inputOn(int fd, const std::string& path) {

@@ -30,6 +30,9 @@ TextFile openInput(const std::string& path);
 TextFile openInputNoLink(const std::string& path);
 // Never writes through a link nor cuts a file that has another name; created exclusively when new.
 TextFile openOutput(const std::string& path);
+// The same for a name in the directory open as dirFd (no directory open: nothing is).
+TextFile openInputAt(int dirFd, const std::string& name, bool followLink);
+TextFile openOutputAt(int dirFd, const std::string& name);
 // A TextFile on a descriptor already open (it then belongs to the TextFile); not open unless the
 // descriptor is a regular file. path only names it.
 TextFile inputOn(int fd, const std::string& path);

@@ -3,10 +3,12 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-FileStamp fileStampOf(const std::string& path) {
+static FileStamp stampIn(int dirFd, const std::string& name) {
   FileStamp stamp;
   struct stat status;
-  if (lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return stamp;
+  if (fstatat(dirFd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(status.st_mode)) {
+    return stamp;
+  }
   stamp.regular = true;
   stamp.device = status.st_dev;
   stamp.inode = status.st_ino;
@@ -14,6 +16,14 @@ FileStamp fileStampOf(const std::string& path) {
   stamp.modified = status.st_mtim;
   stamp.changed = status.st_ctim;
   return stamp;
+}
+
+FileStamp fileStampOf(const std::string& path) {
+  return stampIn(AT_FDCWD, path);
+}
+
+FileStamp fileStampAt(const HeldDir& dir, const std::string& name) {
+  return dir.fd < 0 ? FileStamp{} : stampIn(dir.fd, name);
 }
 
 static bool sameTime(const struct timespec& a, const struct timespec& b) {
@@ -27,9 +37,17 @@ bool writtenSince(const FileStamp& before, const FileStamp& now) {
          !sameTime(before.modified, now.modified) || !sameTime(before.changed, now.changed);
 }
 
-bool setModifiedSeconds(const std::string& path, time_t seconds) {
-  if (!fileStampOf(path).regular) return false;
+static bool setSecondsIn(int dirFd, const std::string& name, time_t seconds) {
+  if (!stampIn(dirFd, name).regular) return false;
   // Should a link have taken the file's place since, its own time changes, never its target's.
   const struct timespec times[2] = {{0, UTIME_OMIT}, {seconds, 0}};
-  return utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0;
+  return utimensat(dirFd, name.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+bool setModifiedSeconds(const std::string& path, time_t seconds) {
+  return setSecondsIn(AT_FDCWD, path, seconds);
+}
+
+bool setModifiedSecondsAt(const HeldDir& dir, const std::string& name, time_t seconds) {
+  return dir.fd >= 0 && setSecondsIn(dir.fd, name, seconds);
 }
