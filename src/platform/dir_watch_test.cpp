@@ -8,40 +8,15 @@
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/keyboard.h"
 #include "testing/fuse_share.h"
+#include "testing/key_wait.h"
 #include "testing/scratch_dir.h"
 #include "testing/test_files.h"
-
-static const Key notWoken = "timed out";
-
-// How the key wait ends when no key is pressed: Key() when something woke it within the time,
-// notWoken when nothing did.
-static Key keyWaitWithin(std::chrono::milliseconds limit) {
-  std::mutex lock;
-  std::condition_variable ended;
-  bool done = false;
-  std::thread guard([&] {
-    std::unique_lock<std::mutex> hold(lock);
-    if (!ended.wait_for(hold, limit, [&] { return done; })) queueKey(notWoken);
-  });
-  const Key key = waitForKeyOrWake();
-  {
-    std::lock_guard<std::mutex> hold(lock);
-    done = true;
-  }
-  ended.notify_all();
-  guard.join();
-  if (key.empty()) takeQueuedKey({notWoken});  // a guard that fired just after the wake
-  return key;
-}
 
 struct DirWatchTest : testing::Test {
   ScratchDir scratch;

@@ -4,13 +4,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "platform/file_listing.h"
+#include "platform/held_dir.h"
 #include "testing/fuse_share.h"
+#include "testing/key_wait.h"
 #include "testing/scratch_dir.h"
 #include "testing/test_files.h"
 
@@ -204,4 +207,32 @@ TEST(KeptListingShareTest, MapsMadeOrRemovedUnderneathAShareShowInTheNextRefresh
             0);
   EXPECT_EQ(kept(), (std::vector<std::string>{"hole3.map"}));
   dropListing(listing);
+}
+// A pass holds the directory before it refreshes the listing: a directory that came or went in
+// between is read again by the next pass, which the listing asks for, since no event is left.
+TEST(KeptListingHeldTest, ADirectorySwappedBetweenTheHoldAndTheWatchBringsAnotherPass) {
+  ScratchDir scratch, other;
+  const std::string levels = scratch / "levels", dir = levels + "/";
+  writeFile(other / "x.map", "x");
+  KeptListing listing;
+  clearKeyQueue();
+  const HeldDir missing = holdDirectory(dir);
+  ASSERT_EQ(symlink(other.path.c_str(), levels.c_str()), 0);
+  refreshListing(listing, missing, dir, "*.map", noHidden);
+  EXPECT_EQ(listedCountOf(listing), 0u);
+  EXPECT_EQ(keyWaitWithin(std::chrono::seconds(5)), Key());
+  refreshListing(listing, dir, "*.map", noHidden);
+  EXPECT_EQ(listedCountOf(listing), 1u);
+  // Held as it is, the directory asks for no pass of its own.
+  refreshListing(listing, holdDirectory(dir), dir, "*.map", noHidden);
+  EXPECT_EQ(keyWaitWithin(std::chrono::milliseconds(300)), notWoken);
+  const HeldDir before = holdDirectory(dir);
+  ASSERT_EQ(unlink(levels.c_str()), 0);
+  ASSERT_EQ(mkdir(levels.c_str(), 0755), 0);
+  refreshListing(listing, before, dir, "*.map", noHidden);
+  EXPECT_EQ(keyWaitWithin(std::chrono::seconds(5)), Key());
+  refreshListing(listing, dir, "*.map", noHidden);
+  EXPECT_EQ(listedCountOf(listing), 0u);
+  dropListing(listing);
+  clearKeyQueue();
 }
