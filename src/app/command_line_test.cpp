@@ -152,3 +152,34 @@ TEST(CommandLineTest, UsableCoresIsAtLeastOne) {
   EXPECT_GE(cores, 1);
   EXPECT_LE(cores, maxJobs);
 }
+
+TEST(CommandLineTest, CompileTakesWhichAndAnOptionalPrefix) {
+  const struct {
+    std::vector<std::string> args;
+    CompileChoice choice;
+    std::string prefix;
+    bool prefixGiven;
+    int jobs;
+  } cases[] = {
+      {{"--compile", "outdated"}, CompileChoice::Outdated, "", false, 1},
+      {{"--compile=all", "levels/holes/"}, CompileChoice::All, "levels/holes/", true, 1},
+      {{"--compile", "all", "-j", "4", "levels/"}, CompileChoice::All, "levels/", true, 4},
+      {{"--compile", "all", "-j", "levels/"}, CompileChoice::All, "levels/", true, usableCores()},
+      {{"-C", "/tmp", "--compile", "outdated", "x"}, CompileChoice::Outdated, "x", true, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(joined(c.args));
+    const CommandLine line = parse(c.args);
+    EXPECT_EQ(line.action, CommandLineAction::Compile) << line.error;
+    EXPECT_EQ(line.compile, c.choice);
+    EXPECT_EQ(line.prefix, c.prefix);
+    EXPECT_EQ(line.prefixGiven, c.prefixGiven);
+    EXPECT_EQ(line.jobs, c.jobs);
+  }
+  EXPECT_EQ(parse({"--compile", "some"}).error,
+            "bakeUI: bad value 'some' for --compile (outdated or all); try --help");
+  EXPECT_EQ(parse({"--compile"}).error, "bakeUI: option '--compile' needs a value; try --help");
+  EXPECT_EQ(parse({"--compile", "all", "a/", "b/"}).error,
+            "bakeUI: unexpected argument 'b/'; try --help");
+  EXPECT_EQ(parse({"levels/"}).error, "bakeUI: unexpected argument 'levels/'; try --help");
+}

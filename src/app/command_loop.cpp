@@ -11,7 +11,9 @@
 #include "app/first_run_setup.h"
 #include "app/key_list.h"
 #include "app/output_view.h"
+#include "app/play_level.h"
 #include "browser/level_scan.h"
+#include "browser/level_sets.h"
 #include "browser/screen_layout.h"
 #include "mapfile/text_file.h"
 #include "platform/file_listing.h"
@@ -31,8 +33,9 @@ int runCommandLoop() {
 
 // The browser reads a view of the state and reports what it found back into it.
 static void browserPassOnAppState() {
-  const BrowserView view{app.filter,     app.attribute,        app.selectedIndex, app.previousCount,
-                         app.batch.kind, app.compiles.outcome, app.watching.on};
+  const BrowserView view{
+      app.filter,     app.attribute,        app.selectedIndex,         app.previousCount,
+      app.batch.kind, app.compiles.outcome, app.compiles.outcomeColor, app.watching.on};
   BrowserResult shown{0, app.selectedPath, app.selectionMessage, app.mayCompile, HeldDir{}};
   const auto step = [](const HeldDir& dir, const std::string& mapPath, const LevelRow& row) {
     return batchStep(dir, mapPath, row) || watchStep(dir, mapPath, row);
@@ -93,6 +96,12 @@ static void askForAttribute() {
   setPages(1, 0);
 }
 
+// F8: the whole tree under the filter's directory, as one batch.
+static void compileEveryOutdated() {
+  app.filterDir = filterDirOf(app.filter);
+  compileMapList(mapsUnder(app.filterDir, app.filter.substr(app.filterDir.size()), true));
+}
+
 static void clampToListed() {
   if (app.selectedIndex > app.listedCount) app.selectedIndex = app.listedCount;
 }
@@ -132,6 +141,11 @@ bool dispatchKey() {
     return showKeyList();
   } else if (key == keyF12) {
     saveScreenshot("shot.bmp");
+  } else if (key == keyF7) {
+    return playSelected();
+  } else if (key == keyF8) {
+    compileEveryOutdated();
+    return app.compiles.quitAsked;
   } else if (key == keyF6) {
     app.watching.on ? stopWatching(app.watching) : startWatching(app.watching);
   } else if (key == keyEscape && app.watching.on) {

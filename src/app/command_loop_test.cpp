@@ -341,3 +341,74 @@ TEST_F(CommandTableTest, EnterDoesNotCompileInADirectorySwappedSinceThePage) {
   EXPECT_NE(app.compiles.outcome.find("no longer leads to the directory shown"), std::string::npos)
       << app.compiles.outcome;
 }
+
+// A failed compile's line and the watching line are drawn in colour on row 37: the question
+// and the F4 prompt that follow them stand alone on their rows, white on black.
+struct PromptAfterBottomLineTest : AppTest {
+  std::string question =
+      "Old Tiltgreen goal radii detected for ./hole.map. Update 0.125 to 0.1375? (Y/N/All)";
+  std::string prompt = "Which attribute do you wish to check across your maps? x";
+
+  void SetUp() override {
+    AppTest::SetUp();
+    configure("./");
+    writeFile(gameDir + "/hole.map", "{\n\"radius\" \"0.125\"\n");  // braces unbalanced: fails
+  }
+  void run(std::initializer_list<Key> keys) {
+    window.script.insert(window.script.end(), keys);
+    ASSERT_TRUE(startUp());
+    EXPECT_EQ(runCommandLoop(), 0);
+  }
+  // The last page shown whose row begins with the text.
+  const std::vector<uint32_t>* lastPageWith(int row, const std::string& text) const {
+    for (auto page = window.presented.rbegin(); page != window.presented.rend(); ++page) {
+      if (trimmedRow(*page, row).rfind(text, 0) == 0) return &*page;
+    }
+    return nullptr;
+  }
+  void expectWhiteOnBlack(const std::vector<uint32_t>& page, int row, int lastColumn) {
+    for (int column = 1; column <= lastColumn; ++column) {
+      uint32_t foreground = 0, background = 0;
+      cellColors(page, row, column, foreground, background);
+      if (pageRowText(page, row)[size_t(column - 1)] == ' ') foreground = colorWhite;
+      if (foreground == colorWhite && background == colorBlack) continue;
+      ADD_FAILURE() << "row " << row << " column " << column << ": " << std::hex << foreground
+                    << " on " << background;
+      return;
+    }
+  }
+  void expectQuestionAlone() {
+    const std::vector<uint32_t>* page = lastPageWith(36, question);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(trimmedRow(*page, 36), question);
+    EXPECT_EQ(trimmedRow(*page, 37), "");
+    expectWhiteOnBlack(*page, 36, int(question.size()));
+  }
+  void expectPromptAlone() {
+    const std::vector<uint32_t>* page = lastPageWith(37, prompt);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(trimmedRow(*page, 37), prompt);
+    expectWhiteOnBlack(*page, 37, textColumns);
+  }
+};
+
+TEST_F(PromptAfterBottomLineTest, QuestionAfterAFailedCompile) {
+  run({keyEnter, "n", keyEnter, "n", keyEscape});
+  ASSERT_EQ(compileLog().size(), 2u);
+  expectQuestionAlone();
+}
+
+TEST_F(PromptAfterBottomLineTest, AttributePromptAfterAFailedCompile) {
+  run({keyEnter, "n", keyF4, "x", keyEnter, keyEscape});
+  expectPromptAlone();
+}
+
+TEST_F(PromptAfterBottomLineTest, QuestionWhileWatching) {
+  run({keyF6, keyEnter, "n", keyEscape, keyEscape});
+  expectQuestionAlone();
+}
+
+TEST_F(PromptAfterBottomLineTest, AttributePromptWhileWatching) {
+  run({keyF6, keyF4, "x", keyEnter, keyEscape, keyEscape});
+  expectPromptAlone();
+}

@@ -9,10 +9,12 @@
 #include "app/app_state.h"
 #include "app/goal_radius_question.h"
 #include "app/map_compiler.h"
+#include "app/output_rows.h"
 #include "browser/screen_layout.h"
 #include "mapfile/goal_radius.h"
 #include "mapfile/safe_replace.h"
 #include "platform/captured_run.h"
+#include "platform/content_hash.h"
 #include "platform/file_stamp.h"
 #include "platform/keyboard.h"
 #include "platform/text_screen.h"
@@ -31,8 +33,11 @@ void beginCompileCommand(uint32_t planned) {
 }
 
 void finishCompileCommand() {
-  app.compiles.outcome = compileOutcomeLine(app.compiles.records, size_t(textColumns));
-  if (app.compiles.outcome.empty()) app.compiles.outcome = app.compiles.upgradeFailure;
+  CompileSession& session = app.compiles;
+  session.outcome = compileOutcomeLine(session.records, size_t(textColumns));
+  const bool warningsOnly = !session.outcome.empty() && failedCompiles(session.records) == 0;
+  session.outcomeColor = warningsOnly ? colorYellow : colorLightRed;
+  if (session.outcome.empty()) session.outcome = session.upgradeFailure;
 }
 
 std::string compiledPathOf(const std::string& mapPath) {
@@ -93,15 +98,6 @@ struct MapInDir {
   const std::string& name;
 };
 
-// A compile under way, with what its compiled file was before it.
-struct StartedCompile {
-  CompileRecord record;
-  HeldDir dir;  // the map's, as the page showed it
-  std::string mapName;
-  FileStamp before;
-  bool ended = false;
-};
-
 // A failed compile must not leave a compiled file that looks newer than its map: one written
 // during the run gets a time before the map's (or its old time, if that was earlier still).
 static void keepFailedLevelOutdated(const StartedCompile& started) {
@@ -114,18 +110,29 @@ static void keepFailedLevelOutdated(const StartedCompile& started) {
   setModifiedSecondsAt(started.dir, compiledName, seconds);
 }
 
-static StartedCompile startCompile(const MapInDir& map) {
+static StartedCompile startCompile(const MapInDir& map, int copyTarget = 1) {
   StartedCompile started;
   started.record.mapPath = map.path;
   started.dir = sameDirAgain(map.dir);
   started.mapName = map.name;
   started.before = fileStampAt(map.dir, compiledPathOf(map.name));
+  started.record.run.copy.target = copyTarget;
   startCapturedRun(started.record.run, compilerProgram, compilerArguments(map.path));
   return started;
 }
 
-static void recordCompile(StartedCompile& started) {
+StartedCompile startCompile(const std::string& mapPath, int copyTarget) {
+  const MapInDir map{holdDirectory(directoryOf(mapPath)), mapPath, lastName(mapPath)};
+  return startCompile(map, copyTarget);
+}
+
+void settleCompile(StartedCompile& started) {
+  started.record.warnings = troubleLineCount(keptOutputText(started.record.run.output));
   if (compileFailed(started.record)) keepFailedLevelOutdated(started);
+}
+
+static void recordCompile(StartedCompile& started) {
+  settleCompile(started);
   app.compiles.records.push_back(std::move(started.record));
 }
 
@@ -207,13 +214,14 @@ void compileSelected() {
 
 static bool batchCompiles(const LevelRow& row) {
   return app.batch.kind == BatchKind::All ||
-         (app.batch.kind == BatchKind::Outdated && row.compiledDate < row.mapDate);
+         (app.batch.kind == BatchKind::Outdated && compiledOlder(row));
 }
 
 // With -j above 1, in the compiling pass: the maps of the rows it compiles, in list order, known
 // before the first row is drawn, and how many of them have been started.
 struct BatchPlan {
-  const HeldDir* dir = nullptr;  // the compiling pass's, which outlives the plan's use
+  // The compiling pass's, which outlives the plan's use; none for maps of many directories.
+  const HeldDir* dir = nullptr;
   std::vector<std::string> maps, names;
   size_t started = 0;
 };
@@ -260,7 +268,10 @@ static std::string parallelProgressLine(const StartedCompile& awaited, size_t wi
 // map holds an old goal radius waits for its row, where its question is asked in turn.
 static void startAhead() {
   while (!app.compiles.stopAsked && plan.started < plan.maps.size() && stillRunning() < app.jobs) {
-    const MapInDir map{*plan.dir, plan.maps[plan.started], plan.names[plan.started]};
+    const std::string& mapPath = plan.maps[plan.started];
+    const HeldDir own = plan.dir ? HeldDir{} : holdDirectory(directoryOf(mapPath));
+    const MapInDir map{plan.dir ? *plan.dir : own, mapPath,
+                       plan.dir ? plan.names[plan.started] : lastName(mapPath)};
     if (!app.batch.upgradeAll && hasOldGoalRadius(map.dir, map.name)) return;
     if (!stillShown(map)) return;  // its row is not compiled either
     upgradeBeforeCompiling(map, app.batch.upgradeAll);
@@ -346,16 +357,71 @@ bool batchStep(const HeldDir& dir, const std::string& mapPath, const LevelRow& r
   return true;
 }
 
+void compileMapList(const std::vector<std::string>& mapPaths) {
+  beginCompileCommand(uint32_t(mapPaths.size()));
+  app.batch.upgradeAll = false;
+  plan = BatchPlan{};  // no pass's directory: each map's is held as it starts
+  if (app.jobs > 1) plan.maps = mapPaths;
+  for (const std::string& mapPath : mapPaths) {
+    if (app.compiles.stopAsked) break;
+    const HeldDir dir = holdDirectory(directoryOf(mapPath));
+    const MapInDir map{dir, mapPath, lastName(mapPath)};
+    if (app.jobs > 1) {
+      parallelBatchStep(map);
+    } else {
+      upgradeBeforeCompiling(map, app.batch.upgradeAll);
+      runCompiler(map);
+    }
+  }
+  app.batch = Batch{};
+  finishCompileCommand();
+}
+
+// The text a compile is about to read: the map's file and a hash of its bytes.
+struct MapText {
+  FileStamp file;
+  std::optional<uint64_t> hash;
+};
+
+static MapText mapTextOf(const std::string& mapPath) {
+  const FileStamp file = targetStampOf(mapPath);
+  return MapText{file, contentHashOf(mapPath)};
+}
+
+// Compiles the map under watching, and again while it was saved with another text during the
+// compile: that compile read the old one. The command is begun; each compile after the first is
+// one of its own.
+static void compileWatched(const MapInDir& map, MapText text) {
+  const std::string& mapPath = map.path;
+  for (;;) {
+    runCompiler(map);
+    finishCompileCommand();
+    const FileStamp after = targetStampOf(mapPath);
+    noteCompiled(app.watching, mapPath, after, text.hash);
+    if (app.compiles.stopAsked || !modifiedSince(text.file, after)) return;
+    const std::optional<uint64_t> now = contentHashOf(mapPath);
+    if (now == text.hash) return;  // touched only, as some compilers do to their map
+    text = MapText{after, now};
+    beginCompileCommand(1);
+  }
+}
+
 bool watchStep(const HeldDir& dir, const std::string& mapPath, const LevelRow& row) {
   if (app.batch.kind != BatchKind::None) return false;
-  if (!watchWantsCompile(app.watching, mapPath, row)) return false;
+  if (!watchSeesSave(app.watching, mapPath, targetStampOf(mapPath)) || !compiledOlder(row)) {
+    return false;
+  }
+  MapText text = mapTextOf(mapPath);
+  if (textCompiled(app.watching, mapPath, text.hash)) return false;
   beginCompileCommand(1);
   const MapInDir map{dir, mapPath, row.mapFileName};
-  if (stillShown(map)) {
-    bool upgradeAll = false;
-    upgradeBeforeCompiling(map, upgradeAll);
-    runCompiler(map);
+  if (!stillShown(map)) {
+    finishCompileCommand();
+    return true;
   }
-  finishCompileCommand();
+  bool upgradeAll = false;
+  upgradeBeforeCompiling(map, upgradeAll);
+  if (modifiedSince(text.file, targetStampOf(mapPath))) text = mapTextOf(mapPath);  // upgraded
+  compileWatched(map, text);
   return true;
 }

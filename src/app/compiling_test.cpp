@@ -24,10 +24,10 @@ struct BatchTest : AppTest {
     }
   }
 
-  void writeCompiled(int i, time_t when) {
+  void writeCompiled(int i, time_t when, long nanoseconds = 0) {
     const std::string path = gameDir + "/" + mapName(i) + ".sol";
     writeFile(path, "SOL\n");
-    setFileTime(path, when);
+    setFileTime(path, when, nanoseconds);
   }
 
   static std::vector<std::string> logOf(int first, int last) {
@@ -78,14 +78,20 @@ TEST_F(BatchTest, F2WithTheLastRowSelectedCompilesTheLast25) {
   EXPECT_EQ(compileLog(), logOf(16, 40));
 }
 
-TEST_F(BatchTest, F3SkipsUpToDateRowsIncludingThoseOfTheSameSecond) {
+TEST_F(BatchTest, F3SkipsUpToDateRowsAndTellsTheSameSecondByTheFullTimes) {
   writeMaps(40);
-  for (int i = 1; i <= 5; ++i) writeCompiled(i, mapTime);         // same second: up to date
+  for (int i = 1; i <= 5; ++i) writeCompiled(i, mapTime);         // the very same time
   for (int i = 6; i <= 10; ++i) writeCompiled(i, mapTime + 60);   // newer
   for (int i = 11; i <= 15; ++i) writeCompiled(i, mapTime - 60);  // outdated
+  for (int i = 16; i <= 20; ++i) {  // in the map's second: before it is outdated, after it not
+    setFileTime(gameDir + "/" + mapName(i) + ".map", mapTime, 500'000'000);
+    writeCompiled(i, mapTime, i <= 18 ? 200'000'000 : 800'000'000);
+  }
   ASSERT_TRUE(startUp());
   EXPECT_EQ(runKeys({keyF3}), 4u);
-  EXPECT_EQ(compileLog(), logOf(11, 25));
+  std::vector<std::string> expected = logOf(11, 18);
+  for (const std::string& line : logOf(21, 25)) expected.push_back(line);
+  EXPECT_EQ(compileLog(), expected);
 }
 
 TEST_F(BatchTest, F3WithEverythingUpToDateStillRunsThreePasses) {

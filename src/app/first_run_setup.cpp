@@ -33,16 +33,7 @@ bool noticePass() {
 // replaced, never written through.
 static void writeSettings(const Settings& settings) {
   const OpenDir startDir(".");
-  removeLeftovers(startDir, settingsFileName);
-  Replacement replacement;
-  if (!startReplacement(replacement, startDir, settingsFileName, 0666)) return;
-  writeLine(replacement.out, settings.compilerDir);
-  writeLine(replacement.out, settings.levelDir);
-  if (finishContent(replacement, nullptr)) {
-    putInPlace(replacement);
-  } else {
-    abandon(replacement);
-  }
+  replaceWithLines(startDir, settingsFileName, {settings.compilerDir, settings.levelDir}, 0666);
 }
 
 std::string homeExpanded(const std::string& line, const char* home) {

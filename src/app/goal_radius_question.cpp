@@ -9,7 +9,13 @@
 
 // The question over the command line; true for yes, with "a" meaning yes to every later map.
 static bool askToUpgrade(const std::string& mapPath, bool& upgradeAll) {
-  setColor(colorBlack, colorBlack, keepForeground);
+  // Alone on its rows and white on black, whatever the page showed there or the row before
+  // it was drawn in.
+  setColor(colorWhite, colorBlack, keepNone);
+  for (const int row : {questionRow, promptRow}) {
+    locate(row, 1);
+    printGlyphs(std::string(textColumns, ' '));
+  }
   locate(questionRow, 1);
   printTextAsGlyphs(wrapText("Old Tiltgreen goal radii detected for " + mapPath +
                                  ". Update 0.125 to 0.1375? (Y/N/All)",

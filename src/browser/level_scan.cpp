@@ -72,30 +72,36 @@ bool rowDrawn(uint32_t index, uint32_t selectedIndex, uint32_t previousCount, ui
          index - spanStart < maxDrawnRows;
 }
 
-LevelStatus levelStatusOf(bool compiledExists, double mapDate, double compiledDate,
-                          BatchKind batch) {
+bool compiledOlder(const LevelRow& row) {
+  if (row.compiledDate != row.mapDate) return row.compiledDate < row.mapDate;
+  return row.compiledTime < row.mapTime;
+}
+
+LevelStatus levelStatusOf(const LevelRow& row, BatchKind batch) {
   const bool compileAll = batch == BatchKind::All;
   const bool compileOutdated = batch == BatchKind::Outdated;
-  if (!compiledExists) {
+  if (!row.compiledExists) {
     return compileAll || compileOutdated ? LevelStatus::Compiling : LevelStatus::NeverCompiled;
   }
   if (compileAll) return LevelStatus::Updating;
-  if (compiledDate >= mapDate) return LevelStatus::UpToDate;
+  if (!compiledOlder(row)) return LevelStatus::UpToDate;
   return compileOutdated ? LevelStatus::Updating : LevelStatus::Outdated;
 }
 
 // The dates of every drawn row, then their counts, taken side by side for the maps whose caches
 // are not fresh.
 // The date of a name in dir, links followed as a path's would be; 0 when it has none.
-static double dateIn(const HeldDir& dir, const std::string& name, bool* regular = nullptr) {
+static FileDate dateIn(const HeldDir& dir, const std::string& name, bool* regular = nullptr) {
   struct stat info;
   const bool found = statAt(dir, name, info, true);
   if (regular != nullptr) *regular = found && S_ISREG(info.st_mode);
-  return found ? timeDateSerial(info.st_mtime) : 0;
+  return found ? fileDateOfTime(info.st_mtim) : FileDate{};
 }
 
 void lookAtCompiled(const HeldDir& dir, LevelRow& row) {
-  row.compiledDate = dateIn(dir, row.compiledName, &row.compiledExists);
+  const FileDate compiled = dateIn(dir, row.compiledName, &row.compiledExists);
+  row.compiledDate = compiled.serial;
+  row.compiledTime = compiled.nanoseconds;
 }
 
 // One look at each file of every drawn row, through the held directory, then their counts,
@@ -103,7 +109,9 @@ void lookAtCompiled(const HeldDir& dir, LevelRow& row) {
 static void readRows(std::vector<LevelRow>& rows, const HeldDir& dir,
                      const std::string& attribute) {
   for (LevelRow& row : rows) {
-    row.mapDate = dateIn(dir, row.mapFileName);
+    const FileDate map = dateIn(dir, row.mapFileName);
+    row.mapDate = map.serial;
+    row.mapTime = map.nanoseconds;
     lookAtCompiled(dir, row);
   }
   if (attribute.empty()) return;

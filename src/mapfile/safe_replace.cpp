@@ -234,3 +234,14 @@ bool backUpOpenFile(int fd, const struct stat& info, const OpenDir& dir,
   }
   return putInPlace(copy);
 }
+
+bool replaceWithLines(const OpenDir& dir, const std::string& name,
+                      const std::vector<std::string>& lines, mode_t mode) {
+  removeLeftovers(dir, name);
+  Replacement replacement;
+  if (!startReplacement(replacement, dir, name, mode)) return false;
+  for (const std::string& line : lines) writeLine(replacement.out, line);
+  if (finishContent(replacement, nullptr)) return putInPlace(replacement);
+  abandon(replacement);
+  return false;
+}

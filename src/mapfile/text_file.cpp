@@ -284,6 +284,14 @@ TextFile openInput(const std::string& path) {
   return openRegularInput(AT_FDCWD, path, 0);
 }
 
+TextFile openInputAt(int dirFd, const std::string& name) {
+  int fd;
+  do {
+    fd = ::openat(dirFd, name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  return adopt(fd, name, false);
+}
+
 TextFile openInputNoLink(const std::string& path) {
   return openRegularInput(AT_FDCWD, path, O_NOFOLLOW);
 }

@@ -26,6 +26,8 @@ struct TextFile {
 };
 
 TextFile openInput(const std::string& path);
+// As openInput, for name in the directory open as dirFd.
+TextFile openInputAt(int dirFd, const std::string& name);
 // As openInput, but a link at the path's last name is not followed: the file is not open.
 TextFile openInputNoLink(const std::string& path);
 // Never writes through a link nor cuts a file that has another name; created exclusively when new.

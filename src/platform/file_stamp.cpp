@@ -3,12 +3,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-static FileStamp stampIn(int dirFd, const std::string& name) {
+static FileStamp stampOf(const struct stat& status) {
   FileStamp stamp;
-  struct stat status;
-  if (fstatat(dirFd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(status.st_mode)) {
-    return stamp;
-  }
+  if (!S_ISREG(status.st_mode)) return stamp;
   stamp.regular = true;
   stamp.device = status.st_dev;
   stamp.inode = status.st_ino;
@@ -18,12 +15,24 @@ static FileStamp stampIn(int dirFd, const std::string& name) {
   return stamp;
 }
 
+// The file of that name in the directory, not through a link.
+static FileStamp stampIn(int dirFd, const std::string& name) {
+  struct stat status;
+  const bool found = fstatat(dirFd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
+  return found ? stampOf(status) : FileStamp{};
+}
+
 FileStamp fileStampOf(const std::string& path) {
   return stampIn(AT_FDCWD, path);
 }
 
 FileStamp fileStampAt(const HeldDir& dir, const std::string& name) {
   return dir.fd < 0 ? FileStamp{} : stampIn(dir.fd, name);
+}
+
+FileStamp targetStampOf(const std::string& path) {
+  struct stat status;
+  return stat(path.c_str(), &status) == 0 ? stampOf(status) : FileStamp{};
 }
 
 static bool sameTime(const struct timespec& a, const struct timespec& b) {
@@ -35,6 +44,12 @@ bool writtenSince(const FileStamp& before, const FileStamp& now) {
   if (!before.regular) return true;
   return before.device != now.device || before.inode != now.inode || before.size != now.size ||
          !sameTime(before.modified, now.modified) || !sameTime(before.changed, now.changed);
+}
+
+bool modifiedSince(const FileStamp& before, const FileStamp& now) {
+  if (before.regular != now.regular) return true;
+  return before.device != now.device || before.inode != now.inode || before.size != now.size ||
+         !sameTime(before.modified, now.modified);
 }
 
 static bool setSecondsIn(int dirFd, const std::string& name, time_t seconds) {
