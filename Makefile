@@ -4,16 +4,29 @@ BUILD := build/$(PRESET)
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps configure build test unit sanitize asan tsan fuzz run package clean
+PREFIX ?= /usr/local
+DESTDIR ?=
+
+.PHONY: all deps deps-build configure build test unit sanitize asan tsan fuzz run package \
+	install uninstall clean
 
 all: build
 
 deps:
-	@scripts/install-deps
+	@scripts/install-deps test
+
+deps-build:
+	@scripts/install-deps build
 
 # Configures a preset's build directory once; later builds re-run CMake only when needed.
 configure-%: deps
 	@[ -f build/$*/build.ninja ] || cmake --preset $* >/dev/null
+
+# The package build needs only what the program needs: no test tool chain.
+configure-package: build/package/build.ninja
+	@:
+build/package/build.ninja: | deps-build
+	cmake --preset package >/dev/null
 
 build: configure-$(PRESET)
 	cmake --build $(BUILD)
@@ -41,10 +54,22 @@ run: build
 	scripts/make-demo $(BUILD) build/demo
 	cd build/demo && exec ../../$(BUILD)/bakeUI
 
-# The Debian package from a release build: build/release/bakeui_<version>_<arch>.deb.
-package: configure-release
-	cmake --build build/release
-	cd build/release && cpack -G DEB
+# The Debian package, hardened and repeatable: build/package/bakeui_<version>_<arch>.deb.
+package: configure-package
+	cmake --build build/package
+	cd build/package && cpack -G DEB
+
+# The same build installed into $(DESTDIR)$(PREFIX), and every file of it removed again. The
+# install test points INSTALL_BUILD at a build of its own.
+INSTALL_BUILD ?= build/package
+install: $(INSTALL_BUILD)/build.ninja
+	cmake --build $(INSTALL_BUILD)
+	DESTDIR="$(DESTDIR)" cmake --install $(INSTALL_BUILD) --prefix "$(PREFIX)"
+
+uninstall: $(INSTALL_BUILD)/build.ninja
+	cmake --build $(INSTALL_BUILD)
+	DESTDIR="$(DESTDIR)" cmake -DBUILD_DIR=$(INSTALL_BUILD) -DPREFIX="$(PREFIX)" \
+	  -P cmake/uninstall.cmake
 
 clean:
 	rm -rf build

@@ -50,15 +50,20 @@ inline void writeWhole(const std::string& path, const std::string& content) {
   }
 }
 
-// Entities with brushes of six planes each, a few of them holes with goal radii.
+// Entities with brushes of six planes each; a few are goals with the old radius, as many
+// teleporters with the same radius, and some goals already have the new one.
 inline std::string realisticMapText(size_t size) {
   std::mt19937 random(1);
   std::string text;
   text.reserve(size + 4096);
   auto number = [&] { return std::to_string(int(random() % 4096) - 2048); };
   while (text.size() < size) {
-    text += "{\n\"classname\" \"func_wall\"\n";
-    if (random() % 4 == 0) text += random() % 2 ? "\"radius\" \"0.125\"\n" : "\"radius\" \"0.2\"\n";
+    const unsigned kind = random() % 8;
+    const char* const classes[] = {"info_player_deathmatch", "target_teleporter",
+                                   "info_player_deathmatch"};
+    text += "{\n\"classname\" \"" + std::string(kind < 3 ? classes[kind] : "func_wall") + "\"\n";
+    if (kind < 2) text += "\"radius\" \"0.125\"\n";
+    if (kind == 2) text += "\"radius\" \"0.1375\"\n";
     text += "\"origin\" \"" + number() + " " + number() + " " + number() + "\"\n";
     for (int brush = 0; brush < 4; ++brush) {
       text += "{\n";

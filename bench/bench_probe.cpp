@@ -16,6 +16,9 @@
 //                                              output, the milliseconds to standard error
 //   bakeui_probe reset LEVELDIR                the same for Delete: LEVELDIR's attribute caches
 //                                              go, the milliseconds to standard error
+//   bakeui_probe keys LEVELDIR COUNT [ATTRIBUTE]  COUNT presses of Down and Up over LEVELDIR's
+//                                              page, then Escape: what a key costs, for
+//                                              strace -c or perf
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -64,7 +67,7 @@ static int usage() {
       "usage: bakeui_probe make-levels DIR COUNT | make-map FILE realistic|one-line |\n"
       "       pass DIR [ATTRIBUTE] | count FILE ATTRIBUTE | upgrade FILE | batch LEVELDIR [JOBS] "
       "|\n"
-      "       compile LEVELDIR | reset LEVELDIR\n",
+      "       compile LEVELDIR | reset LEVELDIR | keys LEVELDIR COUNT [ATTRIBUTE]\n",
       stderr);
   return 2;
 }
@@ -76,7 +79,8 @@ static int browserPassOver(const std::string& dir, const std::string& attribute)
   view.attribute = attribute;
   BrowserResult shown;
   drawHeader(attribute);
-  browserPass(view, shown, [](const std::string&, const LevelRow&) { return false; });
+  browserPass(view, shown,
+              [](const HeldDir&, const std::string&, const LevelRow&) { return false; });
   closeScreen();
   return shown.listedCount > 0 ? 0 : 1;
 }
@@ -95,6 +99,19 @@ static int commandOver(const std::string& levelDir, const Key& key, FILE* report
   const std::chrono::duration<double, std::milli> took =
       batchWindow.lastShown - batchWindow.keyQueued;
   std::fprintf(report, "%.3f\n", took.count());
+  return status;
+}
+
+// Down and Up in turn, so the page moves on every key yet stays over the same rows.
+static int keysOver(const std::string& levelDir, int count, const std::string& attribute) {
+  openSilentScreen();
+  app.compilerFound = true;
+  app.filter = levelDir + "/";
+  app.attribute = attribute;
+  for (int i = 0; i < count; ++i) window.script.push_back(i % 2 == 0 ? keyDown : keyUp);
+  window.script.push_back(keyEscape);
+  const int status = runCommandLoop();
+  closeScreen();
   return status;
 }
 
@@ -122,6 +139,8 @@ int main(int argc, char** argv) {
     return commandOver(path, keyEnter, stderr);
   } else if (command == "reset" && argc == 3) {
     return commandOver(path, keyDelete, stderr);
+  } else if (command == "keys" && (argc == 4 || argc == 5)) {
+    return keysOver(path, std::atoi(argv[3]), argc == 5 ? argv[4] : "");
   } else {
     return usage();
   }

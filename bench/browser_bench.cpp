@@ -58,7 +58,8 @@ static const std::string& levelDir(int maps) {
 static void onePass(BrowserView& view, BrowserResult& shown) {
   view.previousCount = shown.listedCount;
   drawHeader(view.attribute);
-  browserPass(view, shown, [](const std::string&, const LevelRow&) { return false; });
+  browserPass(view, shown,
+              [](const HeldDir&, const std::string&, const LevelRow&) { return false; });
 }
 
 static void BM_BrowserPass(benchmark::State& state) {

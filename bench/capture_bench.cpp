@@ -64,7 +64,7 @@ static void BM_CompilerFloodCaptured(benchmark::State& state) {
   size_t kept = 0;
   for (auto _ : state) {
     CapturedRun run;
-    run.copyFd = devNull;
+    run.copy.target = devNull;
     startCapturedRun(run, standin, {floodMap, "data"});
     finishCapturedRun(run);
     if (!runSucceeded(run)) state.SkipWithError(("the flood ended: " + runEndText(run)).c_str());

@@ -3,12 +3,18 @@
 // BAKE_STANDIN_LOG, BAKE_STANDIN_SLEEP_MS, BAKE_STANDIN_WAIT_FILE, BAKE_STANDIN_MODE,
 // BAKE_STANDIN_PID_FILE (the pids of the stand-in and of any child it leaves, one a line),
 // BAKE_STANDIN_FLOOD_BYTES, BAKE_STANDIN_BURN_MS (that much CPU time spent before the compile;
-// with BAKE_STANDIN_BURN_UNEVEN=1, 1 to 4 times as much by the map name's last digit).
-// Modes: crash (a signal), fail (exit 3), spew (5 MB), hang, stubborn (hangs through SIGTERM
-// too), orphan (leaves a child holding the output), family (leaves that child and hangs), both
-// (both streams, then exit 3), halfcrash (half a compiled file written in place, then a
-// signal), flood (BAKE_STANDIN_FLOOD_BYTES of messages, then the compile).
+// with BAKE_STANDIN_BURN_UNEVEN=1, 1 to 4 times as much by the map name's last digit),
+// BAKE_STANDIN_READ_MARK (made once the map is read; the compiled file is written when a test
+// has removed it again). Modes: crash (a signal), fail (exit 3), spew (5 MB), hang, stubborn
+// (hangs through SIGTERM too), orphan (leaves a child holding the output), family (leaves that
+// child and hangs), escape (leaves a child in a session of its own, then hangs), both (both
+// streams, then exit 3), halfcrash (half a compiled file written in place, then a signal),
+// flood (BAKE_STANDIN_FLOOD_BYTES of messages, then the compile), touch (the compile, then the
+// map's modification time set to now, as some compilers do). A map that names "mtrl/missing_"
+// compiles with a warning line.
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -16,6 +22,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <string_view>
 
 static std::string baseNameOf(const std::string& path) {
   const size_t slash = path.find_last_of('/');
@@ -64,6 +71,14 @@ static void waitIfAsked() {
   const char* path = getenv("BAKE_STANDIN_WAIT_FILE");
   if (path == nullptr || *path == '\0') return;
   for (int i = 0; i < 12000 && access(path, F_OK) != 0; ++i) usleep(10000);  // 2 minutes at most
+}
+
+// Tells a test that the map's text is read, then holds the run while the test saves the map.
+static void markReadIfAsked() {
+  const char* path = getenv("BAKE_STANDIN_READ_MARK");
+  if (path == nullptr || *path == '\0') return;
+  if (FILE* mark = fopen(path, "w")) fclose(mark);
+  for (int i = 0; i < 12000 && access(path, F_OK) == 0; ++i) usleep(10000);  // 2 minutes at most
 }
 
 // Unbuffered stderr would otherwise overtake stdout: both go out in the order written.
@@ -132,11 +147,23 @@ static void leaveChildHoldingOutput() {
   notePid(child);
 }
 
+// A child that leaves the stand-in's group and session, as a daemon would.
+static void leaveChildInOwnSession() {
+  const pid_t child = fork();
+  if (child == 0) {
+    setsid();
+    sleep(120);
+    _exit(0);
+  }
+  notePid(child);
+}
+
 struct MapShape {
   bool readable = false;
   bool balanced = false;
-  long entities = 0;  // blocks at depth 1
-  long brushes = 0;   // blocks at depth 2
+  long entities = 0;             // blocks at depth 1
+  long brushes = 0;              // blocks at depth 2
+  bool unknownMaterial = false;  // names "mtrl/missing_" (within one read), as a test's warning
 };
 
 // Streams the map counting its braces; braces inside a quoted text on one line do not count.
@@ -149,6 +176,9 @@ static MapShape readShape(const char* path) {
   bool quoted = false, underflow = false;
   size_t got;
   while ((got = fread(buffer, 1, sizeof buffer, map)) > 0) {
+    if (std::string_view(buffer, got).find("mtrl/missing_") != std::string_view::npos) {
+      shape.unknownMaterial = true;
+    }
     for (size_t i = 0; i < got; ++i) {
       const char c = buffer[i];
       if (c == '"') quoted = !quoted;
@@ -206,6 +236,10 @@ int main(int argc, char** argv) {
   if (modeName == "fail") return 3;
   if (modeName == "hang" || modeName == "stubborn") hang(modeName == "stubborn");
   if (modeName == "orphan" || modeName == "family") leaveChildHoldingOutput();
+  if (modeName == "escape") {
+    leaveChildInOwnSession();
+    hang(false);
+  }
   if (modeName == "family") {
     printf("bake.exe: loading %s\n", argv[2]);
     fflush(stdout);
@@ -225,6 +259,7 @@ int main(int argc, char** argv) {
 
   printf("bake.exe: compiling %s with data %s\n", map.c_str(), argv[2]);
   const MapShape shape = readShape(map.c_str());
+  markReadIfAsked();
   if (!shape.readable) {
     printf("bake.exe: cannot read %s\n", map.c_str());
     return 1;
@@ -236,11 +271,13 @@ int main(int argc, char** argv) {
   const bool hasMapEnding = map.size() > 4 && map.compare(map.size() - 4, 4, ".map") == 0;
   const std::string target = (hasMapEnding ? map.substr(0, map.size() - 4) : map) + ".sol";
   printf("bake.exe: %ld entities, %ld brushes\n", shape.entities, shape.brushes);
+  if (shape.unknownMaterial) printf("bake.exe: warning: unknown material in %s\n", map.c_str());
   if (modeName == "halfcrash") writeHalfAndCrash(target);
   if (!writeCompiled(target, map, shape)) {
     printf("bake.exe: cannot write %s\n", target.c_str());
     return 1;
   }
   printf("bake.exe: wrote %s\n", target.c_str());
+  if (modeName == "touch") utimensat(AT_FDCWD, map.c_str(), nullptr, 0);
   return 0;
 }

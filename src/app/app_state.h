@@ -2,11 +2,13 @@
 // global state: each part of the program reads and writes only the fields it owns.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "app/compile_record.h"
 #include "app/watching.h"
 #include "browser/level_scan.h"
+#include "mapfile/safe_replace.h"
 #include "platform/keyboard.h"
 
 // In the start directory: the compiler directory and the level directory, one a line.
@@ -27,6 +29,7 @@ struct Batch {
 
 struct AppState {
   Settings settings;
+  std::shared_ptr<const OpenDir> startDir;  // held from start-up on: play.ini is read there
   bool compilerFound = false;
   std::string filter;
   std::string filterDir;  // the filter up to and including its last "/" or "\"
@@ -36,6 +39,7 @@ struct AppState {
   uint32_t listedCount = 0;
   uint32_t previousCount = 0;
   std::string selectedPath;
+  HeldDir shownDir;  // the filter's directory as the last pass showed it: commands act on it
   bool mayCompile = false;
   std::string selectionMessage;
   Batch batch;

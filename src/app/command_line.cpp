@@ -6,6 +6,7 @@
 #include <sched.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <charconv>
 
 #ifndef BAKEUI_VERSION
@@ -14,7 +15,7 @@
 
 namespace {
 
-enum LongOnly { scaleOption = 1000, userConfigOption };
+enum LongOnly { scaleOption = 1000, userConfigOption, compileOption };
 
 const char* const shortOptions = "+:hVj::C:";  // "+": no reordering, so -j may look ahead
 
@@ -25,6 +26,7 @@ const option longOptions[] = {
     {"scale", required_argument, nullptr, scaleOption},
     {"directory", required_argument, nullptr, 'C'},
     {"user-config", no_argument, nullptr, userConfigOption},
+    {"compile", required_argument, nullptr, compileOption},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -79,6 +81,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
   CommandLine result;
   bool help = false;
   bool version = false;
+  bool compiling = false;
   optind = 0;  // glibc's full reset, so every call parses afresh
   opterr = 0;  // the messages are ours, one line each
   for (;;) {
@@ -97,8 +100,11 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
         break;
       case 'j': {
         const char* value = optarg;
-        // bakeUI takes no plain arguments, so one after a bare -j can only be its value.
-        if (value == nullptr && optind < argc && argv[optind][0] != '-') value = argv[optind++];
+        // Only --compile takes a plain argument (its prefix), so otherwise one after a bare -j
+        // can only be its value.
+        const bool mayBeValue = optind < argc && argv[optind][0] != '-' &&
+                                (!compiling || std::isdigit((unsigned char)argv[optind][0]));
+        if (value == nullptr && mayBeValue) value = argv[optind++];
         if (value == nullptr) {
           result.jobs = usableCores();
         } else if (!parseCount(value, maxJobs, result.jobs)) {
@@ -118,6 +124,14 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
       case userConfigOption:
         result.userConfig = true;
         break;
+      case compileOption:
+        if (std::string(optarg) != "outdated" && std::string(optarg) != "all") {
+          return badValue("--compile", optarg, "outdated or all");
+        }
+        compiling = true;
+        result.compile =
+            std::string(optarg) == "all" ? CompileChoice::All : CompileChoice::Outdated;
+        break;
       case ':':
         return refuse("option '" + optionAsTyped(current, optopt) + "' needs a value");
       default:
@@ -127,6 +141,10 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
         return refuse("unknown option '" + optionAsTyped(current, optopt) + "'");
     }
   }
+  if (compiling && optind < argc) {
+    result.prefix = argv[optind++];
+    result.prefixGiven = true;
+  }
   if (optind < argc) return refuse("unexpected argument '" + std::string(argv[optind]) + "'");
   if (!result.directory.empty() && result.userConfig) {
     return refuse("--directory and --user-config name two start directories");
@@ -135,15 +153,25 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
     result.action = CommandLineAction::ShowHelp;
   else if (version)
     result.action = CommandLineAction::ShowVersion;
+  else if (compiling)
+    result.action = CommandLineAction::Compile;
   return result;
 }
 
 std::string versionText() {
-  return std::string("bakeUI ") + BAKEUI_VERSION + "\n";
+  return std::string("bakeUI ") + BAKEUI_VERSION +
+         "\n"
+         "Copyright (C) 2026 the bakeUI authors.\n"
+         "License MIT: <https://opensource.org/licenses/MIT>.\n"
+         "This is free software: you are free to change and redistribute it.\n"
+         "There is NO WARRANTY, to the extent permitted by law.\n"
+         "The screen font: the Ultimate Oldschool PC Font Pack by VileR, under CC BY-SA 4.0\n"
+         "<https://creativecommons.org/licenses/by-sa/4.0/>.\n";
 }
 
 std::string usageText() {
   return R"(Usage: bakeUI [OPTION]...
+  or:  bakeUI [-j N] [-C DIR | --user-config] --compile outdated|all [PREFIX]
 Lists the .map levels under a path prefix, shows which are up to date and
 compiles them with the game's map compiler bake.exe, in an 800 x 600 window.
 
@@ -153,6 +181,11 @@ compiles them with the game's map compiler bake.exe, in an 800 x 600 window.
   -C, --directory=DIR  start as if started in DIR
       --user-config    start in $XDG_CONFIG_HOME/bakeUI (~/.config/bakeUI),
                        made on first use; the menu entry starts bakeUI so
+      --compile=WHICH  no window: compile the outdated (or all) levels under
+                       PREFIX (default: the level directory) and its
+                       subdirectories; one line per compile on standard
+                       output, the compiler's output on standard error; exit
+                       status 0 when all succeeded, 1 when any failed
   -h, --help           show this help and leave
   -V, --version        show the version and leave
 
@@ -161,12 +194,17 @@ Down, Page Up and Page Down select; Enter compiles the selected level, F2
 every shown level, F3 only the outdated ones; Ctrl+C stops a compile; F6
 watches, compiling a shown level when its map is saved; F4 counts an
 attribute across the shown maps; Delete resets their attribute cache; F5
-shows what the compiler said; F1 lists the keys; F12 saves the screen as
-shot.bmp; Escape leaves.
+shows what the compiler said; F7 plays the selected level (compiling it first
+when it is not up to date); F8 compiles every outdated level under the
+filter's directory and its subdirectories; F1 lists the keys; F12 saves the
+screen as shot.bmp; Escape leaves.
 
 bakeUI.ini (the compiler and level directories) and FS.ini (present: full
 screen) are read from the start directory: the one bakeUI was started in, DIR,
 or the --user-config directory. The first-run set-up writes bakeUI.ini there.
 The compiler runs in the compiler directory as: bake.exe <map> data
+play.ini, beside bakeUI.ini, holds the game's command for F7, one line:
+program and arguments, double quotes grouping, {} the compiled level's full
+path (added at the end when missing), e.g.: /usr/games/tiltworld --level {}
 )";
 }

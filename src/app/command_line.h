@@ -3,7 +3,10 @@
 #include <string>
 #include <vector>
 
-enum class CommandLineAction { Run, ShowHelp, ShowVersion, Refuse };
+enum class CommandLineAction { Run, ShowHelp, ShowVersion, Refuse, Compile };
+
+// --compile: which levels a run without a window compiles.
+enum class CompileChoice { Outdated, All };
 
 inline constexpr int maxJobs = 256;
 inline constexpr int maxScale = 8;
@@ -14,14 +17,17 @@ struct CommandLine {
   int scale = 1;            // whole factor the 800 x 600 window is drawn at
   std::string directory;    // -C: start as if started here; empty: where the process started
   bool userConfig = false;  // --user-config: start in $XDG_CONFIG_HOME/bakeUI
-  std::string error;        // Refuse: the one line for standard error, with "try --help"
+  CompileChoice compile = CompileChoice::Outdated;  // Compile: which levels
+  std::string prefix;  // Compile: the path prefix given; empty: the level directory
+  bool prefixGiven = false;
+  std::string error;  // Refuse: the one line for standard error, with "try --help"
 };
 
 // args[0] is the program's name; plain "bakeUI" gives the defaults and Run.
 CommandLine parseCommandLine(const std::vector<std::string>& args);
 
 std::string usageText();
-std::string versionText();  // "bakeUI <version>" with a line end
+std::string versionText();  // "bakeUI <version>", then the copyright and licence lines
 
 // The cores this process may run on, at least 1 and at most maxJobs.
 int usableCores();

@@ -124,7 +124,13 @@ TEST(CommandLineTest, ParsingLeavesTheCallersArgumentsAlone) {
 }
 
 TEST(CommandLineTest, VersionAndUsageTexts) {
-  EXPECT_EQ(versionText(), "bakeUI 0.15\n");
+  const std::string version = versionText();
+  EXPECT_EQ(version.substr(0, version.find('\n')), std::string("bakeUI ") + BAKEUI_VERSION);
+  for (const char* line :
+       {"\nCopyright (C) 2026 the bakeUI authors.\n", "\nLicense MIT: ",
+        "\nThere is NO WARRANTY, to the extent permitted by law.\n", "CC BY-SA 4.0"}) {
+    EXPECT_NE(version.find(line), std::string::npos) << line;
+  }
   const std::string usage = usageText();
   for (const char* part :
        {"--jobs", "-j", "--scale", "--directory", "-C", "--user-config", "--help", "--version",
@@ -145,4 +151,35 @@ TEST(CommandLineTest, UsableCoresIsAtLeastOne) {
   const int cores = usableCores();
   EXPECT_GE(cores, 1);
   EXPECT_LE(cores, maxJobs);
+}
+
+TEST(CommandLineTest, CompileTakesWhichAndAnOptionalPrefix) {
+  const struct {
+    std::vector<std::string> args;
+    CompileChoice choice;
+    std::string prefix;
+    bool prefixGiven;
+    int jobs;
+  } cases[] = {
+      {{"--compile", "outdated"}, CompileChoice::Outdated, "", false, 1},
+      {{"--compile=all", "levels/holes/"}, CompileChoice::All, "levels/holes/", true, 1},
+      {{"--compile", "all", "-j", "4", "levels/"}, CompileChoice::All, "levels/", true, 4},
+      {{"--compile", "all", "-j", "levels/"}, CompileChoice::All, "levels/", true, usableCores()},
+      {{"-C", "/tmp", "--compile", "outdated", "x"}, CompileChoice::Outdated, "x", true, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(joined(c.args));
+    const CommandLine line = parse(c.args);
+    EXPECT_EQ(line.action, CommandLineAction::Compile) << line.error;
+    EXPECT_EQ(line.compile, c.choice);
+    EXPECT_EQ(line.prefix, c.prefix);
+    EXPECT_EQ(line.prefixGiven, c.prefixGiven);
+    EXPECT_EQ(line.jobs, c.jobs);
+  }
+  EXPECT_EQ(parse({"--compile", "some"}).error,
+            "bakeUI: bad value 'some' for --compile (outdated or all); try --help");
+  EXPECT_EQ(parse({"--compile"}).error, "bakeUI: option '--compile' needs a value; try --help");
+  EXPECT_EQ(parse({"--compile", "all", "a/", "b/"}).error,
+            "bakeUI: unexpected argument 'b/'; try --help");
+  EXPECT_EQ(parse({"levels/"}).error, "bakeUI: unexpected argument 'levels/'; try --help");
 }

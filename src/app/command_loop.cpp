@@ -1,17 +1,19 @@
 #include "app/command_loop.h"
 
 #include <algorithm>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "app/app_state.h"
+#include "app/cache_reset.h"
 #include "app/compiling.h"
 #include "app/first_run_setup.h"
 #include "app/key_list.h"
 #include "app/output_view.h"
+#include "app/play_level.h"
 #include "browser/level_scan.h"
+#include "browser/level_sets.h"
 #include "browser/screen_layout.h"
 #include "mapfile/text_file.h"
 #include "platform/file_listing.h"
@@ -31,13 +33,15 @@ int runCommandLoop() {
 
 // The browser reads a view of the state and reports what it found back into it.
 static void browserPassOnAppState() {
-  const BrowserView view{app.filter,     app.attribute,        app.selectedIndex, app.previousCount,
-                         app.batch.kind, app.compiles.outcome, app.watching.on};
-  BrowserResult shown{0, app.selectedPath, app.selectionMessage, app.mayCompile};
-  const auto step = [](const std::string& mapPath, const LevelRow& row) {
-    return batchStep(mapPath, row) || watchStep(mapPath, row);
+  const BrowserView view{
+      app.filter,     app.attribute,        app.selectedIndex,         app.previousCount,
+      app.batch.kind, app.compiles.outcome, app.compiles.outcomeColor, app.watching.on};
+  BrowserResult shown{0, app.selectedPath, app.selectionMessage, app.mayCompile, HeldDir{}};
+  const auto step = [](const HeldDir& dir, const std::string& mapPath, const LevelRow& row) {
+    return batchStep(dir, mapPath, row) || watchStep(dir, mapPath, row);
   };
   browserPass(view, shown, step, planBatch);
+  app.shownDir = std::move(shown.dir);
   app.listedCount = shown.listedCount;
   app.selectedPath = shown.selectedPath;
   app.selectionMessage = shown.selectionMessage;
@@ -92,43 +96,10 @@ static void askForAttribute() {
   setPages(1, 0);
 }
 
-// The map base names a hidden ".dat" would be the cache of: "." + base + "-" + attribute +
-// ".dat", where base and attribute may both hold dashes.
-static std::vector<std::string> possibleBases(const std::string& name) {
-  std::vector<std::string> bases;
-  if (name.size() < 7 || name[0] != '.' || !name.ends_with(".dat")) return bases;
-  const std::string middle = name.substr(1, name.size() - 5);
-  for (size_t dash = middle.find('-'); dash != std::string::npos;
-       dash = middle.find('-', dash + 1)) {
-    if (dash + 1 < middle.size()) bases.push_back(middle.substr(0, dash));
-  }
-  return bases;
-}
-
-// Deletes the attribute caches of the maps in the filter's directory; another program's hidden
-// ".dat" files there are not ours to delete. Only the candidates are held, never the names of
-// all the maps: a directory of a million costs no more memory than one of ten.
-static void resetAttributeCache() {
+// F8: the whole tree under the filter's directory, as one batch.
+static void compileEveryOutdated() {
   app.filterDir = filterDirOf(app.filter);
-  std::vector<std::pair<std::string, std::vector<std::string>>> candidates;
-  std::set<std::string> wanted;  // every base a candidate may stand for
-  for (std::string name = listFiles(app.filter + ".*.dat", HiddenFiles::Include); !name.empty();
-       name = listFiles("", HiddenFiles::Include)) {
-    std::vector<std::string> bases = possibleBases(name);
-    if (bases.empty()) continue;
-    wanted.insert(bases.begin(), bases.end());
-    candidates.emplace_back(std::move(name), std::move(bases));
-  }
-  if (candidates.empty()) return;
-  std::set<std::string> mapped;  // the wanted bases that a listed map has
-  forEachListedName(app.filterDir + "*.map", HiddenFiles::Skip, [&](std::string_view name) {
-    const std::string base(name.substr(0, name.size() - 4));
-    if (wanted.contains(base)) mapped.insert(base);
-  });
-  for (const auto& [name, bases] : candidates) {
-    const auto hasMap = [&](const std::string& base) { return mapped.contains(base); };
-    if (std::any_of(bases.begin(), bases.end(), hasMap)) deleteFile(app.filterDir + name);
-  }
+  compileMapList(mapsUnder(app.filterDir, app.filter.substr(app.filterDir.size()), true));
 }
 
 static void clampToListed() {
@@ -143,7 +114,7 @@ bool dispatchKey() {
   } else if (key == keyF4) {
     askForAttribute();
   } else if (key == keyDelete) {
-    resetAttributeCache();
+    return resetAttributeCache();
   } else if (key == keyUp && app.selectedIndex > 1) {
     --app.selectedIndex;
   } else if (key == keyDown) {
@@ -170,6 +141,11 @@ bool dispatchKey() {
     return showKeyList();
   } else if (key == keyF12) {
     saveScreenshot("shot.bmp");
+  } else if (key == keyF7) {
+    return playSelected();
+  } else if (key == keyF8) {
+    compileEveryOutdated();
+    return app.compiles.quitAsked;
   } else if (key == keyF6) {
     app.watching.on ? stopWatching(app.watching) : startWatching(app.watching);
   } else if (key == keyEscape && app.watching.on) {

@@ -96,6 +96,7 @@ TEST_F(CommandTableTest, EnterCompilesOnlyWhenTheRowAllowsIt) {
   installCompiler(startDir);
   writeFile("a b.map", "{\n}\n");
   app.selectedPath = "a b.map";
+  app.shownDir = holdDirectory("");  // as the pass that drew the row left it
   app.lastKey = keyEnter;
   app.mayCompile = false;
   EXPECT_FALSE(dispatchKey());
@@ -288,4 +289,128 @@ TEST_F(CommandLoopTest, ABatchStartsWithoutAnAllAnswerAndLeavesNoneBehind) {
   EXPECT_EQ(window.presented.size() - before, 4u);  // the key's pass and the batch's three
   EXPECT_EQ(app.batch.kind, BatchKind::None);
   EXPECT_FALSE(app.batch.upgradeAll);
+}
+
+// Delete over many caches stops at Ctrl+C: what it removed is gone, the rest stays, and
+// nothing but caches of listed maps was touched.
+TEST_F(CommandTableTest, DeleteStopsAtCtrlCWithTheRestLeft) {
+  constexpr int maps = 2000;
+  std::filesystem::create_directory("levels");
+  for (int i = 0; i < maps; ++i) {
+    const std::string base = "levels/m" + std::to_string(i);
+    writeFile(base + ".map", "{\n}\n");
+    writeFile("levels/.m" + std::to_string(i) + "-radius.dat", "3\r\n");
+  }
+  writeFile("levels/.other-radius.dat", "3\r\n");  // no map of that name: not ours
+  app.filter = "levels/";
+  app.lastKey = keyDelete;
+  queueKey(keyCtrlC);
+  EXPECT_FALSE(dispatchKey());
+  int left = 0;
+  for (int i = 0; i < maps; ++i) {
+    left += pathExists("levels/.m" + std::to_string(i) + "-radius.dat") ? 1 : 0;
+    ASSERT_TRUE(pathExists("levels/m" + std::to_string(i) + ".map"));
+  }
+  EXPECT_GT(left, 0);
+  EXPECT_LT(left, maps);
+  EXPECT_TRUE(pathExists("levels/.other-radius.dat"));
+  // Without a stop the next Delete takes the rest.
+  EXPECT_FALSE(dispatchKey());
+  for (int i = 0; i < maps; ++i)
+    EXPECT_FALSE(pathExists("levels/.m" + std::to_string(i) + "-radius.dat"));
+}
+
+// Enter acts on the directory the page showed: swapped for another since, nothing is compiled.
+TEST_F(CommandTableTest, EnterDoesNotCompileInADirectorySwappedSinceThePage) {
+  installCompiler(startDir);
+  std::filesystem::create_directories("levels");
+  std::filesystem::create_directories("elsewhere");
+  writeFile("levels/a.map", "{\n}\n");
+  writeFile("elsewhere/a.map", "{\n}\n");
+  app.filter = "levels/";
+  app.filterDir = "levels/";
+  app.selectedPath = "levels/a.map";
+  app.shownDir = holdDirectory("levels/");
+  app.mayCompile = true;
+  std::filesystem::rename("levels", "shown");
+  ASSERT_EQ(symlink("elsewhere", "levels"), 0);
+  app.lastKey = keyEnter;
+  EXPECT_FALSE(dispatchKey());
+  EXPECT_TRUE(compileLog().empty());
+  EXPECT_FALSE(pathExists("elsewhere/a.sol"));
+  EXPECT_NE(app.compiles.outcome.find("no longer leads to the directory shown"), std::string::npos)
+      << app.compiles.outcome;
+}
+
+// A failed compile's line and the watching line are drawn in colour on row 37: the question
+// and the F4 prompt that follow them stand alone on their rows, white on black.
+struct PromptAfterBottomLineTest : AppTest {
+  std::string question =
+      "Old Tiltgreen goal radii detected for ./hole.map. Update 0.125 to 0.1375? (Y/N/All)";
+  std::string prompt = "Which attribute do you wish to check across your maps? x";
+
+  void SetUp() override {
+    AppTest::SetUp();
+    configure("./");
+    // A goal with the old radius, then an entity never closed: its compile fails.
+    writeFile(gameDir + "/hole.map",
+              "{\n\"classname\" \"info_player_deathmatch\"\n\"radius\" \"0.125\"\n}\n{\n");
+  }
+  void run(std::initializer_list<Key> keys) {
+    window.script.insert(window.script.end(), keys);
+    ASSERT_TRUE(startUp());
+    EXPECT_EQ(runCommandLoop(), 0);
+  }
+  // The last page shown whose row begins with the text.
+  const std::vector<uint32_t>* lastPageWith(int row, const std::string& text) const {
+    for (auto page = window.presented.rbegin(); page != window.presented.rend(); ++page) {
+      if (trimmedRow(*page, row).rfind(text, 0) == 0) return &*page;
+    }
+    return nullptr;
+  }
+  void expectWhiteOnBlack(const std::vector<uint32_t>& page, int row, int lastColumn) {
+    for (int column = 1; column <= lastColumn; ++column) {
+      uint32_t foreground = 0, background = 0;
+      cellColors(page, row, column, foreground, background);
+      if (pageRowText(page, row)[size_t(column - 1)] == ' ') foreground = colorWhite;
+      if (foreground == colorWhite && background == colorBlack) continue;
+      ADD_FAILURE() << "row " << row << " column " << column << ": " << std::hex << foreground
+                    << " on " << background;
+      return;
+    }
+  }
+  void expectQuestionAlone() {
+    const std::vector<uint32_t>* page = lastPageWith(36, question);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(trimmedRow(*page, 36), question);
+    EXPECT_EQ(trimmedRow(*page, 37), "");
+    expectWhiteOnBlack(*page, 36, int(question.size()));
+  }
+  void expectPromptAlone() {
+    const std::vector<uint32_t>* page = lastPageWith(37, prompt);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(trimmedRow(*page, 37), prompt);
+    expectWhiteOnBlack(*page, 37, textColumns);
+  }
+};
+
+TEST_F(PromptAfterBottomLineTest, QuestionAfterAFailedCompile) {
+  run({keyEnter, "n", keyEnter, "n", keyEscape});
+  ASSERT_EQ(compileLog().size(), 2u);
+  expectQuestionAlone();
+}
+
+TEST_F(PromptAfterBottomLineTest, AttributePromptAfterAFailedCompile) {
+  run({keyEnter, "n", keyF4, "x", keyEnter, keyEscape});
+  expectPromptAlone();
+}
+
+TEST_F(PromptAfterBottomLineTest, QuestionWhileWatching) {
+  run({keyF6, keyEnter, "n", keyEscape, keyEscape});
+  expectQuestionAlone();
+}
+
+TEST_F(PromptAfterBottomLineTest, AttributePromptWhileWatching) {
+  run({keyF6, keyF4, "x", keyEnter, keyEscape, keyEscape});
+  expectPromptAlone();
 }

@@ -251,7 +251,8 @@ TEST_F(CompileOutputTest, ABatchTellsHowManyFailedAndF1ListsTheKeys) {
 // compile, though the compile after it went well.
 TEST_F(CompileOutputTest, AnUpgradeThatCouldNotBeMadeIsReported) {
   const std::string name = std::string(236, 'm');  // no room left for the upgrade's temp name
-  writeFile(gameDir + "/" + name + ".map", "{\n\"radius\" \"0.125\"\n}\n", mapTime);
+  writeFile(gameDir + "/" + name + ".map",
+            "{\n\"classname\" \"info_player_deathmatch\"\n\"radius\" \"0.125\"\n}\n", mapTime);
   start("");
   HangGuard guard(60);
   {

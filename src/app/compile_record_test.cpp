@@ -13,6 +13,12 @@ static CompileRecord ended(const std::string& path, RunEnd end, int code) {
   return record;
 }
 
+static CompileRecord warned(const std::string& path, RunEnd end, int code, size_t warnings) {
+  CompileRecord record = ended(path, end, code);
+  record.warnings = warnings;
+  return record;
+}
+
 TEST(CompileRecord, TheOutcomeLineNamesTheMapTheCauseAndF5) {
   const std::string longPath = "levels/" + std::string(90, 'd') + "/broken_bridge.map";
   const std::string ue = "\xc3\xbc";  // two bytes, one cell
@@ -38,6 +44,21 @@ TEST(CompileRecord, TheOutcomeLineNamesTheMapTheCauseAndF5) {
         ended("c.map", RunEnd::Stopped, 0)},
        "2 of 3 compiles failed  <F5> Show output"},
       {{ended("a.map", RunEnd::Exited, 0), ended("b.map", RunEnd::Exited, 0)}, ""},
+      // Warnings: told after a success, and after failures in a batch; a failed compile's own
+      // trouble lines are its failure's, not warnings.
+      {{warned("levels/a.map", RunEnd::Exited, 0, 3)},
+       "Compiled with warnings: levels/a.map  <F5> Show output"},
+      {{warned("levels/a.map", RunEnd::Exited, 1, 3)},
+       "Compile failed: levels/a.map (exit status 1)  <F5> Show output"},
+      {{warned("a.map", RunEnd::Exited, 0, 1), ended("b.map", RunEnd::Exited, 0),
+        warned("c.map", RunEnd::Exited, 0, 9)},
+       "3 compiled; 2 of 3 compiles printed warnings  <F5> Show output"},
+      {{warned("a.map", RunEnd::Exited, 0, 1), warned("b.map", RunEnd::Exited, 2, 4),
+        ended("c.map", RunEnd::Exited, 0)},
+       "1 of 3 compiles failed; 1 of 3 compiles printed warnings  <F5> Show output"},
+      {{warned(longPath, RunEnd::Exited, 0, 2)},
+       "Compiled with warnings: ..." + longPath.substr(longPath.size() - 55) +
+           "  <F5> Show output"},
       // A UTF-8 path takes a cell per character and is cut between characters.
       {{ended("levels/h\xc3\xb6hle.map", RunEnd::Exited, 1)},
        "Compile failed: levels/h\xc3\xb6hle.map (exit status 1)  <F5> Show output"},
@@ -46,6 +67,45 @@ TEST(CompileRecord, TheOutcomeLineNamesTheMapTheCauseAndF5) {
   };
   for (const Case& c : cases) {
     const std::string line = compileOutcomeLine(c.records, 100);
+    EXPECT_EQ(line, c.line);
+    EXPECT_LE(cellCount(line), 100u);
+  }
+}
+
+// An upgrade that could not be made is told whether or not the compiles failed too.
+TEST(CompileRecord, TheCommandOutcomeTellsAFailedUpgradeBesideFailedCompiles) {
+  const std::string why = "disk full or read-only?";
+  const std::string longPath = "levels/" + std::string(90, 'd') + "/hole.map";
+  struct Case {
+    CompileRecords records;
+    std::string upgradeFailedMap;
+    std::string line;
+  };
+  const Case cases[] = {
+      {{ended("levels/a.map", RunEnd::Exited, 0)}, "", ""},
+      {{ended("levels/a.map", RunEnd::Exited, 1)},
+       "",
+       "Compile failed: levels/a.map (exit status 1)  <F5> Show output"},
+      {{ended("levels/a.map", RunEnd::Exited, 0)},
+       "levels/a.map",
+       "Goal radius upgrade failed: levels/a.map (" + why + ")"},
+      {{ended("a.map", RunEnd::Exited, 1)},
+       "a.map",
+       "Compile failed: a.map (exit status 1), its upgrade too (" + why + ")  <F5> Show output"},
+      {{ended(longPath, RunEnd::Exited, 1)},
+       longPath,
+       "Compile failed: ..." + longPath.substr(longPath.size() - 4) +
+           " (exit status 1), its upgrade too (" + why + ")  <F5> Show output"},
+      {{ended("a.map", RunEnd::Exited, 0), ended("b.map", RunEnd::Exited, 2)},
+       "a.map",
+       "1 of 2 compiles failed, and the upgrade of a.map (" + why + ")  <F5> Show output"},
+  };
+  for (const Case& c : cases) {
+    CompileSession session;
+    session.records = c.records;
+    session.upgradeFailedMap = c.upgradeFailedMap;
+    session.upgradeFailedWhy = c.upgradeFailedMap.empty() ? "" : why;
+    const std::string line = commandOutcomeLine(session, 100);
     EXPECT_EQ(line, c.line);
     EXPECT_LE(cellCount(line), 100u);
   }

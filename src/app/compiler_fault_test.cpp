@@ -92,3 +92,37 @@ TEST_F(CompilerFaultTest, FaultsOfTheCompilerLoseNothingAndTheLoopGoesOn) {
   }
   unsetenv("BAKE_STANDIN_PID_FILE");
 }
+
+// A standard output no one reads (a pipe into a pager left alone, a stopped terminal) once held
+// the compile, and every key with it, in a write.
+TEST_F(CompilerFaultTest, AStandardOutputNoOneReadsHoldsNothingUp) {
+  configure("./");
+  writeFile(gameDir + "/a.map", "{\n\"classname\" \"worldspawn\"\n}\n");
+  ASSERT_EQ(chdir(startDir.c_str()), 0);
+  resetAppState();
+  ASSERT_TRUE(startUp());
+  const std::string fifo = root + "/stdout.fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const int unread = open(fifo.c_str(), O_RDWR | O_CLOEXEC);  // a reader that never reads
+  ASSERT_GE(unread, 0);
+  setenv("BAKE_STANDIN_MODE", "spew", 1);  // 5 MB, far beyond what the FIFO holds
+  {
+    HangGuard guard(60);
+    std::fflush(stdout);
+    const int saved = dup(1);
+    dup2(unread, 1);
+    const bool ended = pass(keyEnter);
+    dup2(saved, 1);
+    close(saved);
+    EXPECT_FALSE(ended);
+  }
+  unsetenv("BAKE_STANDIN_MODE");
+  close(unread);
+  EXPECT_EQ(compileLog().size(), 1u);
+  EXPECT_EQ(app.compiles.records.size(), 1u);
+  EXPECT_GE(app.compiles.records[0].run.output.totalBytes, 5u << 20);
+  EXPECT_FALSE(pass("x"));
+  EXPECT_EQ(shownName(9), "a");
+  EXPECT_EQ(shownStatus(9), "Level up-to-date");
+  EXPECT_TRUE(pass(keyEscape));
+}

@@ -9,9 +9,12 @@
 #include "app/app_state.h"
 #include "app/goal_radius_question.h"
 #include "app/map_compiler.h"
+#include "app/output_rows.h"
 #include "browser/screen_layout.h"
 #include "mapfile/goal_radius.h"
+#include "mapfile/safe_replace.h"
 #include "platform/captured_run.h"
+#include "platform/content_hash.h"
 #include "platform/file_stamp.h"
 #include "platform/keyboard.h"
 #include "platform/text_screen.h"
@@ -30,8 +33,12 @@ void beginCompileCommand(uint32_t planned) {
 }
 
 void finishCompileCommand() {
-  app.compiles.outcome = compileOutcomeLine(app.compiles.records, size_t(textColumns));
-  if (app.compiles.outcome.empty()) app.compiles.outcome = app.compiles.upgradeFailure;
+  CompileSession& session = app.compiles;
+  session.outcome = commandOutcomeLine(session, size_t(textColumns));
+  const bool warningsOnly = !session.outcome.empty() && failedCompiles(session.records) == 0 &&
+                            session.upgradeFailedMap.empty();
+  session.outcomeColor = warningsOnly ? colorYellow : colorLightRed;
+  if (session.outcome.empty()) session.outcome = session.refused;
 }
 
 std::string compiledPathOf(const std::string& mapPath) {
@@ -64,8 +71,7 @@ std::string progressLine(const CompileSession& session, const CompileRecord& run
   return progressText(prefix, running, width);
 }
 
-// Row 37 of the page the user sees, whatever the pass is drawing on the other page meanwhile.
-static void showProgress(const std::string& line) {
+void showProgressLine(const std::string& line) {
   const int row = screen.cursorRow, column = screen.cursorColumn;
   const Color foreground = screen.foreground, background = screen.background;
   const int work = screen.workPage, visible = screen.visiblePage;
@@ -85,51 +91,83 @@ static bool takeStopKey() {
   return true;
 }
 
-// A failed compile must not leave a compiled file that looks newer than its map: one written
-// during the run gets a time before the map's (or its old time, if that was earlier still).
-static void keepFailedLevelOutdated(const CompileRecord& record, const FileStamp& before) {
-  const std::string compiledPath = compiledPathOf(record.mapPath);
-  if (!writtenSince(before, fileStampOf(compiledPath))) return;
-  struct stat map;
-  if (stat(record.mapPath.c_str(), &map) != 0) return;
-  time_t seconds = map.st_mtim.tv_sec - 1;
-  if (before.regular) seconds = std::min(seconds, before.modified.tv_sec);
-  setModifiedSeconds(compiledPath, seconds);
-}
-
-// A compile under way, with what its compiled file was before it.
-struct StartedCompile {
-  CompileRecord record;
-  FileStamp before;
-  bool ended = false;
+// A map as a command reaches it: by its name in the directory the page showed, held open; its
+// path is what the compiler is given.
+struct MapInDir {
+  const HeldDir& dir;
+  const std::string& path;
+  const std::string& name;
 };
 
-static StartedCompile startCompile(const std::string& mapPath) {
+// A failed compile must not leave a compiled file that looks newer than its map: one written
+// during the run gets a time before the map's (or its old time, if that was earlier still).
+static void keepFailedLevelOutdated(const StartedCompile& started) {
+  const std::string compiledName = compiledPathOf(started.mapName);
+  if (!writtenSince(started.before, fileStampAt(started.dir, compiledName))) return;
+  struct stat map;
+  if (!statAt(started.dir, started.mapName, map, true)) return;
+  time_t seconds = map.st_mtim.tv_sec - 1;
+  if (started.before.regular) seconds = std::min(seconds, started.before.modified.tv_sec);
+  setModifiedSecondsAt(started.dir, compiledName, seconds);
+}
+
+static StartedCompile startCompile(const MapInDir& map, int copyTarget = 1) {
   StartedCompile started;
-  started.record.mapPath = mapPath;
-  started.before = fileStampOf(compiledPathOf(mapPath));
-  startCapturedRun(started.record.run, compilerProgram, compilerArguments(mapPath));
+  started.record.mapPath = map.path;
+  started.dir = sameDirAgain(map.dir);
+  started.mapName = map.name;
+  started.before = fileStampAt(map.dir, compiledPathOf(map.name));
+  started.record.run.copy.target = copyTarget;
+  startCapturedRun(started.record.run, compilerProgram, compilerArguments(map.path));
   return started;
 }
 
+StartedCompile startCompile(const std::string& mapPath, int copyTarget) {
+  const MapInDir map{holdDirectory(directoryOf(mapPath)), mapPath, lastName(mapPath)};
+  return startCompile(map, copyTarget);
+}
+
+void settleCompile(StartedCompile& started) {
+  started.record.warnings = troubleLineCount(keptOutputText(started.record.run.output));
+  if (compileFailed(started.record)) keepFailedLevelOutdated(started);
+}
+
 static void recordCompile(StartedCompile& started) {
-  if (compileFailed(started.record)) keepFailedLevelOutdated(started.record, started.before);
+  settleCompile(started);
   app.compiles.records.push_back(std::move(started.record));
 }
 
-void runCompiler(const std::string& mapPath) {
-  StartedCompile started = startCompile(mapPath);
+// The compiler is given a path: it must still lead to the directory the page showed, or the
+// command would act on another one.
+static bool stillShown(const MapInDir& map) {
+  const std::string dirPath = map.path.substr(0, map.path.size() - map.name.size());
+  if (sameDirectory(holdDirectory(dirPath), map.dir)) return true;
+  beep();
+  if (app.compiles.refused.empty()) {
+    app.compiles.refused = "Not compiled: " + (dirPath.empty() ? "." : dirPath) +
+                           " no longer leads to the directory shown";
+  }
+  return false;
+}
+
+static void runCompiler(const MapInDir& map) {
+  StartedCompile started = startCompile(map);
   CapturedRun& run = started.record.run;
   auto nextProgress = run.started + firstProgress;
   while (!serviceCapturedRun(run)) {
     if (takeStopKey()) stopCapturedRun(run);
     if (Clock::now() >= nextProgress) {
-      showProgress(progressLine(app.compiles, started.record, size_t(textColumns)));
+      showProgressLine(progressLine(app.compiles, started.record, size_t(textColumns)));
       nextProgress = Clock::now() + progressEvery;
     }
     waitForCapturedRuns({&run}, keyCheckMs);
   }
   recordCompile(started);
+}
+
+void runCompiler(const std::string& mapPath) {
+  const std::string name = lastName(mapPath);
+  runCompiler({holdDirectory(directoryOf(mapPath)), mapPath, name});
 }
 
 // What keeps a yes from being carried out, for the bottom row.
@@ -140,9 +178,9 @@ static const char* upgradeFailureText(UpgradeResult result) {
     case UpgradeResult::CannotRead:
       return "it could not be read";
     case UpgradeResult::UntrustedLink:
-      return "it is another user's link, not followed";
+      return "another user's link, not followed";
     case UpgradeResult::WriteFailed:
-      return "it could not be written: disk full or read-only?";
+      return "disk full or read-only?";
     case UpgradeResult::BackupFailed:
       return "no backup could be made";
     default:
@@ -151,33 +189,41 @@ static const char* upgradeFailureText(UpgradeResult result) {
 }
 
 // An old goal line that could not be upgraded is never passed over in silence.
-static void upgradeBeforeCompiling(const std::string& mapPath, bool& upgradeAll) {
-  const UpgradeResult result = upgradeGoalRadii(mapPath, upgradeAll);
+static void upgradeBeforeCompiling(const MapInDir& map, bool& upgradeAll) {
+  const UpgradeResult result = upgradeGoalRadii(map.dir, map.path, map.name, upgradeAll);
   if (!upgradeFailed(result)) return;
   beep();
-  if (app.compiles.upgradeFailure.empty()) {
-    app.compiles.upgradeFailure =
-        upgradeFailureLine(mapPath, upgradeFailureText(result), size_t(textColumns));
+  if (app.compiles.upgradeFailedMap.empty()) {
+    app.compiles.upgradeFailedMap = map.path;
+    app.compiles.upgradeFailedWhy = upgradeFailureText(result);
   }
 }
 
 void compileSelected() {
   beginCompileCommand(1);
-  bool upgradeAll = false;  // one map: "All" has no later map to answer for
-  upgradeBeforeCompiling(app.selectedPath, upgradeAll);
-  runCompiler(app.selectedPath);
+  const std::string& path = app.selectedPath;
+  const std::string name =
+      path.starts_with(app.filterDir) ? path.substr(app.filterDir.size()) : lastName(path);
+  const MapInDir map{app.shownDir, path, name};
+  if (stillShown(map)) {
+    bool upgradeAll = false;  // one map: "All" has no later map to answer for
+    upgradeBeforeCompiling(map, upgradeAll);
+    runCompiler(map);
+  }
   finishCompileCommand();
 }
 
 static bool batchCompiles(const LevelRow& row) {
   return app.batch.kind == BatchKind::All ||
-         (app.batch.kind == BatchKind::Outdated && row.compiledDate < row.mapDate);
+         (app.batch.kind == BatchKind::Outdated && compiledOlder(row));
 }
 
 // With -j above 1, in the compiling pass: the maps of the rows it compiles, in list order, known
 // before the first row is drawn, and how many of them have been started.
 struct BatchPlan {
-  std::vector<std::string> maps;
+  // The compiling pass's, which outlives the plan's use; none for maps of many directories.
+  const HeldDir* dir = nullptr;
+  std::vector<std::string> maps, names;
   size_t started = 0;
 };
 static BatchPlan plan;
@@ -224,9 +270,13 @@ static std::string parallelProgressLine(const StartedCompile& awaited, size_t wi
 static void startAhead() {
   while (!app.compiles.stopAsked && plan.started < plan.maps.size() && stillRunning() < app.jobs) {
     const std::string& mapPath = plan.maps[plan.started];
-    if (!app.batch.upgradeAll && hasOldGoalRadius(mapPath)) return;
-    upgradeBeforeCompiling(mapPath, app.batch.upgradeAll);
-    underWay.push_back(startCompile(mapPath));
+    const HeldDir own = plan.dir ? HeldDir{} : holdDirectory(directoryOf(mapPath));
+    const MapInDir map{plan.dir ? *plan.dir : own, mapPath,
+                       plan.dir ? plan.names[plan.started] : lastName(mapPath)};
+    if (!app.batch.upgradeAll && hasOldGoalRadius(map.dir, map.name)) return;
+    if (!stillShown(map)) return;  // its row is not compiled either
+    upgradeBeforeCompiling(map, app.batch.upgradeAll);
+    underWay.push_back(startCompile(map));
     ++plan.started;
   }
 }
@@ -241,7 +291,7 @@ static void awaitOldest() {
     if (takeStopKey()) stopUnderWay();
     startAhead();
     if (Clock::now() >= nextProgress) {
-      showProgress(parallelProgressLine(oldest, size_t(textColumns)));
+      showProgressLine(parallelProgressLine(oldest, size_t(textColumns)));
       nextProgress = Clock::now() + progressEvery;
     }
     waitForUnderWay();
@@ -259,14 +309,15 @@ static void finishUnderWay() {
 
 // The row's own compile: started here (after its question) unless it was started ahead; the
 // row is finished, in order, once it has ended.
-static void parallelBatchStep(const std::string& mapPath) {
+static void parallelBatchStep(const MapInDir& map) {
+  const std::string& mapPath = map.path;
   if (underWay.empty() || underWay.front().record.mapPath != mapPath) {
     while (stillRunning() >= app.jobs) {  // never more than -j at once
       serviceUnderWay();
       waitForUnderWay();
     }
-    upgradeBeforeCompiling(mapPath, app.batch.upgradeAll);
-    underWay.push_front(startCompile(mapPath));
+    upgradeBeforeCompiling(map, app.batch.upgradeAll);
+    underWay.push_front(startCompile(map));
     if (plan.started < plan.maps.size() && plan.maps[plan.started] == mapPath) ++plan.started;
   }
   startAhead();
@@ -276,37 +327,102 @@ static void parallelBatchStep(const std::string& mapPath) {
   if (app.compiles.stopAsked) finishUnderWay();
 }
 
-void planBatch(const std::string& filterDir, const std::vector<LevelRow>& rows) {
+void planBatch(const HeldDir& dir, const std::string& filterDir,
+               const std::vector<LevelRow>& rows) {
   plan = BatchPlan{};
+  plan.dir = &dir;
   if (!app.batch.compiling || app.jobs <= 1) return;
   for (const LevelRow& row : rows) {
-    if (batchCompiles(row)) plan.maps.push_back(filterDir + row.mapFileName);
+    if (!batchCompiles(row)) continue;
+    plan.maps.push_back(filterDir + row.mapFileName);
+    plan.names.push_back(row.mapFileName);
   }
 }
 
-bool batchStep(const std::string& mapPath, const LevelRow& row) {
+bool batchStep(const HeldDir& dir, const std::string& mapPath, const LevelRow& row) {
   if (!batchCompiles(row)) return false;
   if (!app.batch.compiling) {  // the announcing pass: the rows the batch will compile
     ++app.compiles.planned;
     return false;
   }
   if (app.compiles.stopAsked) return false;  // stopped: the rest of the batch is left out
+  const MapInDir map{dir, mapPath, row.mapFileName};
+  const bool startedAhead = !underWay.empty() && underWay.front().record.mapPath == mapPath;
+  if (!startedAhead && !stillShown(map)) return false;
   if (app.jobs > 1 && !plan.maps.empty()) {
-    parallelBatchStep(mapPath);
+    parallelBatchStep(map);
     return true;
   }
-  upgradeBeforeCompiling(mapPath, app.batch.upgradeAll);
-  runCompiler(mapPath);
+  upgradeBeforeCompiling(map, app.batch.upgradeAll);
+  runCompiler(map);
   return true;
 }
 
-bool watchStep(const std::string& mapPath, const LevelRow& row) {
-  if (app.batch.kind != BatchKind::None) return false;
-  if (!watchWantsCompile(app.watching, mapPath, row)) return false;
-  beginCompileCommand(1);
-  bool upgradeAll = false;
-  upgradeBeforeCompiling(mapPath, upgradeAll);
-  runCompiler(mapPath);
+void compileMapList(const std::vector<std::string>& mapPaths) {
+  beginCompileCommand(uint32_t(mapPaths.size()));
+  app.batch.upgradeAll = false;
+  plan = BatchPlan{};  // no pass's directory: each map's is held as it starts
+  if (app.jobs > 1) plan.maps = mapPaths;
+  for (const std::string& mapPath : mapPaths) {
+    if (app.compiles.stopAsked) break;
+    const HeldDir dir = holdDirectory(directoryOf(mapPath));
+    const MapInDir map{dir, mapPath, lastName(mapPath)};
+    if (app.jobs > 1) {
+      parallelBatchStep(map);
+    } else {
+      upgradeBeforeCompiling(map, app.batch.upgradeAll);
+      runCompiler(map);
+    }
+  }
+  app.batch = Batch{};
   finishCompileCommand();
+}
+
+// The text a compile is about to read: the map's file and a hash of its bytes.
+struct MapText {
+  FileStamp file;
+  std::optional<uint64_t> hash;
+};
+
+static MapText mapTextOf(const std::string& mapPath) {
+  const FileStamp file = targetStampOf(mapPath);
+  return MapText{file, contentHashOf(mapPath)};
+}
+
+// Compiles the map under watching, and again while it was saved with another text during the
+// compile: that compile read the old one. The command is begun; each compile after the first is
+// one of its own.
+static void compileWatched(const MapInDir& map, MapText text) {
+  const std::string& mapPath = map.path;
+  for (;;) {
+    runCompiler(map);
+    finishCompileCommand();
+    const FileStamp after = targetStampOf(mapPath);
+    noteCompiled(app.watching, mapPath, after, text.hash);
+    if (app.compiles.stopAsked || !modifiedSince(text.file, after)) return;
+    const std::optional<uint64_t> now = contentHashOf(mapPath);
+    if (now == text.hash) return;  // touched only, as some compilers do to their map
+    text = MapText{after, now};
+    beginCompileCommand(1);
+  }
+}
+
+bool watchStep(const HeldDir& dir, const std::string& mapPath, const LevelRow& row) {
+  if (app.batch.kind != BatchKind::None) return false;
+  if (!watchSeesSave(app.watching, mapPath, targetStampOf(mapPath)) || !compiledOlder(row)) {
+    return false;
+  }
+  MapText text = mapTextOf(mapPath);
+  if (textCompiled(app.watching, mapPath, text.hash)) return false;
+  beginCompileCommand(1);
+  const MapInDir map{dir, mapPath, row.mapFileName};
+  if (!stillShown(map)) {
+    finishCompileCommand();
+    return true;
+  }
+  bool upgradeAll = false;
+  upgradeBeforeCompiling(map, upgradeAll);
+  if (modifiedSince(text.file, targetStampOf(mapPath))) text = mapTextOf(mapPath);  // upgraded
+  compileWatched(map, text);
   return true;
 }

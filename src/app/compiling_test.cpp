@@ -24,10 +24,10 @@ struct BatchTest : AppTest {
     }
   }
 
-  void writeCompiled(int i, time_t when) {
+  void writeCompiled(int i, time_t when, long nanoseconds = 0) {
     const std::string path = gameDir + "/" + mapName(i) + ".sol";
     writeFile(path, "SOL\n");
-    setFileTime(path, when);
+    setFileTime(path, when, nanoseconds);
   }
 
   static std::vector<std::string> logOf(int first, int last) {
@@ -78,14 +78,20 @@ TEST_F(BatchTest, F2WithTheLastRowSelectedCompilesTheLast25) {
   EXPECT_EQ(compileLog(), logOf(16, 40));
 }
 
-TEST_F(BatchTest, F3SkipsUpToDateRowsIncludingThoseOfTheSameSecond) {
+TEST_F(BatchTest, F3SkipsUpToDateRowsAndTellsTheSameSecondByTheFullTimes) {
   writeMaps(40);
-  for (int i = 1; i <= 5; ++i) writeCompiled(i, mapTime);         // same second: up to date
+  for (int i = 1; i <= 5; ++i) writeCompiled(i, mapTime);         // the very same time
   for (int i = 6; i <= 10; ++i) writeCompiled(i, mapTime + 60);   // newer
   for (int i = 11; i <= 15; ++i) writeCompiled(i, mapTime - 60);  // outdated
+  for (int i = 16; i <= 20; ++i) {  // in the map's second: before it is outdated, after it not
+    setFileTime(gameDir + "/" + mapName(i) + ".map", mapTime, 500'000'000);
+    writeCompiled(i, mapTime, i <= 18 ? 200'000'000 : 800'000'000);
+  }
   ASSERT_TRUE(startUp());
   EXPECT_EQ(runKeys({keyF3}), 4u);
-  EXPECT_EQ(compileLog(), logOf(11, 25));
+  std::vector<std::string> expected = logOf(11, 18);
+  for (const std::string& line : logOf(21, 25)) expected.push_back(line);
+  EXPECT_EQ(compileLog(), expected);
 }
 
 TEST_F(BatchTest, F3WithEverythingUpToDateStillRunsThreePasses) {
@@ -114,6 +120,7 @@ TEST_F(BatchTest, EnterRecompilesAnUpToDateLevel) {
 
 static LevelRow datedRow(double mapDate, double compiledDate) {
   LevelRow row;
+  row.mapFileName = "m01.map";
   row.mapDate = mapDate;
   row.compiledDate = compiledDate;
   return row;
@@ -122,15 +129,16 @@ static LevelRow datedRow(double mapDate, double compiledDate) {
 TEST_F(BatchTest, BatchStepOutsideTheCompilingPassDoesNothing) {
   writeMaps(1);
   ASSERT_EQ(chdir(gameDir.c_str()), 0);
+  const HeldDir here = holdDirectory("");
   app.batch = Batch{BatchKind::All, false};  // announcing
-  EXPECT_FALSE(batchStep("m01.map", datedRow(2, 0)));
+  EXPECT_FALSE(batchStep(here, "m01.map", datedRow(2, 0)));
   app.batch = Batch{BatchKind::Outdated, true};
-  EXPECT_FALSE(batchStep("m01.map", datedRow(2, 2)));  // equal dates: up to date
+  EXPECT_FALSE(batchStep(here, "m01.map", datedRow(2, 2)));  // equal dates: up to date
   app.batch = Batch{BatchKind::None, true};
-  EXPECT_FALSE(batchStep("m01.map", datedRow(2, 0)));
+  EXPECT_FALSE(batchStep(here, "m01.map", datedRow(2, 0)));
   EXPECT_TRUE(compileLog().empty());
   app.batch = Batch{BatchKind::Outdated, true};
-  EXPECT_TRUE(batchStep("m01.map", datedRow(2, 1)));
+  EXPECT_TRUE(batchStep(here, "m01.map", datedRow(2, 1)));
   EXPECT_EQ(compileLog(), std::vector<std::string>{"[bake.exe] [m01.map] [data]"});
 }
 
@@ -139,7 +147,8 @@ static bool isQuestion(const std::vector<uint32_t>& page) {
 }
 
 TEST_F(BatchTest, AllAnswerHoldsForTheRestOfTheBatchOnly) {
-  const std::string oldMap = "{\n\"classname\" \"info_goal\"\n\"radius\" \"0.125\"\n}\n";
+  const std::string oldMap =
+      "{\n\"classname\" \"info_player_deathmatch\"\n\"radius\" \"0.125\"\n}\n";
   for (const char* name : {"a", "b", "c"}) writeFile(gameDir + "/" + name + ".map", oldMap);
   std::filesystem::create_directory(gameDir + "/sub");
   writeFile(gameDir + "/sub/x.map", oldMap);
@@ -153,7 +162,7 @@ TEST_F(BatchTest, AllAnswerHoldsForTheRestOfTheBatchOnly) {
   for (const char* name : {"a", "b", "c"}) {
     const std::string map = gameDir + "/" + name + ".map";
     EXPECT_EQ(readFile(map + ".bak"), oldMap) << name;
-    EXPECT_NE(readFile(map).find("\"radius\" \"0.1375\"\r\n"), std::string::npos) << name;
+    EXPECT_NE(readFile(map).find("\"radius\" \"0.1375\"\n"), std::string::npos) << name;
   }
   EXPECT_EQ(readFile(gameDir + "/sub/x.map"), oldMap);
   EXPECT_FALSE(pathExists(gameDir + "/sub/x.map.bak"));
@@ -164,7 +173,8 @@ TEST_F(BatchTest, AllAnswerHoldsForTheRestOfTheBatchOnly) {
 }
 
 TEST_F(BatchTest, QuestionInTheCompilingPassLeavesTheRowsInPlaceAndTheBatchGoesOn) {
-  writeFile(gameDir + "/a.map", "{\r\n\"radius\" \"0.125\"\r\n}\r\n");
+  writeFile(gameDir + "/a.map",
+            "{\r\n\"classname\" \"info_player_deathmatch\"\r\n\"radius\" \"0.125\"\r\n}\r\n");
   writeFile(gameDir + "/b.map", "{\r\n}\r\n");
   ASSERT_TRUE(startUp());
   press(keyF2);
@@ -182,7 +192,8 @@ TEST_F(BatchTest, QuestionInTheCompilingPassLeavesTheRowsInPlaceAndTheBatchGoesO
 // A yes that cannot be carried out is never silent: the map compiles as it is, with a beep.
 TEST_F(BatchTest, AMapWhoseUpgradeCannotBeMadeCompilesUnchangedWithABeep) {
   const std::string name = std::string(251, 'm');
-  const std::string content = "{\n\"radius\" \"0.125\"\n}\n";
+  const std::string content =
+      "{\n\"classname\" \"info_player_deathmatch\"\n\"radius\" \"0.125\"\n}\n";
   writeFile(gameDir + "/" + name + ".map", content);
   ASSERT_TRUE(startUp());
   runKeys({"x", keyBackspace, keyEnter});
@@ -204,7 +215,8 @@ static std::vector<std::vector<std::string>> pagesShown(const HeadlessWindow& wi
 }
 
 TEST_F(BatchTest, FourAtOnceShowTheSamePagesAndCompileTheSameMapsAsOneAtATime) {
-  const std::string oldGoal = "{\n\"classname\" \"info_goal\"\n\"radius\" \"0.125\"\n}\n";
+  const std::string oldGoal =
+      "{\n\"classname\" \"info_player_deathmatch\"\n\"radius\" \"0.125\"\n}\n";
   auto runBatch = [&](unsigned jobs, const Key& batchKey) {
     closeScreen();
     ASSERT_EQ(chdir(startDir.c_str()), 0);

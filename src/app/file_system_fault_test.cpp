@@ -14,7 +14,8 @@
 using FileSystemFaultTest = FaultTest;
 
 static const std::string mapText = "{\n\"classname\" \"worldspawn\"\n}\n";
-static const std::string oldGoalMap = "{\n\"classname\" \"info_goal\"\n\"radius\" \"0.125\"\n}\n";
+static const std::string oldGoalMap =
+    "{\n\"classname\" \"info_player_deathmatch\"\n\"radius\" \"0.125\"\n}\n";
 
 static bool isFifo(const std::string& path) {
   struct stat info;
@@ -119,7 +120,7 @@ TEST_F(FileSystemFaultTest, EntriesThatAreNoMapAreLeftOutAndNothingBlocks) {
   EXPECT_TRUE(std::filesystem::is_directory(g + "x.map"));
   EXPECT_TRUE(isRegular(g + "z.sol"));  // the compiler put its file in place of the FIFO
   EXPECT_EQ(readFile(g + "zz.map.bak"), oldGoalMap);
-  EXPECT_NE(readFile(g + "zz.map").find("\"radius\" \"0.1375\"\r\n"), std::string::npos);
+  EXPECT_NE(readFile(g + "zz.map").find("\"radius\" \"0.1375\"\n"), std::string::npos);
   EXPECT_EQ(compileLog(), (std::vector<std::string>{"[bake.exe] [./z.map] [data]",
                                                     "[bake.exe] [./zz.map] [data]"}));
 }

@@ -1,5 +1,7 @@
 #include "app/first_run_setup.h"
 
+#include <cstdlib>
+
 #include "app/app_state.h"
 #include "app/map_compiler.h"
 #include "mapfile/safe_replace.h"
@@ -31,26 +33,34 @@ bool noticePass() {
 // replaced, never written through.
 static void writeSettings(const Settings& settings) {
   const OpenDir startDir(".");
-  removeLeftovers(startDir, settingsFileName);
-  Replacement replacement;
-  if (!startReplacement(replacement, startDir, settingsFileName, 0666)) return;
-  writeLine(replacement.out, settings.compilerDir);
-  writeLine(replacement.out, settings.levelDir);
-  if (finishContent(replacement, nullptr)) {
-    putInPlace(replacement);
-  } else {
-    abandon(replacement);
-  }
+  replaceWithLines(startDir, settingsFileName, {settings.compilerDir, settings.levelDir}, 0666);
+}
+
+std::string homeExpanded(const std::string& line, const char* home) {
+  std::string field = firstField(line);
+  const size_t start = line.find_first_not_of(" \t");
+  const bool quoted = start != std::string::npos && line[start] == '"';
+  const bool homeRelative = field == "~" || field.rfind("~/", 0) == 0;
+  if (quoted || !homeRelative || !home || !*home) return field;
+  std::string base = home;
+  // "/" as home gives "/tw" for "~/tw", as a shell would, not "//tw".
+  if (field.size() > 1 && base.back() == '/') base.pop_back();
+  return base + field.substr(1);
+}
+
+// An answer is its typed line's first field, with a leading "~/" taken as a shell would.
+static std::string answer(const char* prompt) {
+  return homeExpanded(inputLine(prompt, false, true), std::getenv("HOME"));
 }
 
 void runSetUp() {
   // The prompts go straight onto the page the user sees, below the NOTICE text.
   setPages(0, 0);
-  app.settings.compilerDir = firstField(inputLine("Enter Tiltworld directory: ", false, true));
+  app.settings.compilerDir = answer("Enter Tiltworld directory: ");
   if (compilerPresent(app.settings.compilerDir)) {
     printText("If your levels are in a different directory, you may map that directory as well.",
               true);
-    app.settings.levelDir = firstField(inputLine("Enter base level directory", false, true));
+    app.settings.levelDir = answer("Enter base level directory");
     app.compilerFound = true;
     writeSettings(app.settings);
     changeDir(app.settings.compilerDir);

@@ -1,5 +1,10 @@
 #pragma once
+#include <string>
 
 // The NOTICE screen of an unconfigured run; returns true when the program ends.
 bool noticePass();
 void runSetUp();
+
+// The first field of a typed answer; "~" or a leading "~/" outside quotes stands for home, as a
+// shell takes it (a null or empty home leaves it as typed).
+std::string homeExpanded(const std::string& line, const char* home);

@@ -27,7 +27,7 @@ TEST_F(SetUpTest, NoticeScreenShowsUntilEscape) {
   press(keyEscape);
   EXPECT_EQ(runCommandLoop(), 0);
   EXPECT_EQ(trimmedRow(lastShown(), 1),
-            "Tiltworld Map Compiler UI (bakeUI) 0.15 - No attributes being scanned");
+            "Tiltworld Map Compiler UI (bakeUI) " BAKEUI_VERSION " - No attributes being scanned");
   EXPECT_EQ(trimmedRow(lastShown(), 2).rfind(noticeStart, 0), 0u);
   EXPECT_EQ(trimmedRow(lastShown(), 3), "locate now.");
 }
@@ -91,6 +91,55 @@ TEST_F(SetUpTest, EmptyLevelEntryListsTheCompilerDirectory) {
   EXPECT_EQ(readFile(startDir + "/bakeUI.ini"), gameDir + "\r\n\r\n");
   EXPECT_EQ(app.filter, "");
   EXPECT_EQ(trimmedRow(lastShown(), 9).substr(0, 4), "top ");
+}
+
+// HOME set for one test, and put back however it ends.
+struct HomeFor {
+  explicit HomeFor(const std::string& home) {
+    if (const char* old = getenv("HOME")) saved = old;
+    had = getenv("HOME") != nullptr;
+    setenv("HOME", home.c_str(), 1);
+  }
+  ~HomeFor() { had ? setenv("HOME", saved.c_str(), 1) : unsetenv("HOME"); }
+  std::string saved;
+  bool had = false;
+};
+
+TEST(HomeExpandedTest, TildeSlashIsTheHomeDirectoryOtherAnswersAsTyped) {
+  struct Case {
+    const char* line;
+    const char* home;
+    const char* expected;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"~/tw", "/home/ann", "/home/ann/tw"},
+           {"  ~/tw,ignored", "/home/ann", "/home/ann/tw"},
+           {"~", "/home/ann", "/home/ann"},
+           {"~/", "/home/ann", "/home/ann/"},
+           {"~/tw", "/home/ann/", "/home/ann/tw"},
+           {"~/tw", "/", "/tw"},
+           {"~", "/", "/"},
+           {"~ann/tw", "/home/ann", "~ann/tw"},
+           {"tw/~/x", "/home/ann", "tw/~/x"},
+           {"\"~/tw\"", "/home/ann", "~/tw"},
+           {"~/tw", nullptr, "~/tw"},
+           {"~/tw", "", "~/tw"},
+           {"", "/home/ann", ""},
+       }) {
+    EXPECT_EQ(homeExpanded(c.line, c.home), c.expected)
+        << c.line << " with home " << (c.home ? c.home : "(none)");
+  }
+}
+
+TEST_F(SetUpTest, TildeAnswersAreWrittenAsTheHomeDirectory) {
+  const std::string home = root + "/home";
+  std::filesystem::create_directories(home + "/game/levels");
+  installCompiler(home + "/game");
+  const HomeFor homeForThisTest(home);
+  runSetUpWith({"~/game", "~/game/levels/"});
+  EXPECT_TRUE(app.compilerFound);
+  EXPECT_EQ(readFile(startDir + "/bakeUI.ini"), home + "/game\r\n" + home + "/game/levels/\r\n");
+  EXPECT_EQ(workingDir(), home + "/game");
 }
 
 TEST_F(SetUpTest, WrittenSettingsAreReadBackAtTheNextStart) {

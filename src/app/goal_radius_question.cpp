@@ -2,13 +2,20 @@
 
 #include "browser/screen_layout.h"
 #include "mapfile/goal_radius.h"
+#include "mapfile/safe_replace.h"
 #include "platform/keyboard.h"
 #include "platform/text_screen.h"
 #include "text/wrap_text.h"
 
 // The question over the command line; true for yes, with "a" meaning yes to every later map.
 static bool askToUpgrade(const std::string& mapPath, bool& upgradeAll) {
-  setColor(colorBlack, colorBlack, keepForeground);
+  // Alone on its rows and white on black, whatever the page showed there or the row before
+  // it was drawn in.
+  setColor(colorWhite, colorBlack, keepNone);
+  for (const int row : {questionRow, promptRow}) {
+    locate(row, 1);
+    printGlyphs(std::string(textColumns, ' '));
+  }
   locate(questionRow, 1);
   printTextAsGlyphs(wrapText("Old Tiltgreen goal radii detected for " + mapPath +
                                  ". Update 0.125 to 0.1375? (Y/N/All)",
@@ -27,11 +34,19 @@ static bool askToUpgrade(const std::string& mapPath, bool& upgradeAll) {
 }
 
 UpgradeResult upgradeGoalRadii(const std::string& mapPath, bool& upgradeAll) {
+  return upgradeGoalRadii(holdDirectory(directoryOf(mapPath)), mapPath, lastName(mapPath),
+                          upgradeAll);
+}
+
+UpgradeResult upgradeGoalRadii(const HeldDir& dir, const std::string& mapPath,
+                               const std::string& mapName, bool& upgradeAll) {
   if (!upgradeAll) {
-    if (!hasOldGoalRadius(mapPath)) return UpgradeResult::NotNeeded;
+    if (!hasOldGoalRadius(dir, mapName)) return UpgradeResult::NotNeeded;
     // Asked only when a yes can be carried out.
-    if (const std::optional<UpgradeResult> obstacle = whyNotUpgradable(mapPath)) return *obstacle;
+    if (const std::optional<UpgradeResult> obstacle = whyNotUpgradable(dir, mapName)) {
+      return *obstacle;
+    }
     if (!askToUpgrade(mapPath, upgradeAll)) return UpgradeResult::Declined;
   }
-  return rewriteGoalRadii(mapPath);
+  return rewriteGoalRadii(dir, mapName);
 }

@@ -7,3 +7,6 @@
 // Asks over the command line unless upgradeAll, then rewrites the map keeping a backup; the
 // answer "All" sets upgradeAll for the maps after it. Says what came of it.
 UpgradeResult upgradeGoalRadii(const std::string& mapPath, bool& upgradeAll);
+// The same for mapName in dir, held open; mapPath names it in the question.
+UpgradeResult upgradeGoalRadii(const HeldDir& dir, const std::string& mapPath,
+                               const std::string& mapName, bool& upgradeAll);

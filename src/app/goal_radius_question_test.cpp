@@ -17,6 +17,12 @@
 
 static const std::string oldLine = "\"radius\" \"0.125\"";
 static const std::string newLine = "\"radius\" \"0.1375\"";
+static const std::string goalClass = "\"classname\" \"info_player_deathmatch\"";
+
+// A goal entity with the lines given, in the line ends given.
+static std::string goal(const std::string& lines, const std::string& end = "\n") {
+  return "{" + end + goalClass + end + lines + "}" + end;
+}
 
 struct GoalRadiusQuestionTest : ::testing::Test {
   HeadlessScreen headless;
@@ -44,13 +50,14 @@ TEST_F(GoalRadiusQuestionTest, MapWithoutOldLineIsLeftAlone) {
 }
 
 TEST_F(GoalRadiusQuestionTest, YesReplacesEveryOldLineAndKeepsTheBackup) {
-  const std::string content = "{\n" + oldLine + "\n\"radius\" \"0.2\"\n}\n{\n" + oldLine + "\n}";
+  const std::string content =
+      goal(oldLine + "\n\"radius\" \"0.2\"\n") + "{\n" + oldLine + "\n" + goalClass + "\n}";
   writeFile(map, content);
   chmod(map.c_str(), 0640);
   window.script = {"y"};
   upgradeGoalRadii(map, upgradeAll);
   EXPECT_EQ(readFile(map),
-            "{\r\n" + newLine + "\r\n\"radius\" \"0.2\"\r\n}\r\n{\r\n" + newLine + "\r\n}\r\n");
+            goal(newLine + "\n\"radius\" \"0.2\"\n") + "{\n" + newLine + "\n" + goalClass + "\n}");
   EXPECT_EQ(readFile(map + ".bak"), content);
   EXPECT_FALSE(upgradeAll);
   EXPECT_EQ(dirNames(dir), (std::set<std::string>{"hole01.map", "hole01.map.bak"}));
@@ -64,11 +71,11 @@ TEST_F(GoalRadiusQuestionTest, QuestionWaitsForLowerCaseAnswer) {
   const std::string sub = dir + "holes/";
   ASSERT_EQ(mkdir(sub.c_str(), 0755), 0);
   map = sub + "hole01.map";
-  writeFile(map, oldLine + "\r\n");
+  writeFile(map, goal(oldLine + "\r\n", "\r\n"));
   window.script = {"Y", "A", "N", keyEscape, keyClose, "", "y"};
   upgradeGoalRadii(map, upgradeAll);
   EXPECT_TRUE(window.script.empty());
-  EXPECT_EQ(readFile(map), newLine + "\r\n");
+  EXPECT_EQ(readFile(map), goal(newLine + "\r\n", "\r\n"));
   const std::string question = wrapText(
       "Old Tiltgreen goal radii detected for " + map + ". Update 0.125 to 0.1375? (Y/N/All)", 100);
   ASSERT_GT(question.size(), 100u);
@@ -80,7 +87,7 @@ TEST_F(GoalRadiusQuestionTest, QuestionWaitsForLowerCaseAnswer) {
 }
 
 TEST_F(GoalRadiusQuestionTest, NoLeavesTheMapAndMakesNoBackup) {
-  const std::string content = oldLine + "\n";
+  const std::string content = goal(oldLine + "\n");
   writeFile(map, content);
   window.script = {"n"};
   upgradeGoalRadii(map, upgradeAll);
@@ -92,8 +99,8 @@ TEST_F(GoalRadiusQuestionTest, NoLeavesTheMapAndMakesNoBackup) {
 }
 
 TEST_F(GoalRadiusQuestionTest, AllAnswersTheLaterMapsToo) {
-  writeFile(map, oldLine + "\n");
-  writeFile(dir + "hole02.map", "x\n" + oldLine + "\n");
+  writeFile(map, goal(oldLine + "\n"));
+  writeFile(dir + "hole02.map", goal("x\n" + oldLine + "\n"));
   window.script = {"a"};
   upgradeGoalRadii(map, upgradeAll);
   EXPECT_TRUE(upgradeAll);
@@ -101,14 +108,14 @@ TEST_F(GoalRadiusQuestionTest, AllAnswersTheLaterMapsToo) {
   upgradeGoalRadii(dir + "hole02.map", upgradeAll);
   EXPECT_EQ(window.emptyPumps, 0);  // no key was polled for the second map
   EXPECT_EQ(window.presented.size(), shown);
-  EXPECT_EQ(readFile(dir + "hole02.map"), "x\r\n" + newLine + "\r\n");
-  EXPECT_EQ(readFile(dir + "hole02.map.bak"), "x\n" + oldLine + "\n");
+  EXPECT_EQ(readFile(dir + "hole02.map"), goal("x\n" + newLine + "\n"));
+  EXPECT_EQ(readFile(dir + "hole02.map.bak"), goal("x\n" + oldLine + "\n"));
 }
 
 // What the upgrade reports, for row 37 to show; a name with no room for the temp or backup name
 // beside it is never asked about and never changed.
 TEST_F(GoalRadiusQuestionTest, TheUpgradeSaysWhatCameOfIt) {
-  const std::string oldMap = "{\n" + oldLine + "\n}\n";
+  const std::string oldMap = goal(oldLine + "\n");
   const struct {
     const char* name;
     std::string mapName;

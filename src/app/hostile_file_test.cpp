@@ -14,8 +14,9 @@
 namespace {
 const std::string targetBytes = "what the link leads to\r\n";
 const time_t targetTime = 1500000000;
-const std::string oldMap = "{\n\"classname\" \"worldspawn\"\n\"radius\" \"0.125\"\n}\n";
-const std::string newMap = "{\r\n\"classname\" \"worldspawn\"\r\n\"radius\" \"0.1375\"\r\n}\r\n";
+const std::string oldMap = "{\n\"classname\" \"info_player_deathmatch\"\n\"radius\" \"0.125\"\n}\n";
+const std::string newMap =
+    "{\n\"classname\" \"info_player_deathmatch\"\n\"radius\" \"0.1375\"\n}\n";
 
 struct FileState {
   std::string bytes;

@@ -5,6 +5,7 @@
 #include "app/app_state.h"
 #include "app/command_line.h"
 #include "app/command_loop.h"
+#include "app/compile_option.h"
 #include "app/start_directory.h"
 #include "app/startup.h"
 #include "platform/clean_end.h"
@@ -27,6 +28,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "%s\n", options.error.c_str());
       return usageStatus;
     case CommandLineAction::Run:
+    case CommandLineAction::Compile:
       break;
   }
   // Before any thread starts (the window's, start-up's listing's): they inherit its signal mask.
@@ -36,6 +38,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "bakeUI: %s\n", error.c_str());
     return usageStatus;
   }
+  if (options.action == CommandLineAction::Compile) return runCompileOption(options);
   setSdlWindowScale(options.scale);
   app.jobs = unsigned(options.jobs);
   useWindowBackend(sdlWindowBackend());

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <string_view>
 
 #include "platform/utf8_cells.h"
@@ -81,4 +82,11 @@ std::vector<OutputRow> outputRows(const std::string& output, size_t width) {
   }
   if (!line.empty()) addLine(rows, line, width);
   return rows;
+}
+
+size_t troubleLineCount(const std::string& output) {
+  size_t marked = 0;
+  // One row per line: the lines as the view leaves them, carriage returns applied.
+  for (const OutputRow& row : outputRows(output, SIZE_MAX)) marked += row.marked ? 1 : 0;
+  return marked;
 }

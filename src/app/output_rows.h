@@ -15,3 +15,5 @@ struct OutputRow {
 // "error", "warning", "unknown", "cannot", "failed" or "missing", in any case.
 bool reportsTrouble(const std::string& line);
 std::vector<OutputRow> outputRows(const std::string& output, size_t width);
+// The lines of output that the view marks, each counted once however many rows it takes.
+size_t troubleLineCount(const std::string& output);

@@ -90,3 +90,19 @@ TEST(OutputRows, TroubleWordsAreFoundInAnyCase) {
   const char* const plain[] = {"bake.exe: wrote levels/a.sol", "", "err warn fail miss"};
   for (const char* line : plain) EXPECT_FALSE(reportsTrouble(line)) << line;
 }
+
+TEST(OutputRows, TroubleLinesAreCountedOncePerLineAsTheViewShowsThem) {
+  const struct {
+    std::string output;
+    size_t count;
+  } cases[] = {
+      {"", 0},
+      {"bake.exe: 3 entities, 12 brushes\nbake.exe: wrote a.sol\n", 0},
+      {"warning: unknown material \"mtrl/x\"\nok\nWARNING: missing texture\n", 2},
+      {"no newline at the end: error", 1},
+      {"progress 10% error\rprogress 100%        \n", 0},  // the line ended up without it
+      {"progress 10%\rerror at brush 4\n", 1},
+      {std::string(300, 'x') + " cannot read\n", 1},  // many rows on screen, one line
+  };
+  for (const auto& c : cases) EXPECT_EQ(troubleLineCount(c.output), c.count) << c.output;
+}

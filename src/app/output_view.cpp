@@ -26,10 +26,14 @@ static void showRecord(OutputView& view, const CompileRecords& records) {
 
 OutputView openOutputView(const CompileRecords& records) {
   OutputView view;
-  for (size_t i = 0; i < records.size(); ++i)
-    if (compileFailed(records[i])) view.order.push_back(i);
-  for (size_t i = 0; i < records.size(); ++i)
-    if (!compileFailed(records[i])) view.order.push_back(i);
+  // Failed first, then those that printed warnings, then the rest, each in run order.
+  const auto rank = [&](size_t i) {
+    return compileFailed(records[i]) ? 0 : compileWarned(records[i]) ? 1 : 2;
+  };
+  for (int part = 0; part < 3; ++part) {
+    for (size_t i = 0; i < records.size(); ++i)
+      if (rank(i) == part) view.order.push_back(i);
+  }
   if (!records.empty()) showRecord(view, records);
   return view;
 }
@@ -90,6 +94,16 @@ static std::string positionText(const OutputView& view) {
          std::to_string(view.rows.size());
 }
 
+// The keys on the left, the position on the right: the position stays whole however many rows
+// there are, the keys give way to it.
+static std::string keysRow(const std::string& position, size_t width) {
+  const std::string right = position.substr(0, width);
+  const size_t gap = 2;
+  const size_t room = width - right.size() > gap ? width - right.size() - gap : 0;
+  const std::string left = std::string(keysLine).substr(0, room);
+  return left + std::string(width - left.size() - right.size(), ' ') + right;
+}
+
 void drawOutputView(const OutputView& view, const CompileRecords& records) {
   setColor(colorWhite, colorBlack, keepNone);
   clearScreen();
@@ -110,13 +124,8 @@ void drawOutputView(const OutputView& view, const CompileRecords& records) {
   }
   locate(textRows, 1);
   setForeground(colorCyan);
-  std::string keys = records.empty() ? "<ESC> Back" : keysLine;
-  if (!records.empty()) {
-    const std::string position = positionText(view);
-    keys += std::string(std::max<size_t>(2, textColumns - 1 - keys.size() - position.size()), ' ');
-    keys += position;
-  }
-  printText(keys.substr(0, textColumns - 1), false);
+  const size_t width = size_t(textColumns) - 1;  // the last cell would scroll the screen
+  printText(records.empty() ? "<ESC> Back" : keysRow(positionText(view), width), false);
   copyPage();
 }
 

@@ -9,7 +9,7 @@
 #include "platform/keyboard.h"
 
 struct OutputView {
-  std::vector<size_t> order;    // record indices: the failed ones first, each part in run order
+  std::vector<size_t> order;    // record indices: failed, then warned, each part in run order
   size_t shown = 0;             // position in order
   std::vector<OutputRow> rows;  // of the shown compile
   size_t top = 0;               // the first row on the screen

@@ -139,6 +139,32 @@ TEST_F(OutputViewTest, ScrollingStaysWithinTheOutput) {
   EXPECT_TRUE(endsWith(shown(37), "  rows 66-100 of 100")) << shown(37);
 }
 
+// Position texts of 25 characters and more once took the keys row's width below zero.
+TEST_F(OutputViewTest, AnyNumberOfRowsKeepsTheKeysRowWhole) {
+  struct Case {
+    const char* name;
+    std::string output;
+    const char* lastRow;  // row 36 after End
+    const char* position;
+  };
+  const Case cases[] = {
+      {"20,000 lines", numbered(20000), "line 19999", "rows 19966-20000 of 20000"},
+      {"300 KB of tabs", std::string(300 * 1024, '\t'), "", "rows 20939-20973 of 20973"},
+      {"tabs kept whole", std::string(100000, '\t') + "x\n" + std::string(150000, '\t'), "",
+       "rows 19967-20001 of 20001"},
+  };
+  for (const Case& c : cases) {
+    const CompileRecords records = {record("a.map", RunEnd::Exited, 1, c.output)};
+    headless.window.script = {keyEnd, keyPageUp, keyDown, keyEnd, keyF5};
+    EXPECT_FALSE(showOutputView(records)) << c.name;
+    EXPECT_EQ(shown(36), c.lastRow) << c.name;
+    const std::string keys = shown(37);
+    EXPECT_EQ(keys.size(), size_t(textColumns) - 1) << c.name << ": " << keys;
+    EXPECT_TRUE(startsWith(keys, "<Up/Down/PgUp/PgDn/Home/End> Scroll")) << c.name << ": " << keys;
+    EXPECT_TRUE(endsWith(keys, std::string("  ") + c.position)) << c.name << ": " << keys;
+  }
+}
+
 TEST_F(OutputViewTest, EscapeAndF5LeaveTheCloseButtonEndsAndF12SavesTheView) {
   const CompileRecords records = {record("a.map", RunEnd::Stopped, 0, "half way\n")};
   OutputView view = openOutputView(records);
@@ -171,4 +197,19 @@ TEST_F(OutputViewTest, KeyListShowsEveryKeyAndAnyKeyReturns) {
   EXPECT_EQ(shown(37), "Press any key to return");
   headless.window.script = {keyClose};
   EXPECT_TRUE(showKeyList());
+}
+
+TEST(OutputViewOrder, FailedFirstThenWarnedThenTheRestEachInRunOrder) {
+  CompileRecords records;
+  const struct {
+    RunEnd end;
+    int code;
+    size_t warnings;
+  } runs[] = {{RunEnd::Exited, 0, 0}, {RunEnd::Exited, 0, 2},  {RunEnd::Exited, 1, 5},
+              {RunEnd::Exited, 0, 0}, {RunEnd::Stopped, 0, 0}, {RunEnd::Exited, 0, 1}};
+  for (const auto& run : runs) {
+    records.push_back(record("m.map", run.end, run.code, ""));
+    records.back().warnings = run.warnings;
+  }
+  EXPECT_EQ(openOutputView(records).order, (std::vector<size_t>{2, 4, 1, 5, 0, 3}));
 }

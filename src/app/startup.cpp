@@ -1,5 +1,6 @@
 #include "app/startup.h"
 
+#include <memory>
 #include <system_error>
 #include <thread>
 
@@ -15,7 +16,7 @@
 static const char* const fullscreenMarker = "FS.ini";
 
 // Both fields of the settings file; a missing file or an empty field gives the default.
-static Settings readSettings() {
+Settings readSettings() {
   Settings settings;
   if (fileExists(settingsFileName)) {
     TextFile file = openInput(settingsFileName);
@@ -43,6 +44,7 @@ bool startUp() {
   // The marker and the settings are the start directory's, read before it may be left.
   const bool fullscreen = fileExists(fullscreenMarker);
   app.settings = readSettings();
+  app.startDir = std::make_shared<const OpenDir>(".");
   if (compilerPresent(app.settings.compilerDir)) {
     changeDir(app.settings.compilerDir);
     app.filter = app.settings.levelDir;

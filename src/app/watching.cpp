@@ -2,19 +2,29 @@
 
 void startWatching(Watching& watching) {
   watching.on = true;
-  watching.seenAt.clear();
+  watching.maps.clear();
 }
 
 void stopWatching(Watching& watching) {
   watching.on = false;
-  watching.seenAt.clear();
+  watching.maps.clear();
 }
 
-bool watchWantsCompile(Watching& watching, const std::string& mapPath, const LevelRow& row) {
+bool watchSeesSave(Watching& watching, const std::string& mapPath, const FileStamp& now) {
   if (!watching.on) return false;
-  const auto [seen, first] = watching.seenAt.try_emplace(mapPath, row.mapDate);
-  if (first || seen->second == row.mapDate) return false;
-  seen->second = row.mapDate;
-  // Outdated as F3 sees it: a missing compiled file has the date 0.
-  return row.compiledDate < row.mapDate;
+  const auto [map, first] = watching.maps.try_emplace(mapPath, WatchedMap{now, std::nullopt});
+  if (first || !modifiedSince(map->second.seen, now)) return false;
+  map->second.seen = now;
+  return true;
+}
+
+bool textCompiled(const Watching& watching, const std::string& mapPath,
+                  const std::optional<uint64_t>& text) {
+  const auto map = watching.maps.find(mapPath);
+  return text && map != watching.maps.end() && map->second.compiledText == text;
+}
+
+void noteCompiled(Watching& watching, const std::string& mapPath, const FileStamp& after,
+                  const std::optional<uint64_t>& text) {
+  watching.maps[mapPath] = WatchedMap{after, text};
 }

@@ -10,6 +10,7 @@
 #include "mapfile/attribute_counts.h"
 #include "mapfile/text_file.h"
 #include "platform/date_serial.h"
+#include "platform/held_dir.h"
 
 // The most the count column shows; a file holding more was not written by this program.
 static constexpr uint32_t largestTrustedCount = 999999999;
@@ -41,10 +42,53 @@ static std::optional<uint32_t> plainCount(TextFile& cache) {
   return count;
 }
 
+// What a cache file held when it was last read or written, while its identity and times stay:
+// a cache whose status says it is unchanged is not read again. Kept for the rows of the last
+// call only.
+struct RememberedCache {
+  dev_t device;
+  ino_t inode;
+  off_t size;
+  struct timespec modified, changed;
+  uint32_t count;
+};
+static std::vector<RememberedCache> remembered, rememberedNow;
+
+static bool sameTime(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+static bool sameFile(const RememberedCache& r, const struct stat& info) {
+  return r.device == info.st_dev && r.inode == info.st_ino && r.size == info.st_size &&
+         sameTime(r.modified, info.st_mtim) && sameTime(r.changed, info.st_ctim);
+}
+
+static void remember(const struct stat& info, uint32_t count) {
+  rememberedNow.push_back(
+      {info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim, count});
+}
+
+static std::optional<uint32_t> rememberedCount(const struct stat& info) {
+  for (const RememberedCache& r : remembered) {
+    if (sameFile(r, info)) return r.count;
+  }
+  return std::nullopt;
+}
+
 // Judged on the open file itself: a link is not a cache file, and a file swapped in after the
-// date was taken cannot pass with that date.
-static std::optional<uint32_t> freshCount(const std::string& cachePath, double mapDate) {
-  TextFile cache = openInputNoLink(cachePath);
+// date was taken cannot pass with that date. A missing cache costs one failing look.
+static std::optional<uint32_t> freshCount(const HeldDir& dir, const std::string& cacheName,
+                                          double mapDate) {
+  struct stat looked;
+  if (!statAt(dir, cacheName, looked, false) || !S_ISREG(looked.st_mode) ||
+      looked.st_size > longestCacheFile || timeDateSerial(looked.st_mtime) < mapDate) {
+    return std::nullopt;
+  }
+  if (const std::optional<uint32_t> known = rememberedCount(looked)) {
+    remember(looked, *known);
+    return known;
+  }
+  TextFile cache = openInputAt(dir.fd, cacheName, false);
   struct stat info;
   if (cache.fd < 0 || fstat(cache.fd, &info) != 0 || info.st_size > longestCacheFile ||
       timeDateSerial(info.st_mtime) < mapDate) {
@@ -52,48 +96,63 @@ static std::optional<uint32_t> freshCount(const std::string& cachePath, double m
   }
   const std::optional<uint32_t> count = plainCount(cache);
   closeFile(cache);
+  if (count) remember(info, *count);
   return count;
 }
 
-static void writeCache(const std::string& cachePath, uint32_t count) {
-  TextFile cache = openOutput(cachePath);
+static void writeCache(const HeldDir& dir, const std::string& cacheName, uint32_t count) {
+  TextFile cache = openOutputAt(dir.fd, cacheName);
   writeUnsigned(cache, count);
   // A half-written cache is emptied on its own descriptor, so it counts as no count at all.
-  if (cache.fd >= 0 && !flushOutput(cache) && ftruncate(cache.fd, 0) != 0) errno = 0;
+  struct stat info;
+  if (cache.fd >= 0 && !flushOutput(cache)) {
+    if (ftruncate(cache.fd, 0) != 0) errno = 0;
+  } else if (cache.fd >= 0 && fstat(cache.fd, &info) == 0) {
+    remember(info, count);
+  }
   closeFile(cache);
 }
 
 uint32_t cachedAttributeCount(const std::string& filterDir, const std::string& mapFileName,
                               const std::string& cacheName, double mapDate,
                               const std::string& attribute) {
-  return cachedAttributeCounts(filterDir, {CountedMap{mapFileName, cacheName, mapDate}},
-                               attribute)[0];
+  return cachedAttributeCounts(holdDirectory(filterDir),
+                               {CountedMap{mapFileName, cacheName, mapDate}}, attribute)[0];
 }
 
 std::vector<uint32_t> cachedAttributeCounts(const std::string& filterDir,
                                             const std::vector<CountedMap>& maps,
                                             const std::string& attribute) {
+  return cachedAttributeCounts(holdDirectory(filterDir), maps, attribute);
+}
+
+std::vector<uint32_t> cachedAttributeCounts(const HeldDir& dir, const std::vector<CountedMap>& maps,
+                                            const std::string& attribute) {
+  rememberedNow.clear();
   std::vector<uint32_t> counts(maps.size(), 0);
   std::vector<size_t> uncounted;
-  std::vector<std::string> uncountedPaths;
+  std::vector<std::string> uncountedNames;
   for (size_t i = 0; i < maps.size(); ++i) {
     const bool cacheable = safeCacheName(attribute) && safeCacheName(maps[i].cacheName);
     const std::optional<uint32_t> cached =
-        cacheable ? freshCount(filterDir + maps[i].cacheName, maps[i].mapDate) : std::nullopt;
+        cacheable ? freshCount(dir, maps[i].cacheName, maps[i].mapDate) : std::nullopt;
     if (cached) {
       counts[i] = *cached;
     } else {
       uncounted.push_back(i);
-      uncountedPaths.push_back(filterDir + maps[i].mapFileName);
+      uncountedNames.push_back(maps[i].mapFileName);
     }
   }
-  const std::vector<uint32_t> fresh = countAttributeInMaps(uncountedPaths, attribute);
+  const std::vector<uint32_t> fresh =
+      dir.fd < 0 ? std::vector<uint32_t>(uncounted.size(), 0)
+                 : countAttributeInMapsAt(dir.fd, uncountedNames, attribute);
   for (size_t k = 0; k < uncounted.size(); ++k) {
     const CountedMap& map = maps[uncounted[k]];
     counts[uncounted[k]] = fresh[k];
     if (safeCacheName(attribute) && safeCacheName(map.cacheName)) {
-      writeCache(filterDir + map.cacheName, fresh[k]);
+      writeCache(dir, map.cacheName, fresh[k]);
     }
   }
+  remembered.swap(rememberedNow);
   return counts;
 }

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/held_dir.h"
+
 // The count of attribute in filterDir + mapFileName, from filterDir + cacheName when fresh.
 uint32_t cachedAttributeCount(const std::string& filterDir, const std::string& mapFileName,
                               const std::string& cacheName, double mapDate,
@@ -20,4 +22,7 @@ struct CountedMap {
 // maps whose caches are not fresh are counted side by side, one reader per core at most.
 std::vector<uint32_t> cachedAttributeCounts(const std::string& filterDir,
                                             const std::vector<CountedMap>& maps,
+                                            const std::string& attribute);
+// The same in a directory held open: every file is reached through it.
+std::vector<uint32_t> cachedAttributeCounts(const HeldDir& dir, const std::vector<CountedMap>& maps,
                                             const std::string& attribute);

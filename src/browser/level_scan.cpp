@@ -1,5 +1,7 @@
 #include "browser/level_scan.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <functional>
 #include <string_view>
@@ -70,37 +72,65 @@ bool rowDrawn(uint32_t index, uint32_t selectedIndex, uint32_t previousCount, ui
          index - spanStart < maxDrawnRows;
 }
 
-LevelStatus levelStatusOf(bool compiledExists, double mapDate, double compiledDate,
-                          BatchKind batch) {
+bool compiledOlder(const LevelRow& row) {
+  if (row.compiledDate != row.mapDate) return row.compiledDate < row.mapDate;
+  return row.compiledTime < row.mapTime;
+}
+
+LevelStatus levelStatusOf(const LevelRow& row, BatchKind batch) {
   const bool compileAll = batch == BatchKind::All;
   const bool compileOutdated = batch == BatchKind::Outdated;
-  if (!compiledExists) {
+  if (!row.compiledExists) {
     return compileAll || compileOutdated ? LevelStatus::Compiling : LevelStatus::NeverCompiled;
   }
   if (compileAll) return LevelStatus::Updating;
-  if (compiledDate >= mapDate) return LevelStatus::UpToDate;
+  if (!compiledOlder(row)) return LevelStatus::UpToDate;
   return compileOutdated ? LevelStatus::Updating : LevelStatus::Outdated;
 }
 
 // The dates of every drawn row, then their counts, taken side by side for the maps whose caches
 // are not fresh.
-static void readRows(std::vector<LevelRow>& rows, const std::string& filterDir,
+// The date of a name in dir, links followed as a path's would be; 0 when it has none.
+static FileDate dateIn(const HeldDir& dir, const std::string& name, bool* regular = nullptr) {
+  struct stat info;
+  const bool found = statAt(dir, name, info, true);
+  if (regular != nullptr) *regular = found && S_ISREG(info.st_mode);
+  return found ? fileDateOfTime(info.st_mtim) : FileDate{};
+}
+
+void lookAtCompiled(const HeldDir& dir, LevelRow& row) {
+  const FileDate compiled = dateIn(dir, row.compiledName, &row.compiledExists);
+  row.compiledDate = compiled.serial;
+  row.compiledTime = compiled.nanoseconds;
+}
+
+// One look at each file of every drawn row, through the held directory, then their counts,
+// taken side by side for the maps whose caches are not fresh.
+static void readRows(std::vector<LevelRow>& rows, const HeldDir& dir,
                      const std::string& attribute) {
   for (LevelRow& row : rows) {
-    row.mapDate = fileDateSerial(filterDir + row.mapFileName);
-    row.compiledDate = fileDateSerial(filterDir + row.compiledName);
+    const FileDate map = dateIn(dir, row.mapFileName);
+    row.mapDate = map.serial;
+    row.mapTime = map.nanoseconds;
+    lookAtCompiled(dir, row);
   }
   if (attribute.empty()) return;
   std::vector<CountedMap> maps;
   for (const LevelRow& row : rows) maps.push_back({row.mapFileName, row.cacheName, row.mapDate});
-  const std::vector<uint32_t> counts = cachedAttributeCounts(filterDir, maps, attribute);
+  const std::vector<uint32_t> counts = cachedAttributeCounts(dir, maps, attribute);
   for (size_t i = 0; i < rows.size(); ++i) rows[i].attributeCount = counts[i];
 }
 
 uint32_t scanLevels(const BrowserView& view, const std::function<void(LevelRow&)>& drawRow,
                     const std::function<void(const std::vector<LevelRow>&)>& beforeDrawing) {
+  return scanLevels(view, holdDirectory(filterDirOf(view.filter)), drawRow, beforeDrawing);
+}
+
+uint32_t scanLevels(const BrowserView& view, const HeldDir& dir,
+                    const std::function<void(LevelRow&)>& drawRow,
+                    const std::function<void(const std::vector<LevelRow>&)>& beforeDrawing) {
   const uint32_t s = view.selectedIndex, p = view.previousCount;
-  const MapSelection maps = mapsMatching(view.filter, filterDirOf(view.filter));
+  const MapSelection maps = mapsMatching(view.filter, dir, filterDirOf(view.filter));
   const uint32_t listed = uint32_t(maps.count);
   // The count is known before any row is drawn, so only the drawn rows are looked at: which
   // span they form depends on whether the listing reaches the selected row.
@@ -111,7 +141,7 @@ uint32_t scanLevels(const BrowserView& view, const std::function<void(LevelRow&)
     rows.push_back(namedLevelRow(std::string(selectedMap(maps, index - 1)), view.attribute));
     rows.back().index = index;
   }
-  readRows(rows, filterDirOf(view.filter), view.attribute);
+  readRows(rows, dir, view.attribute);
   if (beforeDrawing) beforeDrawing(rows);
   for (LevelRow& row : rows) drawRow(row);
   return listed;

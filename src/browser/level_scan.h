@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/held_dir.h"
 #include "platform/text_screen.h"
 
 // Which maps a batch compiles; its passes show the rows with the batch's statuses.
@@ -17,7 +18,8 @@ struct BrowserView {
   uint32_t selectedIndex = 1;  // 1 is the first listed map
   uint32_t previousCount = 0;  // maps listed by the pass before, which the window keeps to
   BatchKind batch = BatchKind::None;
-  std::string outcome;    // what went wrong in the last command, for the bottom row; often empty
+  std::string outcome;  // what went wrong in the last command, for the bottom row; often empty
+  Color outcomeColor = colorLightRed;
   bool watching = false;  // F6: said on the bottom row while it holds nothing else
 };
 
@@ -28,6 +30,7 @@ struct BrowserResult {
   std::string selectedPath;
   std::string selectionMessage;
   bool mayCompile = false;
+  HeldDir dir;  // the filter's directory as the pass found it, which commands then act on
 };
 
 enum class LevelStatus { UpToDate, Outdated, NeverCompiled, Updating, Compiling };
@@ -49,6 +52,9 @@ struct LevelRow {
   std::string cacheName;
   double mapDate = 0;
   double compiledDate = 0;
+  // The same two times in full, in nanoseconds: they decide where the dates fall in one second.
+  int64_t mapTime = 0;
+  int64_t compiledTime = 0;
   uint32_t attributeCount = 0;
   bool compiledExists = false;
   LevelStatus status = LevelStatus::NeverCompiled;
@@ -64,10 +70,19 @@ bool rowInWindow(uint32_t index, uint32_t selectedIndex, uint32_t previousCount)
 uint32_t drawnSpanStart(uint32_t selectedIndex, uint32_t previousCount, uint32_t listedCount);
 // rowInWindow, limited to the 25 rows from spanStart on.
 bool rowDrawn(uint32_t index, uint32_t selectedIndex, uint32_t previousCount, uint32_t spanStart);
-LevelStatus levelStatusOf(bool compiledExists, double mapDate, double compiledDate,
-                          BatchKind batch);
+// The compiled file is older than its map: by their dates, and where both fall in the same
+// second, by their full times (a map saved just after its compile ended is outdated).
+bool compiledOlder(const LevelRow& row);
+LevelStatus levelStatusOf(const LevelRow& row, BatchKind batch);
 // Lists the maps under view.filter and hands each row the window draws to drawRow, its names,
 // dates and attribute count read; returns how many maps were listed.
 // beforeDrawing, when given, is told every drawn row (dates and counts read) before the first.
 uint32_t scanLevels(const BrowserView& view, const std::function<void(LevelRow&)>& drawRow,
                     const std::function<void(const std::vector<LevelRow>&)>& beforeDrawing = {});
+// The same in dir, the filter's directory held open: every file is looked at through it.
+uint32_t scanLevels(const BrowserView& view, const HeldDir& dir,
+                    const std::function<void(LevelRow&)>& drawRow,
+                    const std::function<void(const std::vector<LevelRow>&)>& beforeDrawing = {});
+// A row's compiled file as the pass sees it: its date and whether it is a regular file, from
+// one look in dir.
+void lookAtCompiled(const HeldDir& dir, LevelRow& row);

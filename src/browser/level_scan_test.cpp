@@ -185,8 +185,10 @@ TEST(LevelStatusOf, StatusTable) {
     double mapDate, compiledDate;
     BatchKind batch;
     LevelStatus expected;
+    int64_t mapTime = 0, compiledTime = 0;  // full precision, within one second
   };
   const double day = 41094.75, earlier = 41094.5;
+  const int64_t before = 1'341'419'400'200'000'000, after = 1'341'419'400'700'000'000;
   const BatchKind all = BatchKind::All, outdated = BatchKind::Outdated, none = BatchKind::None;
   const Case cases[] = {
       {false, day, 0, all, LevelStatus::Compiling},
@@ -201,18 +203,32 @@ TEST(LevelStatusOf, StatusTable) {
       {true, day, day, none, LevelStatus::UpToDate},
       {true, earlier, day, none, LevelStatus::UpToDate},
       {true, day, earlier, none, LevelStatus::Outdated},
+      // The same second: the full times decide; equal ones count as up to date.
+      {true, day, day, none, LevelStatus::Outdated, after, before},
+      {true, day, day, outdated, LevelStatus::Updating, after, before},
+      {true, day, day, none, LevelStatus::UpToDate, before, after},
+      {true, day, day, none, LevelStatus::UpToDate, after, after},
+      {false, day, day, none, LevelStatus::NeverCompiled, after, before},
+      // Other seconds: the dates decide.
+      {true, day, earlier, none, LevelStatus::Outdated, before, after},
+      {true, earlier, day, none, LevelStatus::UpToDate, after, before},
   };
   for (size_t k = 0; k < std::size(cases); ++k) {
     const Case& c = cases[k];
-    EXPECT_EQ(levelStatusOf(c.exists, c.mapDate, c.compiledDate, c.batch), c.expected)
-        << "case " << k;
+    LevelRow row;
+    row.compiledExists = c.exists;
+    row.mapDate = c.mapDate;
+    row.compiledDate = c.compiledDate;
+    row.mapTime = c.mapTime;
+    row.compiledTime = c.compiledTime;
+    EXPECT_EQ(levelStatusOf(row, c.batch), c.expected) << "case " << k;
   }
 }
 
 struct LevelScanTest : BrowserTest {
   // The rows a scan hands on, by index: what the browser would draw.
   std::vector<LevelRow> reported;
-  RowStep step = [](const std::string&, const LevelRow&) { return false; };
+  RowStep step = [](const HeldDir&, const std::string&, const LevelRow&) { return false; };
 
   // One pass as the command loop runs it, with the rows read back from the work page.
   void scan() {
@@ -342,17 +358,27 @@ TEST_F(LevelScanTest, NoSelectedRowLeavesTheSelectionStateAsItWas) {
   EXPECT_EQ(shown.selectionMessage, "before");
 }
 
-TEST_F(LevelScanTest, CompiledInTheSameSecondIsUpToDate) {
+// The dates shown are those of one second; the full times tell which came first.
+TEST_F(LevelScanTest, TheSameSecondIsDecidedByTheFullTimes) {
   const time_t t = localTime(2012, 7, 4, 18, 0, 0);
-  writeFile("same.map", "", t, 900000000);
-  writeFile("same.sol", "", t, 100000000);  // earlier within the second
+  writeFile("after.map", "", t, 900000000);
+  writeFile("after.sol", "", t, 100000000);  // compiled earlier within the second: saved after
+  writeFile("before.map", "", t, 100000000);
+  writeFile("before.sol", "", t, 900000000);
+  writeFile("equal.map", "", t);
+  writeFile("equal.sol", "", t);
   writeFile("late.map", "", t + 1);
-  writeFile("late.sol", "", t);
+  writeFile("late.sol", "", t, 999999999);
   scan();
-  EXPECT_EQ(nameAt(9), "late");
-  EXPECT_EQ(statusAt(9), "Level outdated");
-  EXPECT_EQ(nameAt(10), "same");
-  EXPECT_EQ(statusAt(10), "Level up-to-date");
+  const std::pair<const char*, const char*> expected[] = {{"after", "Level outdated"},
+                                                          {"before", "Level up-to-date"},
+                                                          {"equal", "Level up-to-date"},
+                                                          {"late", "Level outdated"}};
+  for (int row = 9; const auto& [name, status] : expected) {
+    EXPECT_EQ(nameAt(row), name);
+    EXPECT_EQ(statusAt(row), status) << name;
+    ++row;
+  }
 }
 
 TEST_F(LevelScanTest, BatchKeysShowTheBatchStatusesWithoutCompiling) {
@@ -459,7 +485,7 @@ TEST_F(LevelScanTest, StepRunsOnDrawnRowsOnlyAndAChangeShowsTheNewDate) {
   view.selectedIndex = 1;
   view.batch = BatchKind::All;
   std::vector<std::string> stepped;
-  step = [&](const std::string& mapPath, const LevelRow& row) {
+  step = [&](const HeldDir&, const std::string& mapPath, const LevelRow& row) {
     stepped.push_back(mapPath);
     EXPECT_EQ(row.compiledDate, 0.0);  // read before the step
     writeFile(row.baseName + ".sol", "");
@@ -485,7 +511,7 @@ TEST_F(LevelScanTest, AStepThatPrintsElsewhereLeavesTheRowsInPlace) {
   writeFile("a.map", "", t);
   writeFile("b.map", "", t);
   view.selectedIndex = 1;
-  step = [](const std::string& mapPath, const LevelRow&) {
+  step = [](const HeldDir&, const std::string& mapPath, const LevelRow&) {
     if (mapPath != "a.map") return false;
     setColor(colorBlack, colorBlack, keepForeground);
     locate(questionRow, 1);
@@ -504,7 +530,7 @@ TEST_F(LevelScanTest, ScanReportsNamesDatesAndCountsOfTheDrawnRows) {
   ASSERT_EQ(mkdir("sub", 0755), 0);
   writeFile("sub/a.map", "\"radius\" \"1\"\r\n\"radius\" \"2\"\r\n", t);
   writeFile("sub/a.sol", "", t + 60);
-  writeFile("sub/b.map", "", t);
+  writeFile("sub/b.map", "", t, 250'000'000);
   view.filter = "sub/";
   view.attribute = "radius";
   EXPECT_EQ(scanOnly(), 2u);
@@ -516,6 +542,8 @@ TEST_F(LevelScanTest, ScanReportsNamesDatesAndCountsOfTheDrawnRows) {
   EXPECT_GT(reported[0].compiledDate, reported[0].mapDate);
   EXPECT_EQ(reported[1].index, 2u);
   EXPECT_EQ(reported[1].compiledDate, 0.0);  // none
+  EXPECT_EQ(reported[1].mapTime, int64_t(t) * 1'000'000'000 + 250'000'000);
+  EXPECT_EQ(reported[1].compiledTime, 0);
   EXPECT_TRUE(fileExists("sub/.a-radius.dat"));
 }
 

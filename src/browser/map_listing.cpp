@@ -29,7 +29,12 @@ static bool mayOverlapExtension(std::string_view part) {
 }
 
 MapSelection mapsMatching(const std::string& filter, const std::string& filterDir) {
-  refreshListing(mapListing, filterDir, mapPattern, HiddenFiles::Skip);
+  return mapsMatching(filter, holdDirectory(filterDir), filterDir);
+}
+
+MapSelection mapsMatching(const std::string& filter, const HeldDir& dir,
+                          const std::string& filterDir) {
+  refreshListing(mapListing, dir, filterDir, mapPattern, HiddenFiles::Skip);
   MapSelection maps;
   maps.listing = &mapListing;
   const std::string part = filter.substr(filterDir.size());

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/held_dir.h"
+
 struct KeptListing;
 
 struct MapSelection {
@@ -18,6 +20,9 @@ struct MapSelection {
 
 // The maps matching filter + "*.map" now; the directory is read only as far as it changed.
 MapSelection mapsMatching(const std::string& filter, const std::string& filterDir);
+// The same, the directory read through dir, held open at filterDir.
+MapSelection mapsMatching(const std::string& filter, const HeldDir& dir,
+                          const std::string& filterDir);
 std::string_view selectedMap(const MapSelection& maps, size_t position);  // 0-based
 // Reads the filter directory's listing now, on any thread while no pass runs: the next pass
 // then reads only what changed since.

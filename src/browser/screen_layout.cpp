@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "browser/level_sets.h"
+#include "browser/map_listing.h"
 #include "platform/date_serial.h"
 #include "platform/path_helpers.h"
 #include "platform/text_screen.h"
@@ -30,6 +32,7 @@ static const char* const noMapsMessage =
 static const char* const countMask = " ###,### instances   ";
 static const char* const watchingLine =
     "Watching: a shown level whose map is saved is compiled by itself. <F6> or <ESC> stops.";
+static const char* const setNameMask = "\\                      \\    ";
 static const uint16_t wrapWidth = textColumns;  // wrapped texts fill whole screen rows
 
 static void setForeground(Color color) {
@@ -63,10 +66,11 @@ void drawHeader(const std::string& attribute) {
 
 // step, then the cursor and colours back where the row began: a goal radius question
 // prints over the command line, and the row must not follow it there.
-static bool stepInPlace(const RowStep& step, const std::string& mapPath, const LevelRow& row) {
+static bool stepInPlace(const RowStep& step, const HeldDir& dir, const std::string& mapPath,
+                        const LevelRow& row) {
   const int cursorRow = screen.cursorRow, cursorColumn = screen.cursorColumn;
   const Color foreground = screen.foreground, background = screen.background;
-  const bool changed = step(mapPath, row);
+  const bool changed = step(dir, mapPath, row);
   if (screen.cursorRow != cursorRow || screen.cursorColumn != cursorColumn) {
     locate(cursorRow, cursorColumn);
   }
@@ -78,22 +82,53 @@ static bool stepInPlace(const RowStep& step, const std::string& mapPath, const L
 static void drawRow(LevelRow& row, const BrowserView& view, BrowserResult& shown,
                     const RowStep& step) {
   const bool selected = row.index == view.selectedIndex;
-  const std::string filterDir = filterDirOf(view.filter);
-  const std::string mapPath = filterDir + row.mapFileName;
-  const std::string compiledPath = filterDir + row.compiledName;
+  const std::string mapPath = filterDirOf(view.filter) + row.mapFileName;
   if (selected) shown.selectedPath = mapPath;
   startLevelRow(selected);
-  const bool compiled = stepInPlace(step, mapPath, row);
-  row.compiledExists = fileExists(compiledPath);
-  row.status = levelStatusOf(row.compiledExists, row.mapDate, row.compiledDate, view.batch);
-  // A compile just now changed the file: show its real date, not the one read before.
-  if (compiled) row.compiledDate = fileDateSerial(compiledPath);
+  // The status judges the dates the pass read; only a step that changed the compiled file makes
+  // it worth a second look, whose date the row then shows.
+  LevelRow looked = row;
+  if (stepInPlace(step, shown.dir, mapPath, row)) lookAtCompiled(shown.dir, row);
+  looked.compiledExists = row.compiledExists;
+  row.status = levelStatusOf(looked, view.batch);
   printLevelRow(row, view.attribute);
   if (selected) {
     const LevelStatusInfo& info = statusInfo(row.status);
     shown.selectionMessage = info.selectionMessage;
     shown.mayCompile = info.mayCompile;
   }
+}
+
+// "holes/   6 maps   2 outdated or never compiled": one set on the row at the cursor.
+static void printSetRow(const LevelSet& set) {
+  setColor(colorWhite, colorBlack, keepNone);
+  printText(formatUsing(setNameMask, {set.name + "/"}), false);
+  std::string count = std::to_string(set.maps) + (set.maps == 1 ? " map" : " maps");
+  count.resize(std::max<size_t>(count.size() + 2, 14), ' ');
+  printText(count, false);
+  std::string state = set.toCompile == 0
+                          ? std::string("all up-to-date")
+                          : std::to_string(set.toCompile) + " outdated or never compiled";
+  if (set.partly) state += " (of its first maps)";
+  setForeground(set.toCompile == 0 ? colorGreen : colorLightRed);
+  printText(state, true);
+}
+
+// A directory without maps of its own, but with sets of levels below it: the empty list shows
+// the sets that fit there, and the count row how to go on.
+static void drawLevelSets(const std::string& filter) {
+  const std::string filterDir = filterDirOf(filter);
+  if (mapsMatching(filterDir, filterDir).count != 0) return;  // a prefix that matches none
+  const int firstRow = screen.cursorRow;
+  const size_t room = firstRow < countRow ? size_t(countRow - firstRow) : 0;
+  const std::vector<LevelSet> sets = levelSetsIn(filterDir, filter.substr(filterDir.size()), room);
+  if (sets.empty()) return;
+  for (const LevelSet& set : sets) printSetRow(set);
+  locate(countRow, 1);
+  setColor(colorCyan, colorBlack, keepNone);
+  printText(std::to_string(sets.size()) + (sets.size() == 1 ? " level set" : " level sets") +
+                " below: type a set's name and / to enter it; <F8> compiles all that is outdated",
+            false);
 }
 
 void browserPass(const BrowserView& view, BrowserResult& shown, const RowStep& step,
@@ -106,15 +141,17 @@ void browserPass(const BrowserView& view, BrowserResult& shown, const RowStep& s
   printText(view.filter, false);
   printText("*.map)", true);
   printText(columnTitles, true);
+  shown.dir = holdDirectory(filterDirOf(view.filter));
   shown.listedCount = scanLevels(
-      view, [&](LevelRow& row) { drawRow(row, view, shown, step); },
+      view, shown.dir, [&](LevelRow& row) { drawRow(row, view, shown, step); },
       [&](const std::vector<LevelRow>& rows) {
-        if (ahead) ahead(filterDirOf(view.filter), rows);
+        if (ahead) ahead(shown.dir, filterDirOf(view.filter), rows);
       });
   if (shown.listedCount == 0) {
     shown.selectionMessage = noMapsMessage;
     shown.mayCompile = false;
   }
+  if (shown.listedCount == 0) drawLevelSets(view.filter);
   locate(countRow, 1);
   setColor(colorCyan, colorBlack, keepNone);
   if (shown.listedCount != 0) {
@@ -127,10 +164,11 @@ void browserPass(const BrowserView& view, BrowserResult& shown, const RowStep& s
   setForeground(colorWhite);
   printText(wrapText(commandLine, wrapWidth), true);
   if (!view.outcome.empty()) {
-    drawBottomLine(view.outcome, colorLightRed);
+    drawBottomLine(view.outcome, view.outcomeColor);
   } else if (view.watching) {
     drawBottomLine(watchingLine, colorGreen);
   }
+  setColor(colorWhite, colorBlack, keepNone);  // the prompts that may follow print in these
   copyPage();
 }
 

@@ -16,11 +16,14 @@ constexpr int promptRow = 37;     // also the compile's progress, or what went w
 
 // Work on a drawn row before its status is decided (a batch compiles there); true when it
 // changed the row's compiled file.
-using RowStep = std::function<bool(const std::string& mapPath, const LevelRow& row)>;
+// dir is the filter's directory the pass holds, the map's in it.
+using RowStep =
+    std::function<bool(const HeldDir& dir, const std::string& mapPath, const LevelRow& row)>;
 
 void drawHeader(const std::string& attribute);  // clears the page and draws row 1
 // The drawn rows, dates and counts read, before the first is drawn (a batch plans from them).
-using RowsAhead = std::function<void(const std::string& filterDir, const std::vector<LevelRow>&)>;
+using RowsAhead = std::function<void(const HeldDir& dir, const std::string& filterDir,
+                                     const std::vector<LevelRow>&)>;
 
 // The rest of the browser, then copyPage; step runs on every drawn row, ahead before them.
 void browserPass(const BrowserView& view, BrowserResult& shown, const RowStep& step,

@@ -22,7 +22,8 @@ struct ScreenLayoutTest : BrowserTest {
   const std::vector<uint32_t>& drawPass() {
     nextPass();
     drawHeader(view.attribute);
-    browserPass(view, shown, [](const std::string&, const LevelRow&) { return false; });
+    browserPass(view, shown,
+                [](const HeldDir&, const std::string&, const LevelRow&) { return false; });
     return pagePixels(screen.visiblePage);
   }
   std::set<uint32_t> colors(int row, int column) {
@@ -42,7 +43,7 @@ TEST_F(ScreenLayoutTest, WholeScreenOfASmallDirectory) {
   const std::vector<uint32_t>& page = drawPass();
 
   const std::string expected[37] = {
-      "Tiltworld Map Compiler UI (bakeUI) 0.15 - No attributes being scanned",
+      "Tiltworld Map Compiler UI (bakeUI) " BAKEUI_VERSION " - No attributes being scanned",
       "Instructions: Use this interface to manage and compile levels and holes for Tiltworld and",
       "Tiltgreen. Filter may be adjusted to list only certain maps, and/or change directories. "
       "Additional",
@@ -152,8 +153,8 @@ TEST_F(ScreenLayoutTest, AttributeHeaderAndCountColumn) {
   writeFile("zero.map", "{\r\n}\r\n", t);
   view.attribute = "radius";
   const std::vector<uint32_t>& page = drawPass();
-  EXPECT_EQ(trimmedRow(page, 1),
-            "Tiltworld Map Compiler UI (bakeUI) 0.15 - Scanned for attribute \"radius\"");
+  EXPECT_EQ(trimmedRow(page, 1), "Tiltworld Map Compiler UI (bakeUI) " BAKEUI_VERSION
+                                 " - Scanned for attribute \"radius\"");
   EXPECT_EQ(trimmedRow(page, 9).substr(56), "   1,234 instances   Needs to be compiled");
   EXPECT_EQ(trimmedRow(page, 10).substr(56), "       1 instance    Needs to be compiled");
   EXPECT_EQ(trimmedRow(page, 11).substr(56), "       0 instances   Needs to be compiled");

@@ -1,5 +1,7 @@
 #include "mapfile/attribute_counter.h"
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -128,10 +130,14 @@ static void keepTail(std::string& carry, std::string_view block, size_t keep) {
 }
 
 uint32_t countAttribute(const std::string& mapPath, const std::string& attribute) {
+  return countAttributeAt(AT_FDCWD, mapPath, attribute);
+}
+
+uint32_t countAttributeAt(int dirFd, const std::string& mapName, const std::string& attribute) {
   const std::string pattern = "\n" + quoteText(attribute);
   // A line never holds an LF, so a key with one in it can never start a line.
   if (pattern.find('\n', 1) != std::string::npos) return 0;
-  TextFile map = openInput(mapPath);
+  TextFile map = openInputAt(dirFd, mapName, true);
   size_t count = 0;
   std::string carry = "\n";  // the first line starts like any line after an LF
   for (std::string_view bytes = bufferedBytes(map); !bytes.empty(); bytes = bufferedBytes(map)) {

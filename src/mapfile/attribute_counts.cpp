@@ -1,5 +1,7 @@
 #include "mapfile/attribute_counts.h"
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <atomic>
 #include <thread>
@@ -8,6 +10,11 @@
 
 std::vector<uint32_t> countAttributeInMaps(const std::vector<std::string>& mapPaths,
                                            const std::string& attribute, unsigned readers) {
+  return countAttributeInMapsAt(AT_FDCWD, mapPaths, attribute, readers);
+}
+
+std::vector<uint32_t> countAttributeInMapsAt(int dirFd, const std::vector<std::string>& mapPaths,
+                                             const std::string& attribute, unsigned readers) {
   std::vector<uint32_t> counts(mapPaths.size(), 0);
   if (readers == 0) readers = std::max(1u, std::thread::hardware_concurrency());
   const size_t helpers = std::min<size_t>(readers, mapPaths.size());
@@ -16,7 +23,7 @@ std::vector<uint32_t> countAttributeInMaps(const std::vector<std::string>& mapPa
   std::atomic<size_t> next{0};
   auto countRemaining = [&] {
     for (size_t i = next++; i < mapPaths.size(); i = next++) {
-      counts[i] = countAttribute(mapPaths[i], attribute);
+      counts[i] = countAttributeAt(dirFd, mapPaths[i], attribute);
     }
   };
   std::vector<std::thread> others;

@@ -8,3 +8,6 @@
 // (0: one per core). Each result is what counting that map alone gives.
 std::vector<uint32_t> countAttributeInMaps(const std::vector<std::string>& mapPaths,
                                            const std::string& attribute, unsigned readers = 0);
+// The same for maps named in the directory open as dirFd.
+std::vector<uint32_t> countAttributeInMapsAt(int dirFd, const std::vector<std::string>& mapPaths,
+                                             const std::string& attribute, unsigned readers = 0);

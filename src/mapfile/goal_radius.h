@@ -3,7 +3,10 @@
 #include <optional>
 #include <string>
 
+#include "platform/held_dir.h"
+
 bool hasOldGoalRadius(const std::string& mapPath);
+bool hasOldGoalRadius(const HeldDir& dir, const std::string& mapName);
 enum class UpgradeResult {
   NotNeeded,      // no old goal line
   Declined,       // the answer was "n"
@@ -18,9 +21,12 @@ enum class UpgradeResult {
 // What keeps the map from being rewritten before anything is written (a link not to be
 // followed, a name with no room for the temp or backup name beside it); none when it can be.
 std::optional<UpgradeResult> whyNotUpgradable(const std::string& mapPath);
+std::optional<UpgradeResult> whyNotUpgradable(const HeldDir& dir, const std::string& mapName);
 // Rewrites a map that has an old line with every one replaced, keeping the old map at
 // mapPath + ".bak"; a map without one is left alone. A map that is a link is rewritten where
 // it points, its backup a file of its own beside the link.
 UpgradeResult rewriteGoalRadii(const std::string& mapPath);
+// The same for mapName in dir, held open: every file is reached through it.
+UpgradeResult rewriteGoalRadii(const HeldDir& dir, const std::string& mapName);
 // True for the outcomes in which a yes could not be carried out.
 bool upgradeFailed(UpgradeResult result);

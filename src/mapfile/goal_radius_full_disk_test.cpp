@@ -64,11 +64,14 @@ TEST_F(GoalRadiusFullDiskTest, MapIsWholeOldOrWholeUpgradedWhateverRunsOut) {
   Disk disk;
   disk.dir = dir + "disk/";
   disk.map = disk.dir + "hole01.map";
+  disk.oldMap = disk.newMap = "{\n\"classname\" \"info_player_deathmatch\"\n";
   for (int i = 0; i < 6000; ++i) {
     const std::string line = i % 40 == 0 ? oldLine : "\"origin\" \"" + std::to_string(i) + " 0 0\"";
     disk.oldMap += line + "\n";
-    disk.newMap += (line == oldLine ? newLine : line) + "\r\n";
+    disk.newMap += (line == oldLine ? newLine : line) + "\n";
   }
+  disk.oldMap += "}\n";
+  disk.newMap += "}\n";
   const FullDiskCase cases[] = {
       {"no room for the upgraded map", false, 2, false},
       {"room for it, the backup a link", false, 5, true},

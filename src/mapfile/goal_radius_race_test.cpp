@@ -90,7 +90,7 @@ TEST_F(GoalRadiusRaceTest, AnotherUserSwappingLinksInTheDirectoryChangesNothingO
   ASSERT_EQ(mkdir(levels.c_str(), 0777), 0);
   ASSERT_EQ(chmod(levels.c_str(), 0777), 0);  // whatever the umask
   ASSERT_EQ(mkdir(outside.c_str(), 0755), 0);
-  std::string content;
+  std::string content = "{\n\"classname\" \"info_player_deathmatch\"\n";
   for (int i = 0; content.size() < (64u << 10); ++i) {
     content += i % 40 == 0 ? oldLine + "\n" : "\"origin\" \"" + std::to_string(i) + " 0 0\"\n";
   }

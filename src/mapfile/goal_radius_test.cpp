@@ -14,10 +14,12 @@
 #include "mapfile/text_file.h"
 #include "platform/clean_end.h"
 #include "testing/child_process.h"
+#include "testing/goal_model.h"
 #include "testing/scratch_dir_test.h"
 
-static const std::string oldLine = "\"radius\" \"0.125\"";
-static const std::string newLine = "\"radius\" \"0.1375\"";
+using goal_model::goalClass;
+using goal_model::newLine;
+using goal_model::oldLine;
 
 struct GoalRadiusTest : ScratchDirTest {
   std::string map;
@@ -28,42 +30,28 @@ struct GoalRadiusTest : ScratchDirTest {
   }
 };
 
-// The rewrite read literally, line by line, into a scratch file.
-static std::string upgradedByLines(const std::string& path, const std::string& scratch) {
-  TextFile in = openInput(path);
-  TextFile out = openOutput(scratch);
-  do {
-    const std::string line = readLine(in);
-    writeLine(out, line == oldLine ? newLine : line);
-  } while (!atEnd(in));
-  closeFile(in);
-  closeFile(out);
-  return readFile(scratch);
+// A goal entity around the lines given, in the line ends given.
+static std::string goalEntity(const std::string& lines, const std::string& end = "\n") {
+  return "{" + end + goalClass + end + lines + "}" + end;
 }
 
-static bool oldLineByLines(const std::string& path) {
-  TextFile in = openInput(path);
-  bool found = false;
-  do {
-    found = readLine(in) == oldLine;
-  } while (!found && !atEnd(in));
-  closeFile(in);
-  return found;
+static std::string upgradedByModel(const std::string& path) {
+  return goal_model::upgraded(readFile(path));
 }
 
 TEST_F(GoalRadiusTest, DetectsOnlyTheExactLine) {
   struct Case {
-    std::string content;
+    std::string radiusLines;
     bool found;
   };
   const Case cases[] = {
       {oldLine + "\n", true},
-      {"{\r\n" + oldLine + "\r\n}\r\n", true},
-      {"{\n" + oldLine, true},
-      {oldLine + "\r", true},
+      {oldLine + "\r\n", true},
+      {oldLine + "\r\r\n", true},
       {"\t" + oldLine + "\n", false},
       {" " + oldLine + "\n", false},
       {oldLine + " \n", false},
+      {oldLine + "\r\r\r\n", false},
       {"\"radius\"  \"0.125\"\n", false},
       {"\"radius\" \"0.1250\"\n", false},
       {"\"radius\" \".125\"\n", false},
@@ -72,21 +60,117 @@ TEST_F(GoalRadiusTest, DetectsOnlyTheExactLine) {
       {"", false},
   };
   for (const Case& c : cases) {
-    writeFile(map, c.content);
-    EXPECT_EQ(hasOldGoalRadius(map), c.found) << c.content;
+    writeFile(map, goalEntity(c.radiusLines));
+    EXPECT_EQ(hasOldGoalRadius(map), c.found) << c.radiusLines;
   }
+  for (const std::string& unclosed :
+       {"{\n" + goalClass + "\n" + oldLine, "{\n" + goalClass + "\n" + oldLine + "\r"}) {
+    writeFile(map, unclosed);
+    EXPECT_TRUE(hasOldGoalRadius(map)) << unclosed;
+  }
+  writeFile(map, "");
+  EXPECT_FALSE(hasOldGoalRadius(map));
   EXPECT_FALSE(hasOldGoalRadius(dir + "absent.map"));
 }
 
-TEST_F(GoalRadiusTest, SecondUpgradeBacksUpTheCurrentMap) {
-  writeFile(map, "first\n" + oldLine + "\n");
+// Maps as the game's authors write them: the radius is a goal's only inside a goal entity.
+TEST_F(GoalRadiusTest, OnlyGoalEntitiesHaveOldGoalRadii) {
+  const std::string teleporter =
+      "{\n\"classname\" \"target_teleporter\"\n\"target\" \"t1\"\n" + oldLine + "\n}\n";
+  const std::string switchEntity =
+      "{\n\"classname\" \"info_null\"\n" + oldLine + "\n\"timer\" \"3\"\n}\n";
+  const std::string newGoal = goalEntity(newLine + "\n");
+  const std::string brushes = "{\n( 0 0 0 ) ( 64 0 0 ) ( 0 64 0 ) mtrl/turf 0 0 0 1 1\n}\n";
+  struct Case {
+    const char* what;
+    std::string map;
+    std::vector<int> upgradedLines;  // 0-based lines that get the new radius
+  };
+  const Case cases[] = {
+      {"goal, classname first", goalEntity(oldLine + "\n"), {2}},
+      {"goal, classname last",
+       "{\n\"origin\" \"0 0 0\"\n" + oldLine + "\n" + goalClass + "\n}\n",
+       {2}},
+      {"teleporter", teleporter, {}},
+      {"switch", switchEntity, {}},
+      {"goal with the new radius, teleporter with the old", newGoal + teleporter, {}},
+      {"teleporter, then a goal", teleporter + goalEntity(oldLine + "\n"), {7}},
+      {"radius inside a brush of a goal", "{\n" + goalClass + "\n{\n" + oldLine + "\n}\n}\n", {}},
+      {"brushes around the goal's radius",
+       "{\n" + brushes + oldLine + "\n" + brushes + goalClass + "\n}\n",
+       {4}},
+      {"braces in comments",
+       "// {\n{\n// }\n\"classname\" \"target_teleporter\"\n// } {\n" + oldLine + "\n}\n// {\n{\n" +
+           goalClass + "\n}\n",
+       {}},
+      {"comment braces inside a goal",
+       "{\n// }\n" + oldLine + "\n// {\n" + goalClass + "\n}\n",
+       {2}},
+      {"indented braces", "  {\t\n" + goalClass + "\n\t{\n}\n" + oldLine + "\n }\n", {4}},
+      {"outside any entity", oldLine + "\n" + goalClass + "\n", {}},
+      {"a stray close brace first", "}\n" + goalEntity(oldLine + "\n"), {3}},
+      {"classname of the entity before", goalEntity("") + "{\n" + oldLine + "\n}\n", {}},
+      {"a second classname line after a teleporter's",
+       "{\n\"classname\" \"target_teleporter\"\n" + oldLine + "\n" + goalClass + "\n}\n",
+       {}},
+      {"a goal's classname line, then another",
+       "{\n" + oldLine + "\n" + goalClass + "\n\"classname\" \"x\"\n}\n",
+       {1}},
+      {"two radii, classname between",
+       "{\r\n" + oldLine + "\r\n" + goalClass + "\r\n" + oldLine + "\n}\r\n",
+       {1, 3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::remove((map + ".bak").c_str());
+    writeFile(map, c.map);
+    std::string expected;
+    int index = 0;
+    for (const goal_model::Line& line : goal_model::linesOf(c.map)) {
+      const bool upgraded = std::find(c.upgradedLines.begin(), c.upgradedLines.end(), index++) !=
+                            c.upgradedLines.end();
+      if (upgraded) {
+        ASSERT_EQ(line.content, oldLine);
+      }
+      expected += (upgraded ? newLine : line.content) + line.end;
+    }
+    EXPECT_EQ(goal_model::upgraded(c.map), expected);
+    EXPECT_EQ(hasOldGoalRadius(map), !c.upgradedLines.empty());
+    EXPECT_EQ(rewriteGoalRadii(map),
+              c.upgradedLines.empty() ? UpgradeResult::NotNeeded : UpgradeResult::Upgraded);
+    EXPECT_EQ(readFile(map), expected);
+  }
+}
+
+// LF stays LF and CR LF stays CR LF, line by line, and a last line keeps having no line end: a
+// one-line change is a one-line diff.
+TEST_F(GoalRadiusTest, KeepsTheLineEndsOfTheMap) {
+  const std::string lf = goalEntity("\"origin\" \"0 0 0\"\n" + oldLine + "\n");
+  writeFile(map, lf);
   rewriteGoalRadii(map);
-  ASSERT_EQ(readFile(map + ".bak"), "first\n" + oldLine + "\n");
+  EXPECT_EQ(readFile(map), goalEntity("\"origin\" \"0 0 0\"\n" + newLine + "\n"));
+  const std::string crlf = goalEntity(oldLine + "\r\n", "\r\n");
+  writeFile(map, crlf);
+  rewriteGoalRadii(map);
+  EXPECT_EQ(readFile(map), goalEntity(newLine + "\r\n", "\r\n"));
+  const std::string mixed = "{\r\n" + goalClass + "\n" + oldLine + "\r\r\n}";
+  writeFile(map, mixed);
+  rewriteGoalRadii(map);
+  EXPECT_EQ(readFile(map), "{\r\n" + goalClass + "\n" + newLine + "\r\r\n}");
+  writeFile(map, "{\n" + goalClass + "\n" + oldLine + "\r");
+  rewriteGoalRadii(map);
+  EXPECT_EQ(readFile(map), "{\n" + goalClass + "\n" + newLine + "\r");
+}
+
+TEST_F(GoalRadiusTest, SecondUpgradeBacksUpTheCurrentMap) {
+  writeFile(map, goalEntity("first\n" + oldLine + "\n"));
+  rewriteGoalRadii(map);
+  ASSERT_EQ(readFile(map + ".bak"), goalEntity("first\n" + oldLine + "\n"));
   // Edited back to the old radius: the older backup must give way, never come back.
-  const std::string edited = "second\n" + oldLine + "\n";
+  const std::string edited = goalEntity("second\n" + oldLine + "\n");
   writeFile(map, edited);
   rewriteGoalRadii(map);
-  EXPECT_EQ(readFile(map), "second\r\n" + newLine + "\r\n");
+  EXPECT_EQ(readFile(map), goalEntity("second\n" + newLine + "\n"));
   EXPECT_EQ(readFile(map + ".bak"), edited);
   EXPECT_EQ(dirNames(dir), (std::set<std::string>{"hole01.map", "hole01.map.bak"}));
 }
@@ -104,16 +188,21 @@ TEST_F(GoalRadiusTest, SameResultAsLineByLine) {
                                 "\r\n",
                                 "x",
                                 " ",
-                                std::string(300, 'y')};
+                                std::string(300, 'y'),
+                                "{\n",
+                                "}\n",
+                                "{",
+                                " }\r\n",
+                                goalClass + "\n",
+                                goalClass};
   for (int round = 0; round < 40; ++round) {
     std::string content;
     const size_t size = round < 30 ? 120 : (1 << 20) + random() % 5000;
     while (content.size() < size) content += pieces[random() % std::size(pieces)];
     if (round % 3 == 0) content += oldLine;  // always one at the very end
     writeFile(map, content);
-    ASSERT_EQ(hasOldGoalRadius(map), oldLineByLines(map)) << "round " << round;
-    const std::string expected = upgradedByLines(map, dir + "expected.txt");
-    std::remove((dir + "expected.txt").c_str());
+    ASSERT_EQ(hasOldGoalRadius(map), goal_model::hasOld(content)) << "round " << round;
+    const std::string expected = goal_model::upgraded(content);
     std::remove((map + ".bak").c_str());
     const bool found = hasOldGoalRadius(map);
     rewriteGoalRadii(map);
@@ -126,11 +215,12 @@ TEST_F(GoalRadiusTest, SameResultAsLineByLine) {
 
 TEST_F(GoalRadiusTest, LongLinesStreamThrough) {
   const std::string longLine(6 << 20, 'z');
-  const std::string content = longLine + "\r\r\n" + oldLine + "\n" + longLine + "\r\n" + longLine;
-  writeFile(map, content);
+  const std::string head = "{\n" + longLine + "\r\r\n" + oldLine + "\n" + longLine + "\r\n";
+  const std::string tail = goalClass + "\n}\n" + longLine;
+  writeFile(map, head + longLine + "\r\r\n" + tail);
   rewriteGoalRadii(map);
-  EXPECT_TRUE(readFile(map) ==
-              longLine + "\r\n" + newLine + "\r\n" + longLine + "\r\n" + longLine + "\r\n");
+  EXPECT_TRUE(readFile(map) == "{\n" + longLine + "\r\r\n" + newLine + "\n" + longLine + "\r\n" +
+                                   longLine + "\r\r\n" + tail);
 }
 
 // Starts the upgrade in a child that says yes to everything, and returns its process id.
@@ -149,7 +239,9 @@ static pid_t startUpgrade(const std::string& map, rlim_t fileLimit) {
 static std::string bigOldMap(size_t size = 2u << 20) {
   std::string content;
   for (int i = 0; content.size() < size; ++i) {
-    content += i % 50 == 0 ? oldLine + "\n" : "\"origin\" \"" + std::to_string(i) + " 0 0\"\n";
+    const std::string radius = i % 3 == 0 ? oldLine : "\"radius\" \"0.2\"";
+    content +=
+        "{\n\"origin\" \"" + std::to_string(i) + " 0 0\"\n" + radius + "\n" + goalClass + "\n}\n";
   }
   return content;
 }
@@ -172,8 +264,7 @@ TEST_F(GoalRadiusTest, FailedWriteLeavesTheMapAsItWas) {
 TEST_F(GoalRadiusTest, KilledUpgradeLeavesOldOrNewMap) {
   const std::string content = bigOldMap();
   writeFile(map, content);
-  const std::string expected = upgradedByLines(map, dir + "expected.txt");
-  std::remove((dir + "expected.txt").c_str());
+  const std::string expected = upgradedByModel(map);
   const std::set<std::string> mapAndBackup{"hole01.map", "hole01.map.bak"};
   for (const bool named : {false, true}) {
     SCOPED_TRACE(named ? "named temp file" : "unnamed temp file");
@@ -249,8 +340,7 @@ TEST_F(GoalRadiusTest, KilledUpgradeLeavesOldOrNewMap) {
 TEST_F(GoalRadiusTest, AnEndingSignalDuringTheUpgradeLeavesNoTempFile) {
   const std::string content = bigOldMap(512u << 10);
   writeFile(map, content);
-  const std::string expected = upgradedByLines(map, dir + "expected.txt");
-  std::remove((dir + "expected.txt").c_str());
+  const std::string expected = upgradedByModel(map);
   // How long a child takes from its start to the end of its upgrade, the median of three: one
   // slow run (a sync under load) would push every delay past the upgrade.
   std::vector<long> spans;

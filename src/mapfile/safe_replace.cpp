@@ -32,13 +32,11 @@ std::string lastName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-OpenDir::OpenDir(const std::string& dirPath) : path(dirPath) {
-  fd = ::open(dirPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+OpenDir::OpenDir(const std::string& dirPath) : held(holdDirectory(dirPath)), path(dirPath) {
+  fd = held.fd;
 }
 
-OpenDir::~OpenDir() {
-  if (fd >= 0) ::close(fd);
-}
+OpenDir::OpenDir(const HeldDir& dir, const std::string& dirPath) : fd(dir.fd), path(dirPath) {}
 
 // Hidden and ending in ".tmp": never listed as a map nor taken for an attribute cache.
 static std::string tempPrefix(const std::string& name) {
@@ -235,4 +233,15 @@ bool backUpOpenFile(int fd, const struct stat& info, const OpenDir& dir,
     return false;
   }
   return putInPlace(copy);
+}
+
+bool replaceWithLines(const OpenDir& dir, const std::string& name,
+                      const std::vector<std::string>& lines, mode_t mode) {
+  removeLeftovers(dir, name);
+  Replacement replacement;
+  if (!startReplacement(replacement, dir, name, mode)) return false;
+  for (const std::string& line : lines) writeLine(replacement.out, line);
+  if (finishContent(replacement, nullptr)) return putInPlace(replacement);
+  abandon(replacement);
+  return false;
 }

@@ -7,15 +7,18 @@
 #include <sys/stat.h>
 
 #include <string>
+#include <vector>
 
 #include "mapfile/text_file.h"
+#include "platform/held_dir.h"
 
 // A directory held open, so that every name used in it stays in that one directory.
 struct OpenDir {
+  HeldDir held;
   int fd = -1;
   std::string path;  // as given; names the noted files an ending removes
-  explicit OpenDir(const std::string& dirPath);
-  ~OpenDir();
+  explicit OpenDir(const std::string& dirPath);             // opened here
+  OpenDir(const HeldDir& dir, const std::string& dirPath);  // one already held
   OpenDir(const OpenDir&) = delete;
   OpenDir& operator=(const OpenDir&) = delete;
 };
@@ -35,6 +38,10 @@ void removeLeftovers(const OpenDir& dir, const std::string& name);
 // false when none could be made.
 bool startReplacement(Replacement& replacement, const OpenDir& dir, const std::string& name,
                       mode_t mode = 0600);
+// A small settings file of these lines, each with its line end, replaced whole at name in dir
+// (a link there is replaced, never written through); false when the old one stays.
+bool replaceWithLines(const OpenDir& dir, const std::string& name,
+                      const std::vector<std::string>& lines, mode_t mode);
 // Lets the disk start on what has been written so far, without waiting for it.
 void startWriteback(TextFile& file);
 // Flushes it, gives it the owner and permission bits of model (when there is one) and forces it

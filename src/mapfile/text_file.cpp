@@ -1,7 +1,9 @@
 #include "mapfile/text_file.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -48,10 +50,10 @@ static TextFile adopt(int fd, const std::string& path, bool forOutput) {
 }
 
 // Opens without blocking: a FIFO or device could hang us.
-static TextFile openRegularInput(const std::string& path, int flags) {
+static TextFile openRegularInput(int dirFd, const std::string& path, int flags) {
   int fd;
   do {
-    fd = ::open(path.c_str(), O_RDONLY | flags | O_NONBLOCK | O_CLOEXEC);
+    fd = ::openat(dirFd, path.c_str(), O_RDONLY | flags | O_NONBLOCK | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
   return adopt(fd, path, false);
 }
@@ -281,15 +283,33 @@ TextFile::~TextFile() {
 }
 
 TextFile openInput(const std::string& path) {
-  return openRegularInput(path, 0);
+  return openRegularInput(AT_FDCWD, path, 0);
+}
+
+TextFile openInputAt(int dirFd, const std::string& name) {
+  int fd;
+  do {
+    fd = ::openat(dirFd, name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  return adopt(fd, name, false);
 }
 
 TextFile openInputNoLink(const std::string& path) {
-  return openRegularInput(path, O_NOFOLLOW);
+  return openRegularInput(AT_FDCWD, path, O_NOFOLLOW);
 }
 
 TextFile openOutput(const std::string& path) {
-  return adopt(openEmptyOutput(path, LinkAtName::Refuse), path, true);
+  return openOutputAt(AT_FDCWD, path);
+}
+
+TextFile openInputAt(int dirFd, const std::string& name, bool followLink) {
+  if (dirFd < 0 && dirFd != AT_FDCWD) return TextFile{};
+  return openRegularInput(dirFd, name, followLink ? 0 : O_NOFOLLOW);
+}
+
+TextFile openOutputAt(int dirFd, const std::string& name) {
+  if (dirFd < 0 && dirFd != AT_FDCWD) return TextFile{};
+  return adopt(openEmptyOutputAt(dirFd, name, LinkAtName::Refuse), name, true);
 }
 
 TextFile inputOn(int fd, const std::string& path) {
@@ -373,6 +393,37 @@ void writeBytes(TextFile& file, std::string_view bytes) {
   }
   std::memcpy(file.buffer.data() + file.bufferEnd, bytes.data(), bytes.size());
   file.bufferEnd += bytes.size();
+}
+
+// Partial writes and interruptions are taken up where they stopped.
+static bool writeAllGathered(int fd, std::vector<iovec>& pieces) {
+  size_t next = 0;
+  while (next < pieces.size()) {
+    const int count = int(std::min<size_t>(pieces.size() - next, IOV_MAX));
+    ssize_t done = ::writev(fd, pieces.data() + next, count);
+    if (done < 0 && errno == EINTR) continue;
+    if (done <= 0) return false;
+    while (next < pieces.size() && size_t(done) >= pieces[next].iov_len) {
+      done -= ssize_t(pieces[next].iov_len);
+      ++next;
+    }
+    if (done > 0) {
+      pieces[next].iov_base = static_cast<char*>(pieces[next].iov_base) + done;
+      pieces[next].iov_len -= size_t(done);
+    }
+  }
+  return true;
+}
+
+void writeGathered(TextFile& file, const std::vector<std::string_view>& pieces) {
+  if (file.fd < 0 || !file.forOutput || file.writeFailed) return;
+  flushPending(file);
+  std::vector<iovec> vectors;
+  vectors.reserve(pieces.size());
+  for (std::string_view piece : pieces) {
+    if (!piece.empty()) vectors.push_back({const_cast<char*>(piece.data()), piece.size()});
+  }
+  if (!file.writeFailed && !writeAllGathered(file.fd, vectors)) file.writeFailed = true;
 }
 
 void writeLine(TextFile& file, std::string_view line) {

@@ -26,10 +26,15 @@ struct TextFile {
 };
 
 TextFile openInput(const std::string& path);
+// As openInput, for name in the directory open as dirFd.
+TextFile openInputAt(int dirFd, const std::string& name);
 // As openInput, but a link at the path's last name is not followed: the file is not open.
 TextFile openInputNoLink(const std::string& path);
 // Never writes through a link nor cuts a file that has another name; created exclusively when new.
 TextFile openOutput(const std::string& path);
+// The same for a name in the directory open as dirFd (no directory open: nothing is).
+TextFile openInputAt(int dirFd, const std::string& name, bool followLink);
+TextFile openOutputAt(int dirFd, const std::string& name);
 // A TextFile on a descriptor already open (it then belongs to the TextFile); not open unless the
 // descriptor is a regular file. path only names it.
 TextFile inputOn(int fd, const std::string& path);
@@ -52,6 +57,8 @@ void writeUnsigned(TextFile& file, uint32_t value);
 std::string_view bufferedBytes(TextFile& file);
 void skipBytes(TextFile& file, size_t count);             // count <= bufferedBytes(file).size()
 void writeBytes(TextFile& file, std::string_view bytes);  // raw, no line end added
+// The pieces in order, after what is pending, straight from where they are: no copy is made.
+void writeGathered(TextFile& file, const std::vector<std::string_view>& pieces);
 
 // The first string field of a typed line, as readToken would read it from data of that line.
 std::string firstField(const std::string& line);

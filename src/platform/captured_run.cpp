@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,18 +29,8 @@ static bool endRun(CapturedRun& run, RunEnd end, int code) {
   run.duration = std::chrono::steady_clock::now() - run.started;
   closeFd(run.outputFd);
   closeFd(run.exitFd);
+  closeOutputCopy(run.copy);
   return false;
-}
-
-// The program's group, with both its output streams on the pipe's write end; -1 on failure.
-static pid_t spawnCaptured(const std::string& program, char* const argv[], int pipeWrite) {
-  posix_spawn_file_actions_t actions;
-  if (posix_spawn_file_actions_init(&actions) != 0) return -1;
-  posix_spawn_file_actions_adddup2(&actions, pipeWrite, 1);
-  posix_spawn_file_actions_adddup2(&actions, pipeWrite, 2);
-  const pid_t pid = spawnInOwnGroup(program.c_str(), &actions, argv);
-  posix_spawn_file_actions_destroy(&actions);
-  return pid;
 }
 
 bool startCapturedRun(CapturedRun& run, const std::string& program,
@@ -59,11 +48,12 @@ bool startCapturedRun(CapturedRun& run, const std::string& program,
     return endRun(run, RunEnd::NotStarted, 0);
   }
   fcntl(pipeEnds[0], F_SETPIPE_SZ, pipeBytes);  // a smaller pipe only costs speed
-  run.pid = spawnCaptured(program, argv.data(), pipeEnds[1]);
+  run.pid = spawnInOwnGroup(program.c_str(), argv.data(), pipeEnds[1]);
   close(pipeEnds[1]);  // from now on only the program holds the write end
   run.outputFd = pipeEnds[0];
   if (run.pid < 0) return endRun(run, RunEnd::NotStarted, 0);
   fcntl(run.outputFd, F_SETFL, fcntl(run.outputFd, F_GETFL) | O_NONBLOCK);
+  openOutputCopy(run.copy);
 #ifdef SYS_pidfd_open
   run.exitFd = int(syscall(SYS_pidfd_open, run.pid, 0));
   if (run.exitFd >= 0) fcntl(run.exitFd, F_SETFD, FD_CLOEXEC);
@@ -71,32 +61,16 @@ bool startCapturedRun(CapturedRun& run, const std::string& program,
   return true;
 }
 
-// Copies on everything; a destination that stops taking bytes is given up, never waited on.
-static void copyOn(CapturedRun& run, const char* bytes, size_t size) {
-  while (run.copyFd >= 0 && size > 0) {
-    const ssize_t wrote = write(run.copyFd, bytes, size);
-    if (wrote > 0) {
-      bytes += wrote;
-      size -= size_t(wrote);
-    } else if (wrote < 0 && errno == EINTR) {
-      continue;
-    } else if (wrote < 0 && errno == EAGAIN) {
-      pollfd writable{run.copyFd, POLLOUT, 0};
-      if (poll(&writable, 1, 1000) <= 0) run.copyFd = -1;
-    } else {
-      run.copyFd = -1;
-    }
-  }
-}
-
-// Reads until the pipe is empty or the budget is spent; false at end of file or on an error.
+// Reads until the pipe is empty or the budget is spent, or, while the program runs, until its
+// copy has as much waiting as it holds; false at end of file or on an error.
 static bool drain(CapturedRun& run, size_t budget) {
   char buffer[readSize];
   for (size_t taken = 0; taken < budget;) {
+    if (run.reaped == RunEnd::Running && copyFull(run.copy)) return true;
     const ssize_t got = read(run.outputFd, buffer, sizeof buffer);
     if (got > 0) {
       appendOutput(run.output, buffer, size_t(got));
-      copyOn(run, buffer, size_t(got));
+      copyOut(run.copy, buffer, size_t(got));
       taken += size_t(got);
     } else if (got < 0 && errno == EINTR) {
       continue;
@@ -115,22 +89,42 @@ static bool exited(const CapturedRun& run, siginfo_t& info) {
          info.si_pid == run.pid;
 }
 
+// Notes how the program ended, once it has: what it wrote just before is taken, and what it
+// left in its group is ended.
+static void noteExit(CapturedRun& run) {
+  siginfo_t info;
+  if (!exited(run, info)) return;
+  run.reaped = RunEnd::Exited;  // for drain: the kept output is taken whole from here on
+  if (run.outputFd >= 0) drain(run, drainAfterExit);
+  waitForChildGroup(run.pid);  // at once: it has exited; ends what it left in its group
+  closeFd(run.outputFd);
+  closeFd(run.exitFd);
+  run.duration = std::chrono::steady_clock::now() - run.started;
+  const bool signalled = info.si_code == CLD_KILLED || info.si_code == CLD_DUMPED;
+  run.reaped = run.stopping ? RunEnd::Stopped : signalled ? RunEnd::Signalled : RunEnd::Exited;
+  run.code = run.stopping ? 0 : info.si_status;
+}
+
 bool serviceCapturedRun(CapturedRun& run) {
   if (run.end != RunEnd::Running) return true;
-  if (run.outputFd >= 0 && !drain(run, readsPerService * readSize)) closeFd(run.outputFd);
-  // Signals go straight to the group: only this thread reaps it, so its id is still its own.
-  if (run.stopping && !run.killSent &&
-      std::chrono::steady_clock::now() - run.stopAsked >= std::chrono::milliseconds(stopGraceMs)) {
-    kill(-run.pid, SIGKILL);
-    run.killSent = true;
+  flushOutputCopy(run.copy);
+  if (run.reaped == RunEnd::Running) {
+    if (run.outputFd >= 0 && !drain(run, readsPerService * readSize)) closeFd(run.outputFd);
+    // Signals go straight to the group: only this thread reaps it, so its id is still its own.
+    if (run.stopping && !run.killSent &&
+        std::chrono::steady_clock::now() - run.stopAsked >=
+            std::chrono::milliseconds(stopGraceMs)) {
+      kill(-run.pid, SIGKILL);
+      run.killSent = true;
+    }
+    noteExit(run);
+    if (run.reaped == RunEnd::Running) return false;
   }
-  siginfo_t info;
-  if (!exited(run, info)) return false;
-  if (run.outputFd >= 0) drain(run, drainAfterExit);  // what it wrote just before it ended
-  waitForChildGroup(run.pid);  // at once: it has exited; ends what it left in its group
-  if (run.stopping) return !endRun(run, RunEnd::Stopped, 0);
-  const bool signalled = info.si_code == CLD_KILLED || info.si_code == CLD_DUMPED;
-  return !endRun(run, signalled ? RunEnd::Signalled : RunEnd::Exited, info.si_status);
+  if (copyWaiting(run.copy) && !run.stopping) return false;
+  const std::chrono::steady_clock::duration duration = run.duration;
+  endRun(run, run.reaped, run.code);
+  run.duration = duration;  // the program's own time, not that of its copy
+  return true;
 }
 
 void waitForCapturedRuns(const std::vector<CapturedRun*>& runs, int timeoutMs) {
@@ -138,9 +132,10 @@ void waitForCapturedRuns(const std::vector<CapturedRun*>& runs, int timeoutMs) {
   bool exitUnwatched = false;
   for (const CapturedRun* run : runs) {
     if (run->end != RunEnd::Running) return;  // an ended run is there to be collected
-    if (run->outputFd >= 0) watched.push_back({run->outputFd, POLLIN, 0});
+    if (run->outputFd >= 0 && !copyFull(run->copy)) watched.push_back({run->outputFd, POLLIN, 0});
+    if (copyWaiting(run->copy)) watched.push_back({run->copy.fd, POLLOUT, 0});
     if (run->exitFd >= 0) watched.push_back({run->exitFd, POLLIN, 0});
-    if (run->exitFd < 0 || run->stopping) exitUnwatched = true;
+    if (run->reaped == RunEnd::Running && (run->exitFd < 0 || run->stopping)) exitUnwatched = true;
   }
   if (exitUnwatched && timeoutMs > exitCheckMs) timeoutMs = exitCheckMs;
   while (poll(watched.data(), watched.size(), timeoutMs) < 0 && errno == EINTR) {

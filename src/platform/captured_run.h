@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/captured_output.h"
+#include "platform/output_copy.h"
 
 enum class RunEnd { Running, Exited, Signalled, NotStarted, Stopped };
 
@@ -18,7 +19,7 @@ struct CapturedRun {
   pid_t pid = -1;     // also the id of its process group
   int outputFd = -1;  // the pipe's read end
   int exitFd = -1;    // readable once the program has exited, where the kernel offers one
-  int copyFd = 1;     // where the output is copied on; -1 once writing there failed
+  OutputCopy copy;    // on to bakeUI's standard output, unless copy.target says otherwise
   CapturedOutput output;
   std::time_t startedAt = 0;  // wall clock, for people
   std::chrono::steady_clock::time_point started;
@@ -26,6 +27,7 @@ struct CapturedRun {
   bool stopping = false;
   bool killSent = false;
   std::chrono::steady_clock::time_point stopAsked;
+  RunEnd reaped = RunEnd::Running;  // how the program ended; the run ends once its copy is out
   RunEnd end = RunEnd::Running;
   int code = 0;  // the exit status (Exited) or the signal's number (Signalled)
 };
@@ -38,7 +40,8 @@ bool startCapturedRun(CapturedRun& run, const std::string& program,
                       const std::vector<std::string>& arguments);
 // Takes what the pipe holds, without blocking, sends SIGKILL once a stop's grace is over, and
 // notes the program's exit; true once the run has ended and its descriptors are closed. The end
-// is the program's own exit: a child it left holding the pipe does not hold the run.
+// is the program's own exit: a child it left holding the pipe does not hold the run; what is
+// still to be copied on holds it until it has gone out (a stopped run drops it).
 bool serviceCapturedRun(CapturedRun& run);
 // Sleeps until one of the runs has output or has exited, or timeoutMs has passed.
 void waitForCapturedRuns(const std::vector<CapturedRun*>& runs, int timeoutMs);

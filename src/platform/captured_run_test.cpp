@@ -35,7 +35,7 @@ struct CapturedRunTest : ::testing::Test {
 
   CapturedRun run(const std::string& program, const std::vector<std::string>& arguments) {
     CapturedRun run;
-    run.copyFd = copyFd;
+    run.copy.target = copyFd;
     startCapturedRun(run, program, arguments);
     finishCapturedRun(run);
     return run;
@@ -113,7 +113,7 @@ TEST_F(CapturedRunTest, StopEndsTheWholeGroupAndKillsWhatIgnoresTheRequest) {
   };
   for (const Case& c : cases) {
     CapturedRun running;
-    running.copyFd = copyFd;
+    running.copy.target = copyFd;
     ASSERT_TRUE(startCapturedRun(running, "/bin/sh", {"-c", c.script}));
     for (;;) {  // until it has told its child's pid
       ASSERT_FALSE(serviceCapturedRun(running)) << c.name;
@@ -154,7 +154,83 @@ TEST_F(CapturedRunTest, ADestinationThatFailsIsGivenUpWhileTheOutputIsStillKept)
   copyFd = open("/dev/full", O_WRONLY | O_CLOEXEC);
   ASSERT_GE(copyFd, 0);
   const CapturedRun done = shell("echo kept; echo kept too");
-  EXPECT_EQ(done.copyFd, -1);
+  EXPECT_EQ(done.copy.target, -1);
   EXPECT_EQ(keptOutputText(done.output), "kept\nkept too\n");
   EXPECT_TRUE(runSucceeded(done));
+}
+
+// A FIFO opened for reading and writing by the test itself: it never blocks an open, and no one
+// reads it unless the test does.
+static int unreadFifo(const std::string& path) {
+  if (mkfifo(path.c_str(), 0600) != 0) return -1;
+  return open(path.c_str(), O_RDWR | O_CLOEXEC);
+}
+
+TEST_F(CapturedRunTest, ADestinationThatTakesNothingIsGivenUpAndTheRunGoesOn) {
+  const std::string standin = standinPath();
+  const std::string map = dir / "a.map";
+  writeFile(map, "{\n}\n");
+  const int fifo = unreadFifo(dir / "fifo");
+  ASSERT_GE(fifo, 0);
+  setenv("BAKE_STANDIN_MODE", "flood", 1);
+  setenv("BAKE_STANDIN_FLOOD_BYTES", "3000000", 1);  // far more than the FIFO and the copy hold
+  CapturedRun flooding;
+  flooding.copy.target = fifo;
+  flooding.copy.stallMs = 300;
+  const auto started = std::chrono::steady_clock::now();
+  ASSERT_TRUE(startCapturedRun(flooding, standin, {map, "data"}));
+  int services = 0;
+  for (; !serviceCapturedRun(flooding); ++services) {
+    waitForCapturedRuns({&flooding}, 50);
+    ASSERT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
+  }
+  unsetenv("BAKE_STANDIN_MODE");
+  unsetenv("BAKE_STANDIN_FLOOD_BYTES");
+  EXPECT_TRUE(runSucceeded(flooding)) << runEndText(flooding);
+  EXPECT_GT(flooding.output.totalBytes, 3000000u);
+  EXPECT_EQ(latestOutputLine(flooding.output), "bake.exe: wrote " + dir / "a.sol");
+  EXPECT_EQ(flooding.copy.target, -1);
+  EXPECT_GT(services, 3);  // the caller got its turns while the copy waited
+  // Given up for good: the next run does not wait on it again.
+  CapturedRun next;
+  next.copy.target = fifo;
+  ASSERT_TRUE(startCapturedRun(next, "/bin/sh", {"-c", "echo later"}));
+  EXPECT_EQ(next.copy.target, -1);
+  finishCapturedRun(next);
+  EXPECT_EQ(keptOutputText(next.output), "later\n");
+  close(fifo);
+}
+
+TEST_F(CapturedRunTest, ASlowReaderGetsEveryByteInOrder) {
+  const std::string standin = standinPath();
+  const std::string map = dir / "a.map";
+  writeFile(map, "{\n}\n");
+  const int fifo = unreadFifo(dir / "fifo");
+  ASSERT_GE(fifo, 0);
+  const int reader = open((dir / "fifo").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  std::string received;
+  std::thread slow([&] {
+    char buffer[16384];
+    for (ssize_t got; (got = read(reader, buffer, sizeof buffer)) > 0;) {
+      received.append(buffer, size_t(got));
+      std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+  });
+  setenv("BAKE_STANDIN_MODE", "flood", 1);
+  setenv("BAKE_STANDIN_FLOOD_BYTES", "2000000", 1);
+  CapturedRun flooding;
+  flooding.copy.target = fifo;
+  ASSERT_TRUE(startCapturedRun(flooding, standin, {map, "data"}));
+  finishCapturedRun(flooding);
+  unsetenv("BAKE_STANDIN_MODE");
+  unsetenv("BAKE_STANDIN_FLOOD_BYTES");
+  close(fifo);  // the reader's end of file
+  slow.join();
+  close(reader);
+  EXPECT_TRUE(runSucceeded(flooding)) << runEndText(flooding);
+  EXPECT_EQ(received.size(), flooding.output.totalBytes);
+  EXPECT_EQ(received.substr(0, CapturedOutput::headLimit), flooding.output.head);
+  EXPECT_EQ(received.substr(received.size() - 16),
+            keptOutputText(flooding.output).substr(keptOutputText(flooding.output).size() - 16));
 }

@@ -2,7 +2,9 @@
 // group id is never signalled after its last process was reaped and its id could be reused.
 #include "platform/child_groups.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +14,8 @@
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include "platform/leftover_processes.h"
 
 extern char** environ;
 
@@ -26,31 +30,56 @@ static bool isRunning(pid_t group) {
   return std::find(running.begin(), running.end(), group) != running.end();
 }
 
-pid_t spawnInOwnGroup(const char* path, const posix_spawn_file_actions_t* actions,
-                      char* const argv[]) {
-  posix_spawnattr_t attributes;
-  if (posix_spawnattr_init(&attributes) != 0) return -1;
-  // The calling thread may block signals (window libraries do) and bakeUI ignores some; the
-  // program starts clean.
-  sigset_t none, defaults;
-  sigemptyset(&none);
-  sigemptyset(&defaults);
-  for (int signal : {SIGPIPE, SIGXFSZ, SIGTERM, SIGINT, SIGHUP}) sigaddset(&defaults, signal);
-  posix_spawnattr_setsigmask(&attributes, &none);
-  posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setpgroup(&attributes, 0);
-  posix_spawnattr_setflags(&attributes,
-                           POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
-  pid_t pid = -1;
-  {
-    std::lock_guard<std::mutex> lock(registryLock);
-    if (refusing || posix_spawn(&pid, path, actions, &attributes, argv, environ) != 0) {
-      pid = -1;
-    } else {
-      running.push_back(pid);
-    }
+// The child's side, between fork and exec: only calls that are safe in a copy of a threaded
+// process. Any failure is told on report as an errno.
+[[noreturn]] static void execInOwnGroup(const char* path, char* const argv[], int outputFd,
+                                        pid_t parent, int report) {
+  // bakeUI ignores some signals and its threads block others; the program starts clean.
+  for (int signal : {SIGPIPE, SIGXFSZ, SIGTERM, SIGINT, SIGHUP}) ::signal(signal, SIG_DFL);
+  int failure = 0;
+  if (setpgid(0, 0) != 0 || prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) failure = errno;
+  if (failure == 0 && getppid() != parent) failure = ESRCH;  // bakeUI died before it was set
+  if (failure == 0 && outputFd >= 0 && (dup2(outputFd, 1) < 0 || dup2(outputFd, 2) < 0)) {
+    failure = errno;
   }
-  posix_spawnattr_destroy(&attributes);
+  if (failure == 0) {
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    execve(path, argv, environ);
+    failure = errno;
+  }
+  [[maybe_unused]] const ssize_t told = write(report, &failure, sizeof failure);
+  _exit(127);
+}
+
+// Forks and execs; -1 unless the program itself runs. Called with the registry's lock held.
+static pid_t forkInOwnGroup(const char* path, char* const argv[], int outputFd) {
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0) return -1;
+  const pid_t parent = getpid();
+  const pid_t pid = fork();
+  if (pid == 0) execInOwnGroup(path, argv, outputFd, parent, report[1]);
+  close(report[1]);
+  int failure = 0;
+  ssize_t got;
+  while ((got = read(report[0], &failure, sizeof failure)) < 0 && errno == EINTR) {
+  }
+  close(report[0]);
+  if (pid > 0 && got != 0) {  // the exec failed: a closed pipe without a word means it ran
+    waitpid(pid, nullptr, 0);
+    return -1;
+  }
+  return pid;
+}
+
+pid_t spawnInOwnGroup(const char* path, char* const argv[], int outputFd) {
+  static const bool reaper = prctl(PR_SET_CHILD_SUBREAPER, 1) == 0;  // leftovers come to us
+  (void)reaper;
+  std::lock_guard<std::mutex> lock(registryLock);
+  if (refusing) return -1;
+  const pid_t pid = forkInOwnGroup(path, argv, outputFd);
+  if (pid > 0) running.push_back(pid);
   return pid;
 }
 
@@ -72,6 +101,8 @@ int waitForChildGroup(pid_t group) {
     waitpid(group, nullptr, 0);
   }
   running.erase(std::remove(running.begin(), running.end(), group), running.end());
+  // Only once none runs: until then a leftover may be one a running program still needs.
+  if (running.empty()) endLeftoverProcesses(running);
   return waited == 0 ? statusOf(info) : -1;
 }
 
@@ -118,6 +149,8 @@ void endAllChildGroups(int graceMs) {
     groups = running;
   }
   stopGroups(groups, graceMs);
+  std::lock_guard<std::mutex> lock(registryLock);
+  endLeftoverProcesses(running);  // ending: nothing may outlive bakeUI, the groups' first excepted
 }
 
 size_t runningChildGroups() {

@@ -1,19 +1,21 @@
 // Running programs, each in a process group of its own, so that stopping one or ending bakeUI
-// reaches the program and every child it started, and nothing is left running.
+// reaches the program and every child it started, and nothing is left running: bakeUI is the
+// reaper of whatever they leave, even in a session of its own, and a program dies with bakeUI.
 #pragma once
-#include <spawn.h>
 #include <sys/types.h>
 
 #include <cstddef>
 
 // Starts path (no search path) with argv, in a new process group whose id is the returned pid,
-// with an empty signal mask and default dispositions; -1 when it could not start or when
-// bakeUI is ending. actions may be null.
-pid_t spawnInOwnGroup(const char* path, const posix_spawn_file_actions_t* actions,
-                      char* const argv[]);
+// with an empty signal mask and default dispositions, its standard output and error on
+// outputFd (bakeUI's own when -1); -1 when it could not start or when bakeUI is ending. The
+// program is killed when the thread that started it ends: start it from one that lives as long
+// as bakeUI does.
+pid_t spawnInOwnGroup(const char* path, char* const argv[], int outputFd = -1);
 
 // Blocks until the group's first program ends; ends what it left running in its group, reaps
-// it and forgets the group. Returns its exit status, 128 + signal when a signal ended it, or -1.
+// it and forgets the group. Once no group runs, what any of them left elsewhere is ended too.
+// Returns its exit status, 128 + signal when a signal ended it, or -1.
 int waitForChildGroup(pid_t group);
 
 // SIGTERM to the group, SIGKILL after graceMs if its first program has not ended by then.

@@ -34,7 +34,7 @@ class ChildGroups : public ::testing::Test {
   pid_t start(const char* mode) {
     setenv("BAKE_STANDIN_MODE", mode, 1);
     std::vector<char*> argv = {standin.data(), map.data(), const_cast<char*>("data"), nullptr};
-    return spawnInOwnGroup(standin.c_str(), nullptr, argv.data());
+    return spawnInOwnGroup(standin.c_str(), argv.data());
   }
 };
 
@@ -86,4 +86,54 @@ TEST_F(ChildGroups, EndingStopsEveryRunningGroupAndStartsNoMore) {
   });
   const std::string ended = std::to_string(128 + SIGTERM) + " ";
   EXPECT_EQ(report, ended + ended + ended + "then -1 0");
+}
+
+// Once the child has a session of its own, the group's signals no longer reach it.
+static bool inOwnSession(pid_t pid) {
+  for (int i = 0; i < 1000 && getsid(pid) != pid; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return getsid(pid) == pid;
+}
+
+TEST_F(ChildGroups, AChildInASessionOfItsOwnEndsWithTheStop) {
+  const pid_t group = start("escape");
+  ASSERT_GT(group, 0);
+  const std::vector<pid_t> pids = awaitPids(pidFile, 2);  // the child, then the stand-in
+  ASSERT_EQ(pids.size(), 2u);
+  ASSERT_TRUE(inOwnSession(pids[0]));
+  int status = 0;
+  std::thread waiter([&] { status = waitForChildGroup(group); });
+  stopChildGroup(group, 300);
+  waiter.join();
+  EXPECT_EQ(status, 128 + SIGTERM);
+  EXPECT_TRUE(endsSoon(pids[0]));
+  EXPECT_EQ(runningChildGroups(), 0u);
+}
+
+TEST_F(ChildGroups, AChildOfBakeUIsOwnGroupIsNeverTakenForALeftover) {
+  const pid_t own = startChild([] {
+    sleep(30);
+    return 0;
+  });
+  ASSERT_GT(own, 0);
+  setenv("BAKE_STANDIN_MODE", "orphan", 1);
+  EXPECT_EQ(runAndWait(standin, {map, "data"}), 0);
+  EXPECT_FALSE(processEnded(own));
+  kill(own, SIGKILL);
+  EXPECT_TRUE(WIFSIGNALED(waitStatusOf(own)));
+}
+
+TEST_F(ChildGroups, ARunningProgramDiesWithBakeUI) {
+  const pid_t bakeUI = startChild([&] {
+    if (start("hang") < 0) return 1;
+    pause();
+    return 0;
+  });
+  ASSERT_GT(bakeUI, 0);
+  const std::vector<pid_t> pids = awaitPids(pidFile, 1);
+  ASSERT_EQ(pids.size(), 1u);
+  kill(bakeUI, SIGKILL);
+  EXPECT_TRUE(WIFSIGNALED(waitStatusOf(bakeUI)));
+  EXPECT_TRUE(endsSoon(pids[0]));
 }

@@ -41,7 +41,7 @@ TEST(CleanEnd, AnEndingSignalEndsTheCompilerFirstRemovesHalfMadeFilesAndExitsWit
       installSignalHandling();
       std::vector<char*> argv = {const_cast<char*>(standin.c_str()), const_cast<char*>(map.c_str()),
                                  const_cast<char*>("data"), nullptr};
-      const pid_t group = spawnInOwnGroup(standin.c_str(), nullptr, argv.data());
+      const pid_t group = spawnInOwnGroup(standin.c_str(), argv.data());
       if (group < 0 || awaitPids(pidFile, 1).size() != 1) return 3;
       if (!createNoted(halfMade, [&] { return createFile(halfMade); })) return 4;
       if (!createNoted(dir / ".b", [&] { return createFile(dir / ".b"); })) return 4;

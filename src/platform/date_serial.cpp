@@ -27,10 +27,19 @@ double dateSerialOf(int year, int month, int day, int hours, int minutes, int se
   return static_cast<double>(dayNumber) + timeOfDay;
 }
 
-double fileDateSerial(const std::string& path) {
+FileDate fileDateOf(const std::string& path) {
   struct stat info;
-  if (!usablePath(path) || stat(path.c_str(), &info) != 0) return 0;
-  return timeDateSerial(info.st_mtime);
+  if (!usablePath(path) || stat(path.c_str(), &info) != 0) return FileDate{};
+  return fileDateOfTime(info.st_mtim);
+}
+
+FileDate fileDateOfTime(const struct timespec& modified) {
+  return FileDate{timeDateSerial(modified.tv_sec),
+                  int64_t(modified.tv_sec) * 1'000'000'000 + modified.tv_nsec};
+}
+
+double fileDateSerial(const std::string& path) {
+  return fileDateOf(path).serial;
 }
 
 double timeDateSerial(time_t time) {

@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <optional>
@@ -108,6 +109,28 @@ void forEachListedName(const std::string& pattern, HiddenFiles hidden,
     }
   }
   closedir(dir);
+}
+
+bool admittedIn(const HeldDir& dir, const std::string& name, HiddenFiles hidden) {
+  return dir.fd >= 0 && entryAdmitted(dir.fd, name.c_str(), DT_UNKNOWN, hidden, nullptr);
+}
+
+void forEachNameIn(const HeldDir& dir, const std::string& namePattern, HiddenFiles hidden,
+                   const std::function<bool(std::string_view)>& take) {
+  const int listFd = dir.fd < 0 ? -1 : openat(dir.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* listing = listFd < 0 ? nullptr : fdopendir(listFd);
+  if (listing == nullptr) {
+    if (listFd >= 0) close(listFd);
+    return;
+  }
+  while (const dirent* entry = readdir(listing)) {
+    if (matches(namePattern, entry->d_name) &&
+        entryAdmitted(dir.fd, entry->d_name, entry->d_type, hidden, nullptr) &&
+        !take(entry->d_name)) {
+      break;
+    }
+  }
+  closedir(listing);
 }
 
 static void readListing(const std::string& pattern, HiddenFiles hidden) {

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/held_dir.h"
+
 // A listing holds regular files, directly or through a link, read-only ones too; hidden files
 // (names beginning with ".") only when asked for.
 enum class HiddenFiles { Skip, Include };
@@ -16,6 +18,12 @@ std::string listFiles(const std::string& pattern, HiddenFiles hidden);
 // holding them: for a pass over a directory too large to keep.
 void forEachListedName(const std::string& pattern, HiddenFiles hidden,
                        const std::function<void(std::string_view)>& take);
+
+// Whether a listing of the held directory would hold the name.
+bool admittedIn(const HeldDir& dir, const std::string& name, HiddenFiles hidden);
+// The same for the names matching namePattern in a directory held open, while take wants more.
+void forEachNameIn(const HeldDir& dir, const std::string& namePattern, HiddenFiles hidden,
+                   const std::function<bool(std::string_view)>& take);
 
 // "*" and "?" matching, without regard to letter case.
 bool wildcardMatch(std::string_view pattern, std::string_view name);

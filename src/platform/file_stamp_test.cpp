@@ -57,3 +57,23 @@ TEST(FileStamp, SettingTheTimeNeverGoesThroughALink) {
   ASSERT_EQ(stat(plain.c_str(), &status), 0);
   EXPECT_EQ(status.st_mtime, 1000);
 }
+
+// What watching takes for a save: a time to the nanosecond, a size, another file; not a mode.
+TEST(FileStamp, ModifiedSinceTellsNanosecondsAndFollowsLinks) {
+  ScratchDir dir;
+  const std::string map = dir / "a.map", link = dir / "link.map";
+  writeFile(map, "{\n}\n", 1000000, 100);
+  ASSERT_EQ(symlink("a.map", link.c_str()), 0);
+  const FileStamp first = targetStampOf(link);
+  ASSERT_TRUE(first.regular);
+  EXPECT_FALSE(modifiedSince(first, targetStampOf(map)));
+  ASSERT_EQ(chmod(map.c_str(), 0600), 0);
+  EXPECT_FALSE(modifiedSince(first, targetStampOf(link)));
+  setFileTime(map, 1000000, 200);
+  const FileStamp second = targetStampOf(link);
+  EXPECT_TRUE(modifiedSince(first, second));
+  writeFile(map, "{\n}\n\n", 1000000, 200);
+  EXPECT_TRUE(modifiedSince(second, targetStampOf(link)));
+  unlink(map.c_str());
+  EXPECT_TRUE(modifiedSince(second, targetStampOf(link)));
+}

@@ -9,14 +9,11 @@
 #include <cstring>
 
 #include "platform/file_listing.h"
+#include "platform/keyboard.h"
 
 static unsigned char folded(char c) {
   const unsigned char u = static_cast<unsigned char>(c);
   return u >= 'A' && u <= 'Z' ? u + 32 : u;
-}
-
-static std::string directoryPath(const std::string& directory) {
-  return directory.empty() ? "." : directory;
 }
 
 static const char* nameAt(const KeptListing& listing, uint32_t at) {
@@ -192,16 +189,28 @@ static size_t namesBytesGuess(int dirFd) {
   return std::min<size_t>(size_t(info.st_size), size_t(64) << 20);
 }
 
-static void readWhole(KeptListing& listing) {
+// Both held the same directory, or both none.
+static bool sameHold(const HeldDir& a, const HeldDir& b) {
+  return a.fd < 0 ? b.fd < 0 : sameDirectory(a, b);
+}
+
+static void readWhole(KeptListing& listing, const HeldDir& held) {
   ++listing.wholeReads;
+  listing.device = held.device;
+  listing.inode = held.inode;
   std::string().swap(listing.names);
   std::vector<uint32_t>().swap(listing.order);
   listing.unusedBytes = 0;
   listing.followsLinks = false;
   // The watch before the read: whatever changes while it runs is in the next events.
   listing.current = startWatch(listing.watch, listing.directory);
-  DIR* dir = opendir(directoryPath(listing.directory).c_str());
+  // The directory was held before the watch was set: a swap in between left no event behind,
+  // so the next pass is asked for here.
+  if (!sameHold(holdDirectory(listing.directory), held)) wakeKeyWait();
+  const int listFd = held.fd < 0 ? -1 : openat(held.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* dir = listFd < 0 ? nullptr : fdopendir(listFd);
   if (dir == nullptr) {
+    if (listFd >= 0) close(listFd);
     sortListing(listing, 0);
     awaitContentWatch(listing.watch);
     return;
@@ -267,9 +276,9 @@ static bool updateName(KeptListing& listing, int dirFd, const std::string& name)
   return listing.unusedBytes <= listing.names.size() / 2;
 }
 
-static bool applyChanges(KeptListing& listing, const std::vector<std::string>& changed) {
-  const int dirFd =
-      open(directoryPath(listing.directory).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+static bool applyChanges(KeptListing& listing, const HeldDir& held,
+                         const std::vector<std::string>& changed) {
+  const int dirFd = held.fd;
   if (dirFd < 0) return false;
   bool applied = true;
   for (const std::string& name : changed) {
@@ -279,25 +288,31 @@ static bool applyChanges(KeptListing& listing, const std::vector<std::string>& c
       break;
     }
   }
-  close(dirFd);
   return applied;
 }
 
 void refreshListing(KeptListing& listing, const std::string& directory,
                     const std::string& namePattern, HiddenFiles hidden) {
+  refreshListing(listing, holdDirectory(directory), directory, namePattern, hidden);
+}
+
+void refreshListing(KeptListing& listing, const HeldDir& dir, const std::string& directory,
+                    const std::string& namePattern, HiddenFiles hidden) {
+  const bool sameDir = dir.fd >= 0 && dir.device == listing.device && dir.inode == listing.inode;
   const bool same = listing.current && !listing.followsLinks && listing.directory == directory &&
-                    listing.namePattern == namePattern && listing.hidden == hidden;
+                    sameDir && listing.namePattern == namePattern && listing.hidden == hidden;
   if (!same) {
     listing.directory = directory;
     listing.namePattern = namePattern;
     listing.hidden = hidden;
-    readWhole(listing);
+    readWhole(listing, dir);
     return;
   }
   std::vector<std::string> changed;
   const WatchNews news = readChanges(listing.watch, directory, changed);
-  if (news == WatchNews::Lost || (news == WatchNews::Changed && !applyChanges(listing, changed))) {
-    readWhole(listing);
+  if (news == WatchNews::Lost ||
+      (news == WatchNews::Changed && !applyChanges(listing, dir, changed))) {
+    readWhole(listing, dir);
   }
 }
 

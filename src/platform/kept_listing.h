@@ -11,6 +11,7 @@
 
 #include "platform/dir_watch.h"
 #include "platform/file_listing.h"
+#include "platform/held_dir.h"
 
 struct KeptListing {
   std::string directory;    // as given; "" is the working directory
@@ -23,12 +24,17 @@ struct KeptListing {
   size_t unusedBytes = 0;       // of names, left behind by names removed since the whole read
   bool current = false;         // false: the next refresh reads the directory whole
   bool followsLinks = false;
+  dev_t device = 0;  // of the directory read: another one at the path is read whole
+  ino_t inode = 0;
   uint64_t wholeReads = 0;  // how often the directory was read whole (tests, benchmarks)
   DirWatch watch;
 };
 
 // Brings the listing up to date with the directory, reading as little as it can prove enough.
 void refreshListing(KeptListing& listing, const std::string& directory,
+                    const std::string& namePattern, HiddenFiles hidden);
+// The same, read through dir, the directory held open at that path.
+void refreshListing(KeptListing& listing, const HeldDir& dir, const std::string& directory,
                     const std::string& namePattern, HiddenFiles hidden);
 void dropListing(KeptListing& listing);  // forgets the names and ends the watch
 

@@ -12,3 +12,5 @@ enum class LinkAtName { Refuse, Replace };
 // with nothing changed: a link refused, a FIFO, device or directory, a file that may not be
 // written, a name that cannot be made.
 int openEmptyOutput(const std::string& path, LinkAtName link);
+// The same for a name in the directory open as dirFd.
+int openEmptyOutputAt(int dirFd, const std::string& path, LinkAtName link);

@@ -50,3 +50,13 @@ bool renameFile(const std::string& from, const std::string& to) {
 bool changeDir(const std::string& path) {
   return usablePath(path) && chdir(path.c_str()) == 0;
 }
+
+std::string workingDirectory() {
+  std::string path(256, '\0');
+  while (getcwd(path.data(), path.size()) == nullptr) {
+    if (errno != ERANGE) return "";
+    path.resize(path.size() * 2);
+  }
+  path.resize(path.find('\0'));
+  return path;
+}

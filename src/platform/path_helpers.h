@@ -9,3 +9,5 @@ bool changeDir(const std::string& path);
 
 // A path the system calls can take as it is: a NUL byte would silently cut it short.
 bool usablePath(const std::string& path);
+// The working directory's absolute path; empty when it cannot be told.
+std::string workingDirectory();

@@ -1,4 +1,4 @@
-// Program start with posix_spawn: the argument vector as given, never through a shell.
+// Program start: the argument vector as given, never through a shell.
 #include "platform/process.h"
 
 #include "platform/child_groups.h"
@@ -14,7 +14,7 @@ int runAndWait(const std::string& program, const std::vector<std::string>& argum
   }
   argv.push_back(nullptr);
   // In a group of its own, so that ending bakeUI also ends what the program started.
-  const pid_t group = spawnInOwnGroup(program.c_str(), nullptr, argv.data());
+  const pid_t group = spawnInOwnGroup(program.c_str(), argv.data());
   if (group < 0) return -1;
   return waitForChildGroup(group);
 }

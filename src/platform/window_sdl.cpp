@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/app_icon.h"
 #include "platform/cp437.h"
 #include "platform/keyboard.h"
 #include "platform/sdl_keys.h"
@@ -152,6 +153,17 @@ static int fittingScale(int wanted) {
   return scale;
 }
 
+// The installed icon's picture, for window managers and task bars; SDL copies the pixels.
+static void setWindowIcon(SDL_Window* window) {
+  constexpr int size = 48;
+  std::vector<uint32_t> pixels = appIconPixels(size);
+  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
+      pixels.data(), size, size, 32, size * int(sizeof(uint32_t)), SDL_PIXELFORMAT_ARGB8888);
+  if (!icon) return;
+  SDL_SetWindowIcon(window, icon);
+  SDL_FreeSurface(icon);
+}
+
 static bool createParts(WindowParts& parts, const std::string& title, bool fullscreen) {
   // Windowed, it may be resized and maximised; fullscreen switches the display to 800 x 600.
   const Uint32 flags =
@@ -161,6 +173,7 @@ static bool createParts(WindowParts& parts, const std::string& title, bool fulls
       SDL_CreateWindow(utf8Caption(title).c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                        scale * screenWidth, scale * screenHeight, flags);
   if (!parts.window) return false;
+  setWindowIcon(parts.window);
   SDL_SetWindowMinimumSize(parts.window, screenWidth, screenHeight);
   parts.shown.assign(size_t(screenWidth) * screenHeight, colorBlack);
   parts.changed.push_back({0, screenHeight});

@@ -17,7 +17,7 @@
 #   app_end_status               waits for bakeUI to end; fails unless its status is 0 and it
 #                                wrote nothing on standard error
 
-APP_TITLE="Tiltworld Map Compiler UI (bakeUI) 0.15"
+APP_TITLE="Tiltworld Map Compiler UI (bakeUI) $BAKEUI_VERSION"
 APP_TITLE_PATTERN='Tiltworld Map Compiler UI \(bakeUI\) 0\.15'  # window names match as regexes
 APP_BUILD=$(dirname "$(dirname "${STANDIN:?STANDIN names the built stand-in compiler}")")
 

@@ -34,6 +34,13 @@ e2e_wait_screen "$wid" 10 '^NOTICE: In order to use bakeUI'
 text=$(cat "$E2E_TMP/screen.txt")
 e2e_expect_eq "header" "$APP_TITLE - No attributes being scanned" "$(app_row "$text" 1)"
 
+e2e_log "the window's icon: the installed picture at 48 x 48, opaque black and cyan"
+# Forced to plain numbers: width, height, then one 0xAARRGGBB value a pixel.
+icon=$(xprop -id "$wid" -f _NET_WM_ICON 32c _NET_WM_ICON | sed 's/^[^=]*= //; s/, /\n/g')
+e2e_expect_eq "icon size" "48 48" "$(head -2 <<<"$icon" | tr '\n' ' ' | sed 's/ $//')"
+e2e_expect_eq "icon pixels" 2304 "$(tail -n +3 <<<"$icon" | wc -l)"
+e2e_expect_eq "icon colours" "4278190080 4278255615" "$(tail -n +3 <<<"$icon" | sort -un | tr '\n' ' ' | sed 's/ $//')"
+
 e2e_log "a directory without bake.exe: nothing written, the NOTICE screen again"
 e2e_key "$wid" Return
 e2e_wait_screen "$wid" 10 '^Enter Tiltworld directory: '

@@ -12,7 +12,7 @@ mkdir "$tmp/start"
 cases=(
   "--help|0|^Usage: bakeUI \[OPTION\]|"
   "-h|0|--user-config|"
-  "--version|0|^bakeUI 0\.15$|"
+  "--version|0|^bakeUI ${BAKEUI_VERSION//./\\.}$|"
   "--bogus|2||^bakeUI: unknown option '--bogus'; try --help$"
   "-x|2||^bakeUI: unknown option '-x'; try --help$"
   "--scale|2||^bakeUI: option '--scale' needs a value; try --help$"

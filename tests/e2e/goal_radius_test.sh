@@ -10,8 +10,8 @@ source "$E2E_DIR/app_lib.sh"
 app_workspace
 log=$E2E_TMP/bake.log
 printf '%s\r\nlevels/\r\n' "$game" >"$start/bakeUI.ini"
-old_hole() { printf '{\n"classname" "%s"\n"radius" "0.125"\n}\n' "$1"; }
-new_hole() { printf '{\r\n"classname" "%s"\r\n"radius" "0.1375"\r\n}\r\n' "$1"; }
+old_hole() { printf '{\n"classname" "info_player_deathmatch"\n"message" "%s"\n"radius" "0.125"\n}\n' "$1"; }
+new_hole() { printf '{\n"classname" "info_player_deathmatch"\n"message" "%s"\n"radius" "0.1375"\n}\n' "$1"; }
 for name in hole01 hole02 hole03; do old_hole "$name" >"$levels/$name.map"; done
 printf '{\n"radius" "0.2"\n}\n' >"$levels/plain.map"
 

@@ -1,6 +1,6 @@
 // Any map bytes through the goal radius detection and rewrite: both agree with a plain model
-// built from readLine; every other line is kept byte for byte, the backup holds the map as it
-// was, and no temporary file is left behind.
+// built from readLine and whole entities; every other line is kept byte for byte, the backup holds
+// the map as it was, and no temporary file is left behind.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <filesystem>
@@ -9,26 +9,14 @@
 #include "fuzz_support.h"
 #include "mapfile/goal_radius.h"
 #include "mapfile/text_file.h"
+#include "testing/goal_model.h"
 
-static const std::string oldLine = "\"radius\" \"0.125\"";
-static const std::string newLine = "\"radius\" \"0.1375\"";
-
-// The line scan of the map as readLine gives it: whether an old line is there, and the map
-// rewritten line by line with every old line replaced.
+// The line scan of the map as readLine gives it, each entity judged whole: whether an old goal
+// line is there, and the map with every one replaced.
 static bool modelUpgrade(const std::string& map, std::string& rewritten) {
-  const std::string scratch = scratchDir() + "/model.txt";
-  TextFile in = openInput(map);
-  TextFile out = openOutput(scratch);
-  bool found = false;
-  do {
-    const std::string line = readLine(in);
-    found = found || line == oldLine;
-    writeLine(out, line == oldLine ? newLine : line);
-  } while (!atEnd(in));
-  closeFile(in);
-  closeFile(out);
-  rewritten = bytesOf(scratch);
-  return found;
+  const std::string content = bytesOf(map);
+  rewritten = goal_model::upgraded(content);
+  return goal_model::hasOld(content);
 }
 
 static size_t entriesIn(const std::string& dir) {

@@ -1,0 +1,272 @@
+// The level author's loop: warnings told, the level sets under an empty list, F8 over the whole
+// tree, and F7 playing a level in a stand-in game that records how it was started.
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "app/command_loop.h"
+#include "app/startup.h"
+#include "platform/child_groups.h"
+#include "testing/app_test.h"
+
+static const std::string goodMap = "{\n\"classname\" \"worldspawn\"\n}\n";
+static const std::string warningMap =
+    "{\n\"classname\" \"worldspawn\"\n\"m\" \"mtrl/missing_x\"\n}\n";
+static const std::string failingMap = "{\n\"classname\" \"worldspawn\"\n";
+
+struct AuthorLoopTest : AppTest {
+  time_t mapTime = time(nullptr) - 3600;
+  std::string levels;
+
+  void SetUp() override {
+    AppTest::SetUp();
+    levels = gameDir + "/levels";
+    std::filesystem::create_directory(levels);
+  }
+
+  // A map at path (below gameDir) and, when compiledAt is not 0, its compiled level then.
+  void level(const std::string& path, const std::string& content, time_t compiledAt = 0) {
+    std::filesystem::create_directories(std::filesystem::path(gameDir + "/" + path).parent_path());
+    writeFile(gameDir + "/" + path, content);
+    setFileTime(gameDir + "/" + path, mapTime);
+    if (compiledAt == 0) return;
+    const std::string compiled = gameDir + "/" + path.substr(0, path.size() - 4) + ".sol";
+    writeFile(compiled, "SOL\n");
+    setFileTime(compiled, compiledAt);
+  }
+
+  // easy: one up to date, one outdated; hard: never compiled, failing, warning, and a set below
+  // it; an empty set and a hidden one are not sets.
+  void writeTree() {
+    level("levels/easy/a.map", goodMap, mapTime + 60);
+    level("levels/easy/b.map", goodMap, mapTime - 60);
+    level("levels/hard/c.map", goodMap);
+    level("levels/hard/d.map", failingMap);
+    level("levels/hard/e.map", warningMap);
+    level("levels/hard/extra/f.map", goodMap);
+    std::filesystem::create_directory(levels + "/empty");
+    level("levels/.hidden/g.map", goodMap);
+  }
+
+  void runKeys(const std::vector<Key>& keys) {
+    for (const Key& key : keys) press(key);
+    press(keyEscape);
+    EXPECT_EQ(runCommandLoop(), 0);
+  }
+
+  static std::string logLine(const std::string& map) { return "[bake.exe] [" + map + "] [data]"; }
+
+  Color inkAt(int row) const {
+    Color foreground, background;
+    cellColors(lastShown(), row, 1, foreground, background);
+    return foreground;
+  }
+};
+
+TEST_F(AuthorLoopTest, WarningsAfterOneCompileAreToldInYellow) {
+  configure("./");
+  level("w.map", warningMap);
+  ASSERT_TRUE(startUp());
+  runKeys({keyEnter});
+  EXPECT_EQ(trimmedRow(lastShown(), 37), "Compiled with warnings: ./w.map  <F5> Show output");
+  EXPECT_EQ(inkAt(37), colorYellow);
+  ASSERT_EQ(app.compiles.records.size(), 1u);
+  EXPECT_EQ(app.compiles.records[0].warnings, 1u);
+}
+
+TEST_F(AuthorLoopTest, TheEmptyListShowsTheSetsBelowItThatFit) {
+  configure("levels/");
+  writeTree();
+  ASSERT_TRUE(startUp());
+  runKeys({});
+  const auto& page = lastShown();
+  EXPECT_EQ(trimmedRow(page, 9),
+            "easy/                       2 maps        1 outdated or never compiled");
+  EXPECT_EQ(trimmedRow(page, 10),
+            "hard/                       3 maps        3 outdated or never compiled");
+  EXPECT_EQ(trimmedRow(page, 11), "");  // no maps in empty/, .hidden/ is hidden
+  EXPECT_EQ(trimmedRow(page, 34),
+            "2 level sets below: type a set's name and / to enter it; <F8> compiles all that is "
+            "outdated");
+  EXPECT_EQ(trimmedRow(page, 35),
+            "No map files exist. Adjust your filter, or make a new level/hole.");
+}
+
+TEST_F(AuthorLoopTest, TheSetRowsFollowTheFilterAndGoOnceMapsAreListed) {
+  configure("levels/");
+  writeTree();
+  level("levels/easy/x/only.map", goodMap, mapTime + 60);
+  ASSERT_TRUE(startUp());
+  type("h");
+  runKeys({});
+  EXPECT_EQ(trimmedRow(lastShown(), 9).substr(0, 5), "hard/");
+  EXPECT_EQ(trimmedRow(lastShown(), 10), "");
+  type("ard/");
+  runKeys({});
+  EXPECT_EQ(trimmedRow(lastShown(), 34), "3 map files found");  // its own maps: no set rows
+  press(keyBackspace);
+  for (int i = 0; i < 4; ++i) press(keyBackspace);
+  type("easy/x");
+  runKeys({});  // "levels/easy/x" matches no map, but easy/ has maps of its own: no sets
+  EXPECT_EQ(trimmedRow(lastShown(), 9), "");
+  EXPECT_EQ(trimmedRow(lastShown(), 34), "");
+}
+
+struct F8Test : AuthorLoopTest, ::testing::WithParamInterface<unsigned> {};
+
+TEST_P(F8Test, CompilesWhatIsOutdatedInTheWholeTreeAsOneBatch) {
+  configure("levels/");
+  writeTree();
+  level("levels/top.map", goodMap, mapTime + 60);  // the directory's own, up to date
+  ASSERT_TRUE(startUp());
+  app.jobs = GetParam();
+  runKeys({keyF8});
+  const std::vector<std::string> expected{
+      logLine("levels/easy/b.map"), logLine("levels/hard/c.map"), logLine("levels/hard/d.map"),
+      logLine("levels/hard/e.map"), logLine("levels/hard/extra/f.map")};
+  std::vector<std::string> log = compileLog();
+  if (GetParam() > 1) std::sort(log.begin(), log.end());  // started in order, logged as they ran
+  EXPECT_EQ(log, expected);
+  std::vector<std::string> recorded;
+  for (const CompileRecord& record : app.compiles.records) recorded.push_back(record.mapPath);
+  EXPECT_EQ(recorded,
+            (std::vector<std::string>{"levels/easy/b.map", "levels/hard/c.map", "levels/hard/d.map",
+                                      "levels/hard/e.map", "levels/hard/extra/f.map"}));
+  EXPECT_EQ(trimmedRow(lastShown(), 37),
+            "1 of 5 compiles failed; 1 of 5 compiles printed warnings  <F5> Show output");
+  EXPECT_EQ(inkAt(37), colorLightRed);
+  EXPECT_FALSE(pathExists(levels + "/.hidden/g.sol"));
+  EXPECT_TRUE(pathExists(levels + "/hard/extra/f.sol"));
+}
+
+INSTANTIATE_TEST_SUITE_P(OneAndFourAtOnce, F8Test, ::testing::Values(1u, 4u));
+
+TEST_F(AuthorLoopTest, F8WithNothingOutdatedCompilesNothing) {
+  configure("levels/");
+  level("levels/easy/a.map", goodMap, mapTime + 60);
+  ASSERT_TRUE(startUp());
+  runKeys({keyF8});
+  EXPECT_TRUE(compileLog().empty());
+  EXPECT_EQ(trimmedRow(lastShown(), 37), "");
+}
+
+// The stand-in game: a script that notes its directory, its arguments and its pid.
+struct PlayTest : AuthorLoopTest {
+  std::string game, gameLog;
+
+  void SetUp() override {
+    AuthorLoopTest::SetUp();
+    game = root + "/game.sh";
+    gameLog = root + "/game.log";
+    writeFile(game, "#!/bin/sh\necho \"$$|$PWD|$*\" >> '" + gameLog + "'\n");
+    chmod(game.c_str(), 0755);
+    configure("./");
+  }
+  void writePlayIni(const std::string& line) { writeFile(startDir + "/play.ini", line + "\r\n"); }
+
+  // The game's line, once it has written it whole; ten seconds at most.
+  std::string awaitGame() const {
+    std::string line;
+    for (int i = 0; i < 1000; ++i) {
+      line = pathExists(gameLog) ? readFile(gameLog) : "";
+      if (!line.empty() && line.back() == '\n') break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (!line.empty() && line.back() == '\n') line.pop_back();
+    return line;
+  }
+  std::string realGameDir() const { return std::filesystem::canonical(gameDir).string(); }
+};
+
+TEST_F(PlayTest, AnUpToDateLevelPlaysAtOnceInTheCompilerDirectoryAndIsReaped) {
+  level("m01.map", goodMap, mapTime + 60);
+  writePlayIni("\"" + game + "\" --level {} --fast");
+  ASSERT_TRUE(startUp());
+  runKeys({keyF7});
+  EXPECT_TRUE(compileLog().empty());
+  const std::string line = awaitGame();
+  const size_t bar = line.find('|');
+  ASSERT_NE(bar, std::string::npos) << line;
+  EXPECT_EQ(line.substr(bar + 1), realGameDir() + "|--level " + realGameDir() + "/m01.sol --fast");
+  EXPECT_EQ(trimmedRow(lastShown(), 37), "Playing ./m01.sol");
+  EXPECT_EQ(inkAt(37), colorGreen);
+  const std::string proc = "/proc/" + line.substr(0, bar);
+  for (int i = 0; i < 500 && pathExists(proc); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_FALSE(pathExists(proc)) << "the ended game was left a zombie";
+}
+
+// A game still running when a compile ends, or when bakeUI ends its compilers, plays on: it is
+// none of what a compile left behind.
+TEST_F(PlayTest, AGameOutlivesTheCompilesAfterItAndTheEndOfBakeUI) {
+  writeFile(game, "#!/bin/sh\necho \"$$|$PWD|$*\" >> '" + gameLog + "'\nexec sleep 30\n");
+  level("m01.map", goodMap, mapTime + 60);
+  level("m02.map", goodMap);
+  writePlayIni(game);
+  ASSERT_TRUE(startUp());
+  runKeys({keyF7});
+  const std::string line = awaitGame();
+  const pid_t pid = pid_t(std::stol(line.substr(0, line.find('|'))));
+  runKeys({keyDown, keyEnter});  // a compile ends, and with it what it left is swept
+  ASSERT_EQ(compileLog().size(), 1u);
+  EXPECT_EQ(kill(pid, 0), 0) << "the game was ended with the compile";
+  endAllChildGroups(100);
+  EXPECT_EQ(kill(pid, 0), 0) << "the game was ended with bakeUI's compilers";
+  kill(pid, SIGKILL);
+}
+
+TEST_F(PlayTest, ANeverCompiledLevelIsCompiledFirstAndThePathAppended) {
+  level("m01.map", goodMap);
+  writePlayIni(game);
+  ASSERT_TRUE(startUp());
+  runKeys({keyF7});
+  EXPECT_EQ(compileLog(), std::vector<std::string>{logLine("./m01.map")});
+  const std::string line = awaitGame();
+  EXPECT_EQ(line.substr(line.find('|') + 1), realGameDir() + "|" + realGameDir() + "/m01.sol");
+}
+
+TEST_F(PlayTest, AFailingCompileShowsItsFailureAndDoesNotPlay) {
+  level("m01.map", failingMap, mapTime - 60);
+  writePlayIni(game);
+  ASSERT_TRUE(startUp());
+  runKeys({keyF7});
+  EXPECT_EQ(compileLog().size(), 1u);
+  EXPECT_EQ(trimmedRow(lastShown(), 37),
+            "Compile failed: ./m01.map (exit status 1)  <F5> Show output");
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_FALSE(pathExists(gameLog));
+}
+
+TEST_F(PlayTest, WithoutPlayIniTheCommandIsAskedForAndSaved) {
+  level("m01.map", goodMap, mapTime + 60);
+  ASSERT_TRUE(startUp());
+  press(keyF7);
+  type(game + " -l {}\r");
+  runKeys({});
+  EXPECT_EQ(readFile(startDir + "/play.ini"), game + " -l {}\r\n");
+  EXPECT_NE(awaitGame().find("|-l " + realGameDir() + "/m01.sol"), std::string::npos);
+}
+
+TEST_F(PlayTest, AnEmptyAnswerWritesNothingAndPlaysNothing) {
+  level("m01.map", goodMap, mapTime + 60);
+  ASSERT_TRUE(startUp());
+  press(keyF7);
+  press(keyEnter);
+  runKeys({});
+  EXPECT_FALSE(pathExists(startDir + "/play.ini"));
+  EXPECT_EQ(trimmedRow(lastShown(), 37), "");
+}
+
+TEST_F(PlayTest, AGameThatCannotStartSaysWhy) {
+  level("m01.map", goodMap, mapTime + 60);
+  writePlayIni(root + "/no-such-game --level {}");
+  ASSERT_TRUE(startUp());
+  runKeys({keyF7});
+  EXPECT_EQ(trimmedRow(lastShown(), 37),
+            "Cannot play ./m01.sol: " + root + "/no-such-game: No such file or directory");
+  EXPECT_EQ(inkAt(37), colorLightRed);
+}

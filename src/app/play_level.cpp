@@ -1,0 +1,104 @@
+#include "app/play_level.h"
+
+#include <cstring>
+#include <vector>
+
+#include "app/app_state.h"
+#include "app/compiling.h"
+#include "browser/level_sets.h"
+#include "browser/screen_layout.h"
+#include "mapfile/safe_replace.h"
+#include "mapfile/text_file.h"
+#include "platform/detached_program.h"
+#include "platform/keyboard.h"
+#include "platform/path_helpers.h"
+#include "platform/text_screen.h"
+#include "text/command_words.h"
+
+static const char* const playQuestion =
+    "Which command plays a level? {} stands for the compiled level's full path (put last if left "
+    "out)";
+
+std::string absoluteCompiledPath(const std::string& mapPath) {
+  std::string path = compiledPathOf(mapPath);
+  while (path.starts_with("./")) path.erase(0, 2);
+  for (size_t at; (at = path.find("/./")) != std::string::npos;) path.erase(at, 2);
+  return path.starts_with("/") ? path : workingDirectory() + "/" + path;
+}
+
+static std::string readPlayCommand() {
+  if (!app.startDir || app.startDir->fd < 0) return "";
+  TextFile file = openInputAt(app.startDir->fd, playFileName);
+  const std::string line = readLine(file);
+  closeFile(file);
+  return line;
+}
+
+// The question over the command line, the answer typed on the row below, both on the visible
+// page.
+static std::string askForPlayCommand() {
+  setPages(0, 0);
+  drawBottomLine("", colorWhite);
+  locate(questionRow, 1);
+  setColor(colorWhite, colorBlack, keepNone);
+  printText(std::string(textColumns, ' '), false);
+  locate(questionRow, 1);
+  printText(playQuestion, false);
+  locate(promptRow, 1);
+  const std::string line = inputLine("", false, false);
+  setPages(1, 0);
+  return line;
+}
+
+static bool savePlayCommand(const std::string& line) {
+  return app.startDir && replaceWithLines(*app.startDir, playFileName, {line}, 0666);
+}
+
+static void tell(const std::string& line, Color color) {
+  app.compiles.outcome = line;
+  app.compiles.outcomeColor = color;
+}
+
+// compiledNow: the compile of this F7 is the last command's, and its warnings are told.
+static void startGame(const std::vector<std::string>& words, bool saved, bool compiledNow) {
+  const std::string compiled = compiledPathOf(app.selectedPath);
+  const int failure =
+      startDetachedProgram(withPlaceholder(words, absoluteCompiledPath(app.selectedPath)));
+  const size_t width = size_t(textColumns);
+  if (failure != 0) {
+    beep();
+    tell(lineAboutPath("Cannot play ", compiled, ": " + words[0] + ": " + std::strerror(failure),
+                       width),
+         colorLightRed);
+    return;
+  }
+  const std::string unsaved = saved ? "" : " (play.ini could not be written)";
+  // An upgrade that failed is told instead: the level plays with its old radii.
+  if (compiledNow && !app.compiles.upgradeFailedMap.empty()) return;
+  if (compiledNow && warnedCompiles(app.compiles.records) > 0) {
+    tell(lineAboutPath("Compiled with warnings; playing ", compiled, unsaved + "  <F5> Show output",
+                       width),
+         colorYellow);
+  } else {
+    tell(lineAboutPath("Playing ", compiled, unsaved, width), colorGreen);
+  }
+}
+
+bool playSelected() {
+  if (!app.mayCompile) return false;  // no level is selected
+  std::string command = readPlayCommand();
+  bool saved = true;
+  if (commandWords(command).empty()) {
+    command = askForPlayCommand();
+    if (commandWords(command).empty()) return false;
+    saved = savePlayCommand(command);
+  }
+  const bool compileFirst = levelNeedsCompile(app.selectedPath);
+  if (compileFirst) {
+    compileSelected();
+    if (app.compiles.quitAsked) return true;
+    if (failedCompiles(app.compiles.records) > 0) return false;  // its failure line stands
+  }
+  startGame(commandWords(command), saved, compileFirst);
+  return false;
+}

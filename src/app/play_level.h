@@ -1,0 +1,13 @@
+// F7: the selected level played in the game, compiled first when it needs to be.
+#pragma once
+#include <string>
+
+// In the start directory: the game's command, one line; "{}" stands for the compiled level.
+inline constexpr const char* playFileName = "play.ini";
+
+// What "{}" stands for: the absolute path of the map's compiled level.
+std::string absoluteCompiledPath(const std::string& mapPath);
+// Asks for the command when play.ini has none, compiles as Enter does when the level is not up
+// to date, then starts the game and leaves it running; row 37 tells what came of it. True when
+// the close button was pressed meanwhile.
+bool playSelected();

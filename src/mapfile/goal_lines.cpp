@@ -1,0 +1,341 @@
+#include "mapfile/goal_lines.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <iterator>
+#include <string_view>
+#include <vector>
+
+#include "mapfile/safe_replace.h"
+#include "text/quote_text.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+namespace {
+
+const std::string oldGoalLine = quoteText("radius") + " " + quoteText("0.125");
+const std::string newGoalLine = quoteText("radius") + " " + quoteText("0.1375");
+const std::string goalClassLine =
+    quoteText("classname") + " " + quoteText("info_player_deathmatch");
+
+// A line of any kind below is no longer than this, less its line end; a line end holds up to
+// two CRs before its LF.
+constexpr size_t longestKindLine = 64;
+constexpr size_t longestKept = longestKindLine + 2;
+constexpr size_t readChunk = 96 * 1024;
+constexpr size_t slack = 64;
+constexpr uint64_t writebackStep = 2u
+                                   << 20;  // past the data, so the screen may look one byte ahead
+
+enum class LineKind { Other, Open, Close, GoalClass, OtherClass, OldRadius };
+const std::string classKey = quoteText("classname") + " ";
+
+bool isBlank(char c) {
+  return c == ' ' || c == '\t';
+}
+
+// Lines of no other first byte are never of a kind: most lines of a map are brush faces.
+bool mayStartKind(char c) {
+  return c == '"' || c == '{' || c == '}' || isBlank(c);
+}
+
+LineKind kindOf(std::string_view content) {
+  if (content == oldGoalLine) return LineKind::OldRadius;
+  if (content == goalClassLine) return LineKind::GoalClass;
+  if (content.starts_with(classKey)) return LineKind::OtherClass;
+  while (!content.empty() && isBlank(content.front())) content.remove_prefix(1);
+  while (!content.empty() && isBlank(content.back())) content.remove_suffix(1);
+  if (content == "{") return LineKind::Open;
+  if (content == "}") return LineKind::Close;
+  return LineKind::Other;
+}
+
+enum class Goal { Unknown, Yes, No };
+
+// Where the scan stands in the map's entities.
+struct Entities {
+  uint64_t depth = 0;  // 1: at an entity's own lines, deeper: in a brush or patch
+  Goal goal = Goal::Unknown;
+  bool oldRadius = false;  // the entity open has an old radius line of its own
+};
+
+// Follows one line; true when it is an old radius line of the entity open.
+bool follow(Entities& at, LineKind kind) {
+  switch (kind) {
+    case LineKind::Open:
+      if (at.depth == 0) at = Entities{};
+      ++at.depth;
+      return false;
+    case LineKind::Close:
+      if (at.depth > 0) --at.depth;
+      return false;
+    case LineKind::GoalClass:
+    case LineKind::OtherClass:
+      // An entity's first classname line is its classname.
+      if (at.depth == 1 && at.goal == Goal::Unknown) {
+        at.goal = kind == LineKind::GoalClass ? Goal::Yes : Goal::No;
+      }
+      return false;
+    case LineKind::OldRadius:
+      if (at.depth != 1) return false;
+      at.oldRadius = true;
+      return true;
+    default:
+      return false;
+  }
+}
+
+// A map read by position in pieces: a line too short to be cut off is carried to the front of
+// the next piece, a longer one is known to be of no kind.
+struct MapReader {
+  int fd = -1;
+  size_t chunk = readChunk;   // bytes a read asks for
+  uint64_t nextRead = 0;      // file offset of the next read
+  uint64_t bufferOffset = 0;  // file offset of buffer[0]
+  std::vector<char> buffer = std::vector<char>(longestKept + readChunk + slack);
+  size_t held = 0;       // bytes in buffer
+  size_t linesEnd = 0;   // after the last whole line held (at the end of the data: held)
+  bool midLine = false;  // buffer[0] lies inside a line too long to be of any kind
+  bool ended = false;
+  bool failed = false;
+  uint64_t bytesRead = 0;
+};
+
+// Reads the next piece after what was carried; false when nothing is held any more.
+bool fill(MapReader& reader) {
+  if (!reader.ended) {
+    ssize_t got;
+    do {
+      got =
+          ::pread(reader.fd, reader.buffer.data() + reader.held, readChunk, off_t(reader.nextRead));
+    } while (got < 0 && errno == EINTR);
+    if (got <= 0) {
+      reader.ended = true;
+      reader.failed = got < 0;
+    } else {
+      reader.held += size_t(got);
+      reader.nextRead += uint64_t(got);
+      reader.bytesRead += uint64_t(got);
+    }
+  }
+  reader.bufferOffset = reader.nextRead - reader.held;
+  std::memset(reader.buffer.data() + reader.held, 0, slack);
+  if (reader.ended) {
+    reader.linesEnd = reader.held;
+  } else {
+    const void* lastLf = memrchr(reader.buffer.data(), '\n', reader.held);
+    reader.linesEnd =
+        lastLf == nullptr ? 0 : static_cast<const char*>(lastLf) - reader.buffer.data() + 1;
+  }
+  return reader.held > 0;
+}
+
+// Where the bytes to be carried to the next piece start: the cut line when it is short enough
+// to be of a kind, else nothing (its bytes are then known to be of no kind).
+size_t carryFrom(const MapReader& reader) {
+  const size_t cut = reader.held - reader.linesEnd;
+  const bool insideLongLine = reader.midLine && reader.linesEnd == 0;
+  if (reader.ended || insideLongLine || cut > longestKept) return reader.held;
+  return reader.linesEnd;
+}
+
+// Moves the carried bytes to the front, for the next piece.
+void carry(MapReader& reader, size_t from) {
+  const size_t cut = reader.held - from;
+  const bool cutLong = from == reader.held && reader.held > reader.linesEnd;
+  reader.midLine = !reader.ended && cutLong;
+  std::memmove(reader.buffer.data(), reader.buffer.data() + from, cut);
+  reader.held = cut;
+}
+
+void carryCut(MapReader& reader) {
+  carry(reader, carryFrom(reader));
+}
+
+// The kind of the line that starts at start, and where its bytes (before its line end) end.
+LineKind lineAt(const MapReader& reader, size_t start, size_t& contentEnd) {
+  const char* data = reader.buffer.data();
+  const size_t room = std::min(reader.linesEnd - start, longestKept + 1);
+  const void* lf = std::memchr(data + start, '\n', room);
+  size_t end;
+  size_t crs = 2;
+  if (lf != nullptr) {
+    end = size_t(static_cast<const char*>(lf) - data);
+  } else if (start + room == reader.linesEnd && reader.ended) {
+    end = reader.linesEnd;  // the last line, without a line end: only a CR that ends the file
+    crs = 1;
+  } else {
+    return LineKind::Other;
+  }
+  while (crs > 0 && end > start && data[end - 1] == '\r') {
+    --end;
+    --crs;
+  }
+  contentEnd = end;
+  if (end - start > longestKindLine) return LineKind::Other;
+  return kindOf(std::string_view(data + start, end - start));
+}
+
+// Starts of lines whose first byte may begin a line of a kind, found from pos (where the LF
+// before a start is looked for) up to end; pos is advanced past what was screened. At most
+// capacity starts are given at once.
+size_t likelyStarts(const char* data, size_t& pos, size_t end, uint32_t* starts, size_t capacity);
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) size_t likelyStartsWide(const char* data, size_t& pos, size_t end,
+                                                        uint32_t* starts, size_t capacity) {
+  const __m256i lf = _mm256_set1_epi8('\n');
+  const __m256i quote = _mm256_set1_epi8('"');
+  const __m256i open = _mm256_set1_epi8('{');
+  const __m256i close = _mm256_set1_epi8('}');
+  const __m256i space = _mm256_set1_epi8(' ');
+  const __m256i tab = _mm256_set1_epi8('\t');
+  size_t found = 0;
+  // Each block of 32 LFs may give 32 starts; the data holds a readable byte past end.
+  while (pos + 32 <= end && found + 32 <= capacity) {
+    const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + pos));
+    const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + pos + 1));
+    const __m256i likely = _mm256_or_si256(
+        _mm256_or_si256(_mm256_cmpeq_epi8(next, quote), _mm256_cmpeq_epi8(next, open)),
+        _mm256_or_si256(
+            _mm256_or_si256(_mm256_cmpeq_epi8(next, close), _mm256_cmpeq_epi8(next, space)),
+            _mm256_cmpeq_epi8(next, tab)));
+    unsigned mask =
+        unsigned(_mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(here, lf), likely)));
+    while (mask != 0) {
+      starts[found++] = uint32_t(pos + size_t(__builtin_ctz(mask)) + 1);
+      mask &= mask - 1;
+    }
+    pos += 32;
+  }
+  return found;
+}
+
+bool haveAvx2() {
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return has;
+}
+#endif
+
+size_t likelyStarts(const char* data, size_t& pos, size_t end, uint32_t* starts, size_t capacity) {
+#if defined(__x86_64__)
+  if (haveAvx2() && pos + 32 <= end) return likelyStartsWide(data, pos, end, starts, capacity);
+#endif
+  size_t found = 0;
+  for (; pos < end && found < capacity; ++pos) {
+    if (data[pos] == '\n' && mayStartKind(data[pos + 1])) starts[found++] = uint32_t(pos + 1);
+  }
+  return found;
+}
+
+// Calls visit(kind, start, contentEnd) for every line of a kind in the piece held, in order,
+// until visit returns false; false then.
+template <class Visit>
+bool eachKindLine(const MapReader& reader, Visit&& visit) {
+  const char* data = reader.buffer.data();
+  const size_t end = reader.linesEnd;
+  auto take = [&](size_t start) {
+    size_t contentEnd = start;
+    const LineKind kind = lineAt(reader, start, contentEnd);
+    return kind == LineKind::Other || visit(kind, start, contentEnd);
+  };
+  if (!reader.midLine && end > 0 && mayStartKind(data[0]) && !take(0)) return false;
+  uint32_t starts[256];
+  // A start at end belongs to the next piece: only LFs before end - 1 are looked at.
+  for (size_t pos = 0; pos + 1 < end;) {
+    const size_t found = likelyStarts(data, pos, end - 1, starts, std::size(starts));
+    for (size_t i = 0; i < found; ++i) {
+      if (!take(starts[i])) return false;
+    }
+  }
+  return true;
+}
+
+// Whether the entity open at offset, whose classname line was not before it, has the goal's
+// further on.
+Goal goalAhead(int fd, uint64_t offset) {
+  MapReader reader;
+  reader.fd = fd;
+  reader.nextRead = offset;
+  // Most entities are short: the reads grow only when this one is not.
+  reader.chunk = 4096;
+  Entities at;
+  at.depth = 1;
+  while (fill(reader)) {
+    const bool goOn = eachKindLine(reader, [&](LineKind kind, size_t, size_t) {
+      follow(at, kind);
+      return at.depth > 0 && at.goal == Goal::Unknown;
+    });
+    if (!goOn) break;
+    carryCut(reader);
+    reader.chunk = std::min(readChunk, reader.chunk * 2);
+  }
+  return at.goal == Goal::Yes ? Goal::Yes : Goal::No;
+}
+
+// Gathers pieces of output and writes them at once, before the buffer they point into changes.
+struct Gathered {
+  std::vector<std::string_view> pieces;
+  void add(const char* bytes, size_t size) {
+    if (size > 0) pieces.emplace_back(bytes, size);
+  }
+};
+
+}  // namespace
+
+bool holdsOldGoalLine(int fd) {
+  MapReader reader;
+  reader.fd = fd;
+  Entities at;
+  bool found = false;
+  while (!found && fill(reader)) {
+    eachKindLine(reader, [&](LineKind kind, size_t, size_t) {
+      follow(at, kind);
+      found = at.depth > 0 && at.goal == Goal::Yes && at.oldRadius;
+      return !found;
+    });
+    carryCut(reader);
+  }
+  return found;
+}
+
+bool writeWithNewGoalLines(int fd, uint64_t size, TextFile& out) {
+  MapReader reader;
+  reader.fd = fd;
+  Entities at;
+  Gathered gathered;
+  uint64_t written = 0;
+  while (fill(reader)) {
+    const char* data = reader.buffer.data();
+    size_t copyFrom = 0;
+    eachKindLine(reader, [&](LineKind kind, size_t start, size_t contentEnd) {
+      if (!follow(at, kind)) return true;
+      if (at.goal == Goal::Unknown) {
+        at.goal = goalAhead(fd, reader.bufferOffset + contentEnd);
+      }
+      if (at.goal == Goal::Yes) {
+        gathered.add(data + copyFrom, start - copyFrom);
+        gathered.add(newGoalLine.data(), newGoalLine.size());
+        copyFrom = contentEnd;
+      }
+      return true;
+    });
+    const size_t carriedFrom = carryFrom(reader);
+    gathered.add(data + copyFrom, carriedFrom - copyFrom);
+    writeGathered(out, gathered.pieces);
+    gathered.pieces.clear();
+    carry(reader, carriedFrom);
+    // The disk writes what is done while the rest is worked on, so the final sync is short.
+    if (reader.bytesRead / writebackStep != written / writebackStep) startWriteback(out);
+    written = reader.bytesRead;
+  }
+  return !reader.failed && reader.bytesRead == size && !out.writeFailed;
+}
