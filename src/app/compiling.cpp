@@ -1,7 +1,5 @@
 #include "app/compiling.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <chrono>
 #include <deque>
@@ -16,6 +14,7 @@
 #include "platform/captured_run.h"
 #include "platform/content_hash.h"
 #include "platform/file_stamp.h"
+#include "platform/file_status.h"
 #include "platform/keyboard.h"
 #include "platform/text_screen.h"
 #include "platform/utf8_cells.h"
@@ -104,9 +103,9 @@ struct MapInDir {
 static void keepFailedLevelOutdated(const StartedCompile& started) {
   const std::string compiledName = compiledPathOf(started.mapName);
   if (!writtenSince(started.before, fileStampAt(started.dir, compiledName))) return;
-  struct stat map;
+  FileStatus map;
   if (!statAt(started.dir, started.mapName, map, true)) return;
-  time_t seconds = map.st_mtim.tv_sec - 1;
+  time_t seconds = map.modified.tv_sec - 1;
   if (started.before.regular) seconds = std::min(seconds, started.before.modified.tv_sec);
   setModifiedSecondsAt(started.dir, compiledName, seconds);
 }

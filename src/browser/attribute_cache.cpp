@@ -1,8 +1,5 @@
 #include "browser/attribute_cache.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <optional>
 
@@ -11,10 +8,11 @@
 #include "mapfile/text_file.h"
 #include "platform/date_serial.h"
 #include "platform/held_dir.h"
+#include "platform/open_file.h"
 
 // The most the count column shows; a file holding more was not written by this program.
 static constexpr uint32_t largestTrustedCount = 999999999;
-static constexpr off_t longestCacheFile = 11;  // nine digits and CR LF
+static constexpr int64_t longestCacheFile = 11;  // nine digits and CR LF
 
 // A "/" or NUL could place the cache file outside the map's directory or cut its name short.
 static bool safeCacheName(const std::string& text) {
@@ -46,9 +44,9 @@ static std::optional<uint32_t> plainCount(TextFile& cache) {
 // a cache whose status says it is unchanged is not read again. Kept for the rows of the last
 // call only.
 struct RememberedCache {
-  dev_t device;
-  ino_t inode;
-  off_t size;
+  uint64_t device;
+  uint64_t inode;
+  int64_t size;
   struct timespec modified, changed;
   uint32_t count;
 };
@@ -58,17 +56,16 @@ static bool sameTime(const struct timespec& a, const struct timespec& b) {
   return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
-static bool sameFile(const RememberedCache& r, const struct stat& info) {
-  return r.device == info.st_dev && r.inode == info.st_ino && r.size == info.st_size &&
-         sameTime(r.modified, info.st_mtim) && sameTime(r.changed, info.st_ctim);
+static bool sameFile(const RememberedCache& r, const FileStatus& info) {
+  return r.device == info.device && r.inode == info.inode && r.size == info.size &&
+         sameTime(r.modified, info.modified) && sameTime(r.changed, info.changed);
 }
 
-static void remember(const struct stat& info, uint32_t count) {
-  rememberedNow.push_back(
-      {info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim, count});
+static void remember(const FileStatus& info, uint32_t count) {
+  rememberedNow.push_back({info.device, info.inode, info.size, info.modified, info.changed, count});
 }
 
-static std::optional<uint32_t> rememberedCount(const struct stat& info) {
+static std::optional<uint32_t> rememberedCount(const FileStatus& info) {
   for (const RememberedCache& r : remembered) {
     if (sameFile(r, info)) return r.count;
   }
@@ -79,9 +76,9 @@ static std::optional<uint32_t> rememberedCount(const struct stat& info) {
 // date was taken cannot pass with that date. A missing cache costs one failing look.
 static std::optional<uint32_t> freshCount(const HeldDir& dir, const std::string& cacheName,
                                           double mapDate) {
-  struct stat looked;
-  if (!statAt(dir, cacheName, looked, false) || !S_ISREG(looked.st_mode) ||
-      looked.st_size > longestCacheFile || timeDateSerial(looked.st_mtime) < mapDate) {
+  FileStatus looked;
+  if (!statAt(dir, cacheName, looked, false) || looked.kind != FileKind::Regular ||
+      looked.size > longestCacheFile || timeDateSerial(looked.modified.tv_sec) < mapDate) {
     return std::nullopt;
   }
   if (const std::optional<uint32_t> known = rememberedCount(looked)) {
@@ -89,9 +86,9 @@ static std::optional<uint32_t> freshCount(const HeldDir& dir, const std::string&
     return known;
   }
   TextFile cache = openInputAt(dir.fd, cacheName, false);
-  struct stat info;
-  if (cache.fd < 0 || fstat(cache.fd, &info) != 0 || info.st_size > longestCacheFile ||
-      timeDateSerial(info.st_mtime) < mapDate) {
+  FileStatus info;
+  if (cache.fd < 0 || !statusOfOpenFile(cache.fd, info) || info.size > longestCacheFile ||
+      timeDateSerial(info.modified.tv_sec) < mapDate) {
     return std::nullopt;
   }
   const std::optional<uint32_t> count = plainCount(cache);
@@ -104,10 +101,10 @@ static void writeCache(const HeldDir& dir, const std::string& cacheName, uint32_
   TextFile cache = openOutputAt(dir.fd, cacheName);
   writeUnsigned(cache, count);
   // A half-written cache is emptied on its own descriptor, so it counts as no count at all.
-  struct stat info;
+  FileStatus info;
   if (cache.fd >= 0 && !flushOutput(cache)) {
-    if (ftruncate(cache.fd, 0) != 0) errno = 0;
-  } else if (cache.fd >= 0 && fstat(cache.fd, &info) == 0) {
+    if (!cutToEmpty(cache.fd)) errno = 0;
+  } else if (cache.fd >= 0 && statusOfOpenFile(cache.fd, info)) {
     remember(info, count);
   }
   closeFile(cache);

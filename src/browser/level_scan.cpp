@@ -1,7 +1,5 @@
 #include "browser/level_scan.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <functional>
 #include <string_view>
@@ -10,6 +8,7 @@
 #include "browser/attribute_cache.h"
 #include "browser/map_listing.h"
 #include "platform/date_serial.h"
+#include "platform/file_status.h"
 
 static const LevelStatusInfo statusTable[] = {
     {"Level up-to-date", colorGreen,
@@ -92,10 +91,10 @@ LevelStatus levelStatusOf(const LevelRow& row, BatchKind batch) {
 // are not fresh.
 // The date of a name in dir, links followed as a path's would be; 0 when it has none.
 static FileDate dateIn(const HeldDir& dir, const std::string& name, bool* regular = nullptr) {
-  struct stat info;
+  FileStatus info;
   const bool found = statAt(dir, name, info, true);
-  if (regular != nullptr) *regular = found && S_ISREG(info.st_mode);
-  return found ? fileDateOfTime(info.st_mtim) : FileDate{};
+  if (regular != nullptr) *regular = found && info.kind == FileKind::Regular;
+  return found ? fileDateOfTime(info.modified) : FileDate{};
 }
 
 void lookAtCompiled(const HeldDir& dir, LevelRow& row) {
