@@ -31,29 +31,34 @@ int runCommandLoop() {
   return 0;
 }
 
-// The browser reads a view of the state and reports what it found back into it.
+// The browser gathers the pass's rows; the batch, or watching, works on each in list order and
+// the browser then draws it.
 static void browserPassOnAppState() {
-  const BrowserView view{
-      app.filter,     app.attribute,        app.selectedIndex,         app.previousCount,
-      app.batch.kind, app.compiles.outcome, app.compiles.outcomeColor, app.watching.on};
-  BrowserResult shown{0, app.selectedPath, app.selectionMessage, app.mayCompile, HeldDir{}};
-  const auto step = [](const HeldDir& dir, const std::string& mapPath, const LevelRow& row) {
-    return batchStep(dir, mapPath, row) || watchStep(dir, mapPath, row);
-  };
-  browserPass(view, shown, step, planBatch);
-  app.shownDir = std::move(shown.dir);
-  app.listedCount = shown.listedCount;
-  app.selectedPath = shown.selectedPath;
-  app.selectionMessage = shown.selectionMessage;
-  app.mayCompile = shown.mayCompile;
+  const BrowserView view{app.filter,
+                         app.attribute,
+                         app.selectedIndex,
+                         app.previousCount,
+                         app.batch.compiles.outcome,
+                         app.batch.compiles.outcomeColor,
+                         app.watching.on};
+  BrowserResult& shown = app.shown;
+  PagePass pass = beginPage(view, shown);
+  planBatch(app.batch, shown.dir, shown.filterDir, pass.gathered.rows);
+  for (const LevelRow& row : pass.gathered.rows) {
+    const std::string mapPath = mapPathOf(shown, row);
+    const bool changed = batchStep(app.batch, shown.dir, mapPath, row) ||
+                         watchStep(app.batch, app.watching, shown.dir, mapPath, row);
+    drawPassRow(pass, view, app.batch.kind, row, changed, shown);
+  }
+  endPage(pass, view, shown);
 }
 
 // A batch goes on by itself to its next pass; false when none is running.
 static bool advanceBatch() {
   if (app.batch.kind == BatchKind::None) return false;
   if (app.batch.compiling) {
-    app.batch = Batch{};  // the next pass shows the results
-    finishCompileCommand();
+    endBatch(app.batch);  // the next pass shows the results
+    finishCompileCommand(app.batch.compiles);
   } else {
     app.batch.compiling = true;
   }
@@ -61,13 +66,12 @@ static bool advanceBatch() {
 }
 
 bool runPass() {
-  app.previousCount = app.listedCount;
-  app.listedCount = 0;
-  app.filterDir = filterDirOf(app.filter);
+  app.previousCount = app.shown.listedCount;
+  app.shown.listedCount = 0;
   drawHeader(app.attribute);
   if (!app.compilerFound) return noticePass();
   browserPassOnAppState();
-  if (app.compiles.quitAsked) return true;  // the close button stopped a batch's compile
+  if (app.batch.compiles.quitAsked) return true;  // the close button stopped a batch's compile
   // A batch reads no key, so it has no poll to wait for.
   if (advanceBatch()) return false;
   waitForKey();
@@ -82,7 +86,7 @@ static bool looksOnly(const Key& key) {
 void waitForKey() {
   app.lastKey = waitForKeyOrWake();
   // What went wrong stays in view until the next key, unless that key only looks.
-  if (!app.lastKey.empty() && !looksOnly(app.lastKey)) app.compiles.outcome.clear();
+  if (!app.lastKey.empty() && !looksOnly(app.lastKey)) app.batch.compiles.outcome.clear();
 }
 
 // The prompt is written onto the visible page, over the bottom row.
@@ -98,23 +102,23 @@ static void askForAttribute() {
 
 // F8: the whole tree under the filter's directory, as one batch.
 static void compileEveryOutdated() {
-  app.filterDir = filterDirOf(app.filter);
-  compileMapList(mapsUnder(app.filterDir, app.filter.substr(app.filterDir.size()), true));
+  const std::string filterDir = filterDirOf(app.filter);
+  compileMapList(app.batch, mapsUnder(filterDir, app.filter.substr(filterDir.size()), true));
 }
 
 static void clampToListed() {
-  if (app.selectedIndex > app.listedCount) app.selectedIndex = app.listedCount;
+  if (app.selectedIndex > app.shown.listedCount) app.selectedIndex = app.shown.listedCount;
 }
 
 bool dispatchKey() {
   const Key& key = app.lastKey;
   if (key == keyF2 || key == keyF3) {
-    app.batch = Batch{key == keyF2 ? BatchKind::All : BatchKind::Outdated};
-    beginCompileCommand(0);  // the announcing pass counts its compiles
+    startBatch(app.batch, key == keyF2 ? BatchKind::All : BatchKind::Outdated);
+    beginCompileCommand(app.batch.compiles, 0);  // the announcing pass counts its compiles
   } else if (key == keyF4) {
     askForAttribute();
   } else if (key == keyDelete) {
-    return resetAttributeCache();
+    return resetAttributeCache(app.filter, app.shown.dir);
   } else if (key == keyUp && app.selectedIndex > 1) {
     --app.selectedIndex;
   } else if (key == keyDown) {
@@ -132,11 +136,11 @@ bool dispatchKey() {
   } else if (isTypedText(key)) {
     app.filter += key;
     app.selectedIndex = 1;
-  } else if (key == keyEnter && app.mayCompile) {
-    compileSelected();
-    return app.compiles.quitAsked;
+  } else if (key == keyEnter && app.shown.mayCompile) {
+    compileSelected(app.batch.compiles, app.shown);
+    return app.batch.compiles.quitAsked;
   } else if (key == keyF5) {
-    return showOutputView(app.compiles.records);
+    return showOutputView(app.batch.compiles.records);
   } else if (key == keyF1) {
     return showKeyList();
   } else if (key == keyF12) {
@@ -145,7 +149,7 @@ bool dispatchKey() {
     return playSelected();
   } else if (key == keyF8) {
     compileEveryOutdated();
-    return app.compiles.quitAsked;
+    return app.batch.compiles.quitAsked;
   } else if (key == keyF6) {
     app.watching.on ? stopWatching(app.watching) : startWatching(app.watching);
   } else if (key == keyEscape && app.watching.on) {
