@@ -39,11 +39,6 @@ void finishCompileCommand(CompileSession& session) {
   if (session.outcome.empty()) session.outcome = session.refused;
 }
 
-std::string compiledPathOf(const std::string& mapPath) {
-  const std::string base = mapPath.size() >= 4 ? mapPath.substr(0, mapPath.size() - 4) : "";
-  return base + ".sol";
-}
-
 // The prefix, the map path cut to leave room for the seconds so far, then the compile's latest
 // output line as far as the width allows.
 static std::string progressText(const std::string& prefix, const CompileRecord& running,

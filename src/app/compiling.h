@@ -41,5 +41,3 @@ bool watchStep(Batch& batch, Watching& watching, const HeldDir& dir, const std::
 
 // "Compiling 3 of 12: levels/foo.map  2.4 s  " and the compiler's latest line, within width.
 std::string progressLine(const CompileSession& session, const CompileRecord& running, size_t width);
-// Where the compiler writes the compiled level of a map: its name less ".map", plus ".sol".
-std::string compiledPathOf(const std::string& mapPath);

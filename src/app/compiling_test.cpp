@@ -130,14 +130,18 @@ TEST_F(BatchTest, BatchStepOutsideTheCompilingPassDoesNothing) {
   writeMaps(1);
   ASSERT_EQ(chdir(gameDir.c_str()), 0);
   const HeldDir here = holdDirectory("");
-  app.batch = Batch{BatchKind::All, false};  // announcing
+  startBatch(app.batch, BatchKind::All);
+  app.batch.compiling = false;  // announcing
   EXPECT_FALSE(batchStep(app.batch, here, "m01.map", datedRow(2, 0)));
-  app.batch = Batch{BatchKind::Outdated, true};
+  startBatch(app.batch, BatchKind::Outdated);
+  app.batch.compiling = true;
   EXPECT_FALSE(batchStep(app.batch, here, "m01.map", datedRow(2, 2)));  // equal dates: up to date
-  app.batch = Batch{BatchKind::None, true};
+  startBatch(app.batch, BatchKind::None);
+  app.batch.compiling = true;
   EXPECT_FALSE(batchStep(app.batch, here, "m01.map", datedRow(2, 0)));
   EXPECT_TRUE(compileLog().empty());
-  app.batch = Batch{BatchKind::Outdated, true};
+  startBatch(app.batch, BatchKind::Outdated);
+  app.batch.compiling = true;
   EXPECT_TRUE(batchStep(app.batch, here, "m01.map", datedRow(2, 1)));
   EXPECT_EQ(compileLog(), std::vector<std::string>{"[bake.exe] [m01.map] [data]"});
 }
