@@ -110,52 +110,166 @@ static void clampToListed() {
   if (app.selectedIndex > app.shown.listedCount) app.selectedIndex = app.shown.listedCount;
 }
 
+static bool selectAbove(const Key&) {
+  if (app.selectedIndex > 1) --app.selectedIndex;
+  return false;
+}
+
+static bool selectBelow(const Key&) {
+  ++app.selectedIndex;
+  clampToListed();
+  return false;
+}
+
+static bool pageUp(const Key&) {
+  app.selectedIndex = app.selectedIndex <= pageStep ? 1 : app.selectedIndex - pageStep;
+  return false;
+}
+
+static bool pageDown(const Key&) {
+  app.selectedIndex += pageStep;
+  clampToListed();
+  return false;
+}
+
+static bool eraseFromFilter(const Key&) {
+  // A whole character goes; a byte that is not part of one goes alone.
+  if (!app.filter.empty()) app.filter.erase(cellStartBefore(app.filter, app.filter.size()));
+  app.selectedIndex = 1;
+  return false;
+}
+
+static bool typeIntoFilter(const Key& key) {
+  app.filter += key;
+  app.selectedIndex = 1;
+  return false;
+}
+
+static bool compileTheSelected(const Key&) {
+  compileSelected(app.batch.compiles, app.shown);
+  return app.batch.compiles.quitAsked;
+}
+
+static bool startPassBatch(const Key& key) {
+  startBatch(app.batch, key == keyF2 ? BatchKind::All : BatchKind::Outdated);
+  beginCompileCommand(app.batch.compiles, 0);  // the announcing pass counts its compiles
+  return false;
+}
+
+static bool chooseAttribute(const Key&) {
+  askForAttribute();
+  return false;
+}
+
+static bool resetCaches(const Key&) {
+  return resetAttributeCache(app.filter, app.shown.dir);
+}
+
+static bool showOutput(const Key&) {
+  return showOutputView(app.batch.compiles.records);
+}
+
+static bool toggleWatching(const Key&) {
+  app.watching.on ? stopWatching(app.watching) : startWatching(app.watching);
+  return false;
+}
+
+static bool playTheSelected(const Key&) {
+  return playSelected();
+}
+
+static bool compileTheTree(const Key&) {
+  compileEveryOutdated();
+  return app.batch.compiles.quitAsked;
+}
+
+static bool showKeys(const Key&) {
+  return showKeyList();
+}
+
+static bool saveScreen(const Key&) {
+  saveScreenshot("shot.bmp");
+  return false;
+}
+
+static bool endWatching(const Key&) {
+  stopWatching(app.watching);  // the first Escape ends watching, the next one bakeUI
+  return false;
+}
+
+static bool leave(const Key&) {
+  return true;
+}
+
+// A browser command: when it applies (its key, and what the state must allow), what it does
+// (true when bakeUI ends), and its line on the F1 page, which an entry sharing the line above
+// leaves empty. The first entry that applies acts; the F1 page lists them in this order.
+struct BrowserCommand {
+  bool (*applies)(const Key& key);
+  bool (*act)(const Key& key);
+  KeyListLine help;
+};
+
+static const BrowserCommand browserCommands[] = {
+    {[](const Key& k) { return k == keyUp; },
+     selectAbove,
+     {"Up, Down", "Select the row above or below"}},
+    {[](const Key& k) { return k == keyDown; }, selectBelow, {}},
+    {[](const Key& k) { return k == keyPageUp; },
+     pageUp,
+     {"Page Up, Page Down", "Move the selection 24 rows"}},
+    {[](const Key& k) { return k == keyPageDown; }, pageDown, {}},
+    {[](const Key& k) { return k == keyBackspace; },
+     eraseFromFilter,
+     {"Typing, Backspace", "Edit the filter: the path and start of the names of the listed maps"}},
+    {isTypedText, typeIntoFilter, {}},
+    {[](const Key& k) { return k == keyEnter && app.shown.mayCompile; },
+     compileTheSelected,
+     {"Enter", "Compile the selected level"}},
+    {[](const Key& k) { return k == keyF2; }, startPassBatch, {"F2", "Compile every level shown"}},
+    {[](const Key& k) { return k == keyF3; },
+     startPassBatch,
+     {"F3", "Compile the outdated levels shown"}},
+    {[](const Key& k) { return k == keyF4; },
+     chooseAttribute,
+     {"F4", "Choose the attribute to count in every map shown (empty: none)"}},
+    {[](const Key& k) { return k == keyDelete; },
+     resetCaches,
+     {"Delete", "Delete the attribute caches of the listed maps: they are counted afresh"}},
+    {[](const Key& k) { return k == keyF5; },
+     showOutput,
+     {"F5", "Show what the compiler said in the last command"}},
+    {[](const Key& k) { return k == keyF6; },
+     toggleWatching,
+     {"F6", "Watch: compile a shown level when its map is saved; F6 or Escape stops"}},
+    {[](const Key& k) { return k == keyF7; },
+     playTheSelected,
+     {"F7", "Play the selected level (play.ini), compiled first when it is not up to date"}},
+    {[](const Key& k) { return k == keyF8; },
+     compileTheTree,
+     {"F8", "Compile every outdated level here and in all the directories below"}},
+    {[](const Key& k) { return k == keyF1; }, showKeys, {"F1", "Show this list of keys"}},
+    {[](const Key& k) { return k == keyF12; },
+     saveScreen,
+     {"F12", "Save the screen as shot.bmp in the compiler directory"}},
+    {[](const Key& k) { return k == keyEscape && app.watching.on; },
+     endWatching,
+     {"Escape", "Leave bakeUI"}},
+    {[](const Key& k) { return k == keyEscape || k == keyClose; }, leave, {}},
+};
+
+std::vector<KeyListLine> browserKeyLines() {
+  std::vector<KeyListLine> lines;
+  for (const BrowserCommand& command : browserCommands) {
+    if (command.help.keys != nullptr) lines.push_back(command.help);
+  }
+  return lines;
+}
+
 bool dispatchKey() {
   const Key& key = app.lastKey;
-  if (key == keyF2 || key == keyF3) {
-    startBatch(app.batch, key == keyF2 ? BatchKind::All : BatchKind::Outdated);
-    beginCompileCommand(app.batch.compiles, 0);  // the announcing pass counts its compiles
-  } else if (key == keyF4) {
-    askForAttribute();
-  } else if (key == keyDelete) {
-    return resetAttributeCache(app.filter, app.shown.dir);
-  } else if (key == keyUp && app.selectedIndex > 1) {
-    --app.selectedIndex;
-  } else if (key == keyDown) {
-    ++app.selectedIndex;
-    clampToListed();
-  } else if (key == keyPageUp) {
-    app.selectedIndex = app.selectedIndex <= pageStep ? 1 : app.selectedIndex - pageStep;
-  } else if (key == keyPageDown) {
-    app.selectedIndex += pageStep;
-    clampToListed();
-  } else if (key == keyBackspace) {
-    // A whole character goes; a byte that is not part of one goes alone.
-    if (!app.filter.empty()) app.filter.erase(cellStartBefore(app.filter, app.filter.size()));
-    app.selectedIndex = 1;
-  } else if (isTypedText(key)) {
-    app.filter += key;
-    app.selectedIndex = 1;
-  } else if (key == keyEnter && app.shown.mayCompile) {
-    compileSelected(app.batch.compiles, app.shown);
-    return app.batch.compiles.quitAsked;
-  } else if (key == keyF5) {
-    return showOutputView(app.batch.compiles.records);
-  } else if (key == keyF1) {
-    return showKeyList();
-  } else if (key == keyF12) {
-    saveScreenshot("shot.bmp");
-  } else if (key == keyF7) {
-    return playSelected();
-  } else if (key == keyF8) {
-    compileEveryOutdated();
-    return app.batch.compiles.quitAsked;
-  } else if (key == keyF6) {
-    app.watching.on ? stopWatching(app.watching) : startWatching(app.watching);
-  } else if (key == keyEscape && app.watching.on) {
-    stopWatching(app.watching);  // the first Escape ends watching, the next one bakeUI
-  } else if (key == keyEscape || key == keyClose) {
-    return true;
+  for (const BrowserCommand& command : browserCommands) {
+    if (command.applies(key)) return command.act(key);
   }
   return false;
 }
