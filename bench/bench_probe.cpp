@@ -32,8 +32,8 @@
 #include "browser/screen_layout.h"
 #include "mapfile/attribute_counter.h"
 #include "mapfile/goal_radius.h"
-#include "platform/keyboard.h"
-#include "platform/text_screen.h"
+#include "platform/screen/keyboard.h"
+#include "platform/screen/text_screen.h"
 #include "testing/window_headless.h"
 
 // Shows nothing and keeps no pages: only the logic's own cost is measured.

@@ -13,8 +13,8 @@
 #include "bench_inputs.h"
 #include "browser/level_scan.h"
 #include "browser/screen_layout.h"
-#include "platform/file_listing.h"
-#include "platform/text_screen.h"
+#include "platform/listing/file_listing.h"
+#include "platform/screen/text_screen.h"
 #include "testing/window_headless.h"
 
 static const std::string benchDir = benchScratch("browser");

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "bench_inputs.h"
-#include "platform/captured_run.h"
+#include "platform/process/captured_run.h"
 
 extern char** environ;
 

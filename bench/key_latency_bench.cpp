@@ -19,9 +19,9 @@
 #include "app/app_state.h"
 #include "app/command_loop.h"
 #include "bench_inputs.h"
-#include "platform/keyboard.h"
-#include "platform/text_screen.h"
-#include "platform/window_sdl.h"
+#include "platform/screen/keyboard.h"
+#include "platform/screen/text_screen.h"
+#include "backends/sdl/window_sdl.h"
 #include "testing/window_headless.h"
 
 using BenchClock = std::chrono::steady_clock;

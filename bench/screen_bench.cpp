@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/text_screen.h"
+#include "platform/screen/text_screen.h"
 #include "testing/window_headless.h"
 
 struct NullWindow : WindowBackend {

@@ -7,7 +7,7 @@ find_package(ZLIB REQUIRED)  # FreeType's own dependency: the icons are deflated
 
 # The icons: "bU" drawn from the screen font at build time, never committed.
 add_executable(icon_gen tools/icon_gen.cpp)
-target_link_libraries(icon_gen PRIVATE bakeui_core ZLIB::ZLIB)
+target_link_libraries(icon_gen PRIVATE bakeui_platform ZLIB::ZLIB)
 set(BAKEUI_ICONS "")
 foreach(size 48 128)
   set(icon_dir ${CMAKE_BINARY_DIR}/generated/icons/${size}x${size})

@@ -1,4 +1,4 @@
-// Build-time generator: the program's icon (platform/app_icon.h) as a square PNG, deflated.
+// Build-time generator: the program's icon (platform/screen/app_icon.h) as a square PNG, deflated.
 // Usage: icon_gen SIZE out.png (SIZE a multiple of 16: 48 and 128 are installed)
 #include <zlib.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/app_icon.h"
+#include "platform/screen/app_icon.h"
 
 using Bytes = std::vector<uint8_t>;
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/cp437.h"
-#include "platform/text_screen.h"
+#include "platform/screen/cp437.h"
+#include "platform/screen/text_screen.h"
 #include "testing/glyph_match.h"
 #include "testing/screen_bmp.h"
 

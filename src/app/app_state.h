@@ -5,11 +5,11 @@
 #include <memory>
 #include <string>
 
-#include "app/batch.h"
-#include "app/watching.h"
+#include "app/compile/batch.h"
+#include "app/compile/watching.h"
 #include "browser/level_scan.h"
 #include "mapfile/safe_replace.h"
-#include "platform/keyboard.h"
+#include "platform/screen/keyboard.h"
 
 // In the start directory: the compiler directory and the level directory, one a line.
 inline constexpr const char* settingsFileName = "bakeUI.ini";

@@ -8,8 +8,8 @@
 #include <thread>
 
 #include "app/command_loop.h"
-#include "app/startup.h"
-#include "platform/child_groups.h"
+#include "app/start/startup.h"
+#include "platform/process/child_groups.h"
 #include "testing/app_test.h"
 
 static const std::string goodMap = "{\n\"classname\" \"worldspawn\"\n}\n";

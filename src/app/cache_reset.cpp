@@ -5,11 +5,11 @@
 #include <string>
 #include <string_view>
 
-#include "app/compiling.h"
+#include "app/compile/compiling.h"
 #include "browser/level_scan.h"
-#include "platform/file_listing.h"
-#include "platform/keyboard.h"
-#include "platform/utf8_cells.h"
+#include "platform/listing/file_listing.h"
+#include "platform/screen/keyboard.h"
+#include "platform/screen/utf8_cells.h"
 
 using Clock = std::chrono::steady_clock;
 

@@ -3,7 +3,7 @@
 #pragma once
 #include <string>
 
-#include "platform/held_dir.h"
+#include "platform/files/held_dir.h"
 
 // True when the window's close button asked to leave meanwhile.
 // shownDir: the directory the page showed, when one was shown.

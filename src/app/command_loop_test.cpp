@@ -1,6 +1,6 @@
 #include "app/command_loop.h"
 
-#include "app/startup.h"
+#include "app/start/startup.h"
 #include "testing/app_test.h"
 
 using CommandTableTest = AppTest;

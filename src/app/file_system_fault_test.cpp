@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <set>
 
-#include "app/startup.h"
+#include "app/start/startup.h"
 #include "testing/fault_test.h"
 
 using FileSystemFaultTest = FaultTest;

@@ -3,8 +3,8 @@
 #include "browser/screen_layout.h"
 #include "mapfile/goal_radius.h"
 #include "mapfile/safe_replace.h"
-#include "platform/keyboard.h"
-#include "platform/text_screen.h"
+#include "platform/screen/keyboard.h"
+#include "platform/screen/text_screen.h"
 #include "text/wrap_text.h"
 
 // The question over the command line; true for yes, with "a" meaning yes to every later map.

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/keyboard.h"
-#include "platform/text_screen.h"
+#include "platform/screen/keyboard.h"
+#include "platform/screen/text_screen.h"
 #include "testing/headless_screen.h"
 #include "testing/scratch_dir.h"
 #include "testing/test_files.h"

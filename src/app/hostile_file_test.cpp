@@ -8,7 +8,7 @@
 #include <map>
 
 #include "app/command_loop.h"
-#include "app/startup.h"
+#include "app/start/startup.h"
 #include "testing/app_test.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <thread>
 
-#include "app/startup.h"
+#include "app/start/startup.h"
 #include "testing/fault_test.h"
 
 using InputFloodTest = FaultTest;

@@ -1,8 +1,8 @@
 #include "app/key_list.h"
 
 #include "app/command_loop.h"
-#include "platform/keyboard.h"
-#include "platform/text_screen.h"
+#include "platform/screen/keyboard.h"
+#include "platform/screen/text_screen.h"
 
 static constexpr int keysColumn = 3;
 static constexpr int whatColumn = 24;

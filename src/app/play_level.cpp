@@ -4,15 +4,15 @@
 #include <vector>
 
 #include "app/app_state.h"
-#include "app/compiling.h"
+#include "app/compile/compiling.h"
 #include "browser/level_sets.h"
 #include "browser/screen_layout.h"
 #include "mapfile/safe_replace.h"
 #include "mapfile/text_file.h"
-#include "platform/detached_program.h"
-#include "platform/keyboard.h"
-#include "platform/path_helpers.h"
-#include "platform/text_screen.h"
+#include "platform/process/detached_program.h"
+#include "platform/screen/keyboard.h"
+#include "platform/files/path_helpers.h"
+#include "platform/screen/text_screen.h"
 #include "text/command_words.h"
 
 static const char* const playQuestion =

@@ -6,9 +6,9 @@
 #include "mapfile/attribute_counter.h"
 #include "mapfile/attribute_counts.h"
 #include "mapfile/text_file.h"
-#include "platform/date_serial.h"
-#include "platform/held_dir.h"
-#include "platform/open_file.h"
+#include "platform/files/date_serial.h"
+#include "platform/files/held_dir.h"
+#include "platform/files/open_file.h"
 
 // The most the count column shows; a file holding more was not written by this program.
 static constexpr uint32_t largestTrustedCount = 999999999;

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/held_dir.h"
+#include "platform/files/held_dir.h"
 
 // The count of attribute in filterDir + mapFileName, from filterDir + cacheName when fresh.
 uint32_t cachedAttributeCount(const std::string& filterDir, const std::string& mapFileName,

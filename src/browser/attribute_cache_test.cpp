@@ -1,6 +1,6 @@
 #include "browser/attribute_cache.h"
 
-#include "platform/date_serial.h"
+#include "platform/files/date_serial.h"
 #include "testing/child_process.h"
 #include "testing/scratch_dir_test.h"
 

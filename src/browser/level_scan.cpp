@@ -6,8 +6,8 @@
 
 #include "browser/attribute_cache.h"
 #include "browser/map_listing.h"
-#include "platform/date_serial.h"
-#include "platform/file_status.h"
+#include "platform/files/date_serial.h"
+#include "platform/files/file_status.h"
 
 static const LevelStatusInfo statusTable[] = {
     {"Level up-to-date", colorGreen,

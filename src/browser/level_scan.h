@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/held_dir.h"
-#include "platform/text_screen.h"
+#include "platform/files/held_dir.h"
+#include "platform/screen/text_screen.h"
 
 // Which maps a batch compiles; its passes show the rows with the batch's statuses.
 enum class BatchKind { None, All, Outdated };

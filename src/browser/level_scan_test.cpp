@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "browser/screen_layout.h"
-#include "platform/path_helpers.h"
+#include "platform/files/path_helpers.h"
 #include "testing/browser_test.h"
 
 static const char* const noMapsMessage =

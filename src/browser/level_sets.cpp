@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "platform/date_serial.h"
-#include "platform/file_listing.h"
-#include "platform/subdirectories.h"
+#include "platform/files/date_serial.h"
+#include "platform/listing/file_listing.h"
+#include "platform/listing/subdirectories.h"
 
 static constexpr size_t setEntriesRead = 10000;  // of the filter's directory, per pass
 static constexpr uint32_t setMapsDated = 2000;   // of each set, per pass

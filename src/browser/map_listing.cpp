@@ -1,7 +1,7 @@
 #include "browser/map_listing.h"
 
-#include "platform/file_listing.h"
-#include "platform/kept_listing.h"
+#include "platform/listing/file_listing.h"
+#include "platform/listing/kept_listing.h"
 
 static const std::string mapPattern = "*.map";
 

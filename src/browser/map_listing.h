@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/held_dir.h"
+#include "platform/files/held_dir.h"
 
 struct KeptListing;
 

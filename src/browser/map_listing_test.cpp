@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/file_listing.h"
+#include "platform/listing/file_listing.h"
 #include "testing/scratch_dir.h"
 #include "testing/test_files.h"
 

@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "platform/font.h"
+#include "platform/screen/font.h"
 #include "testing/browser_test.h"
 
 static std::string spaces(size_t count) {

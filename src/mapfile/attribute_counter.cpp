@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "mapfile/text_file.h"
-#include "platform/open_file.h"
+#include "platform/files/open_file.h"
 #include "text/quote_text.h"
 
 #if defined(__x86_64__)

@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "mapfile/attribute_counter.h"
-#include "platform/open_file.h"
+#include "platform/files/open_file.h"
 
 std::vector<uint32_t> countAttributeInMaps(const std::vector<std::string>& mapPaths,
                                            const std::string& attribute, unsigned readers) {

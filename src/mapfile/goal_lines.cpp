@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "mapfile/safe_replace.h"
-#include "platform/open_file.h"
+#include "platform/files/open_file.h"
 #include "text/quote_text.h"
 
 #if defined(__x86_64__)

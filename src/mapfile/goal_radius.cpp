@@ -8,7 +8,7 @@
 #include "mapfile/goal_lines.h"
 #include "mapfile/safe_replace.h"
 #include "mapfile/text_file.h"
-#include "platform/open_file.h"
+#include "platform/files/open_file.h"
 
 bool hasOldGoalRadius(const std::string& mapPath) {
   return hasOldGoalRadius(holdDirectory(directoryOf(mapPath)), lastName(mapPath));

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/held_dir.h"
+#include "platform/files/held_dir.h"
 
 bool hasOldGoalRadius(const std::string& mapPath);
 bool hasOldGoalRadius(const HeldDir& dir, const std::string& mapName);

@@ -4,9 +4,9 @@
 #include <random>
 #include <vector>
 
-#include "platform/clean_end.h"
-#include "platform/dir_names.h"
-#include "platform/open_file.h"
+#include "platform/process/clean_end.h"
+#include "platform/files/dir_names.h"
+#include "platform/files/open_file.h"
 
 static std::atomic<bool> namedTempFiles{false};
 static constexpr size_t randomPart = 6;

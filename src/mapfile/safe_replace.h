@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "mapfile/text_file.h"
-#include "platform/file_status.h"
-#include "platform/held_dir.h"
+#include "platform/files/file_status.h"
+#include "platform/files/held_dir.h"
 
 // A directory held open, so that every name used in it stays in that one directory.
 struct OpenDir {

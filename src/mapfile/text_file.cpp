@@ -6,8 +6,8 @@
 #include <cstring>
 #include <utility>
 
-#include "platform/open_file.h"
-#include "platform/output_file.h"
+#include "platform/files/open_file.h"
+#include "platform/files/output_file.h"
 
 // Fewer reads than 64 KB, yet on the heap and in a core's cache with the page it is copied from
 // (128 KB and more comes from mmap and copies three times slower here).

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "app/app_state.h"
-#include "platform/keyboard.h"
-#include "platform/text_screen.h"
+#include "platform/screen/keyboard.h"
+#include "platform/screen/text_screen.h"
 #include "testing/glyph_match.h"
 #include "testing/headless_screen.h"
 #include "testing/scratch_dir.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "browser/level_scan.h"
-#include "platform/text_screen.h"
+#include "platform/screen/text_screen.h"
 #include "testing/headless_screen.h"
 #include "testing/scratch_dir.h"
 #include "testing/test_files.h"

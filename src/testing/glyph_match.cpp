@@ -2,8 +2,8 @@
 
 #include <unordered_map>
 
-#include "platform/font.h"
-#include "platform/text_screen.h"
+#include "platform/screen/font.h"
+#include "platform/screen/text_screen.h"
 
 using GlyphMask = std::string;  // 16 bytes, one per pixel row, bit 7 leftmost, like fontGlyphs
 

@@ -1,7 +1,7 @@
 // Test helper: the headless window installed and the screen open on it, both undone at the end.
 #pragma once
-#include "platform/keyboard.h"
-#include "platform/text_screen.h"
+#include "platform/screen/keyboard.h"
+#include "platform/screen/text_screen.h"
 #include "testing/window_headless.h"
 
 struct HeadlessScreen {

@@ -5,7 +5,7 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/keyboard.h"
+#include "platform/screen/keyboard.h"
 
 inline const Key notWoken = "timed out";
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "platform/text_screen.h"
+#include "platform/screen/text_screen.h"
 
 // The part of a BMP's headers needed to locate its pixel rows.
 struct BmpLayout {

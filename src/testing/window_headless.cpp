@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/text_screen.h"
+#include "platform/screen/text_screen.h"
 
 // Polls without a key for this long mean the test's script lacks its final key.
 static constexpr int runawayPumps = 200000;

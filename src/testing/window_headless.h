@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/keyboard.h"
-#include "platform/window_backend.h"
+#include "platform/screen/keyboard.h"
+#include "platform/screen/window_backend.h"
 #include "testing/glyph_match.h"
 
 struct HeadlessWindow : WindowBackend {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/text_screen.h"
+#include "platform/screen/text_screen.h"
 #include "testing/headless_screen.h"
 
 struct HeadlessWindowTest : ::testing::Test {

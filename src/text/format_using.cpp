@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "platform/utf8_cells.h"
+#include "platform/screen/utf8_cells.h"
 
 struct MaskField {
   size_t start = 0;  // first mask byte of the field

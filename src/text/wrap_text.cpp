@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "platform/utf8_cells.h"
+#include "platform/screen/utf8_cells.h"
 
 double floorMod(double a, double b) {
   if (b == 0) return 1e300;  // never 0, so no row end is ever found

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "platform/keyboard.h"
-#include "platform/text_screen.h"
-#include "platform/window_backend.h"
+#include "platform/screen/keyboard.h"
+#include "platform/screen/text_screen.h"
+#include "platform/screen/window_backend.h"
 
 struct ScriptedWindow : WindowBackend {
   std::deque<Key> script;

@@ -12,13 +12,13 @@
 #include <string>
 
 #include "app/app_state.h"
-#include "app/startup.h"
+#include "app/start/startup.h"
 #include "browser/attribute_cache.h"
 #include "browser/level_scan.h"
 #include "fuzz_screen.h"
 #include "mapfile/attribute_counter.h"
 #include "mapfile/text_file.h"
-#include "platform/date_serial.h"
+#include "platform/files/date_serial.h"
 
 static std::string madeDir(const std::string& name) {
   const std::string dir = scratchDir() + "/" + name;

@@ -1,0 +1,265 @@
+#include "app/compile/compiling.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "app/command_loop.h"
+#include "app/start/startup.h"
+#include "testing/app_test.h"
+
+struct BatchTest : AppTest {
+  time_t mapTime = time(nullptr) - 3600;
+
+  static std::string mapName(int i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "m%02d", i);
+    return name;
+  }
+
+  void writeMaps(int count) {
+    for (int i = 1; i <= count; ++i) {
+      const std::string path = gameDir + "/" + mapName(i) + ".map";
+      writeFile(path, "{\n\"classname\" \"worldspawn\"\n}\n");
+      setFileTime(path, mapTime);
+    }
+  }
+
+  void writeCompiled(int i, time_t when, long nanoseconds = 0) {
+    const std::string path = gameDir + "/" + mapName(i) + ".sol";
+    writeFile(path, "SOL\n");
+    setFileTime(path, when, nanoseconds);
+  }
+
+  static std::vector<std::string> logOf(int first, int last) {
+    std::vector<std::string> lines;
+    for (int i = first; i <= last; ++i)
+      lines.push_back("[bake.exe] [./" + mapName(i) + ".map] [data]");
+    return lines;
+  }
+
+  // Runs the loop on the given keys, then Escape; returns the number of passes shown.
+  size_t runKeys(const std::vector<Key>& keys) {
+    for (const Key& key : keys) press(key);
+    press(keyEscape);
+    const size_t before = window.presented.size();
+    EXPECT_EQ(runCommandLoop(), 0);
+    return window.presented.size() - before;
+  }
+
+  void SetUp() override {
+    AppTest::SetUp();
+    configure("./");
+  }
+};
+
+static std::string statusOfRow(const std::vector<uint32_t>& page, int row) {
+  const std::string text = trimmedRow(page, row);
+  return text.size() > 77 ? text.substr(77) : "";
+}
+
+TEST_F(BatchTest, F2CompilesTheDrawnRowsOnlyOverThreePasses) {
+  writeMaps(40);
+  ASSERT_TRUE(startUp());
+  EXPECT_EQ(runKeys({keyF2}), 4u);
+  EXPECT_EQ(compileLog(), logOf(1, 25));
+  EXPECT_FALSE(pathExists(gameDir + "/m26.sol"));
+  const auto& announcing = window.presented[window.presented.size() - 3];
+  EXPECT_EQ(statusOfRow(announcing, 9), "Compiling level...");
+  EXPECT_EQ(trimmedRow(announcing, 35), "Selected level is being compiled.");
+  EXPECT_EQ(statusOfRow(lastShown(), 9), "Level up-to-date");
+  EXPECT_EQ(statusOfRow(lastShown(), 33), "Level up-to-date");
+}
+
+TEST_F(BatchTest, F2WithTheLastRowSelectedCompilesTheLast25) {
+  writeMaps(40);
+  ASSERT_TRUE(startUp());
+  runKeys({keyPageDown, keyPageDown, keyF2});
+  EXPECT_EQ(app.selectedIndex, 40u);
+  EXPECT_EQ(compileLog(), logOf(16, 40));
+}
+
+TEST_F(BatchTest, F3SkipsUpToDateRowsAndTellsTheSameSecondByTheFullTimes) {
+  writeMaps(40);
+  for (int i = 1; i <= 5; ++i) writeCompiled(i, mapTime);         // the very same time
+  for (int i = 6; i <= 10; ++i) writeCompiled(i, mapTime + 60);   // newer
+  for (int i = 11; i <= 15; ++i) writeCompiled(i, mapTime - 60);  // outdated
+  for (int i = 16; i <= 20; ++i) {  // in the map's second: before it is outdated, after it not
+    setFileTime(gameDir + "/" + mapName(i) + ".map", mapTime, 500'000'000);
+    writeCompiled(i, mapTime, i <= 18 ? 200'000'000 : 800'000'000);
+  }
+  ASSERT_TRUE(startUp());
+  EXPECT_EQ(runKeys({keyF3}), 4u);
+  std::vector<std::string> expected = logOf(11, 18);
+  for (const std::string& line : logOf(21, 25)) expected.push_back(line);
+  EXPECT_EQ(compileLog(), expected);
+}
+
+TEST_F(BatchTest, F3WithEverythingUpToDateStillRunsThreePasses) {
+  writeMaps(5);
+  for (int i = 1; i <= 5; ++i) writeCompiled(i, mapTime + 60);
+  ASSERT_TRUE(startUp());
+  EXPECT_EQ(runKeys({keyF3}), 4u);
+  EXPECT_TRUE(compileLog().empty());
+}
+
+TEST_F(BatchTest, BatchOnAnEmptyListRunsThreePasses) {
+  ASSERT_TRUE(startUp());
+  EXPECT_EQ(runKeys({keyF2}), 4u);
+  EXPECT_EQ(runKeys({}), 1u);
+  EXPECT_TRUE(compileLog().empty());
+}
+
+TEST_F(BatchTest, EnterRecompilesAnUpToDateLevel) {
+  writeMaps(1);
+  writeCompiled(1, mapTime + 60);
+  ASSERT_TRUE(startUp());
+  runKeys({keyEnter});
+  EXPECT_EQ(compileLog(), logOf(1, 1));
+  EXPECT_EQ(statusOfRow(lastShown(), 9), "Level up-to-date");
+}
+
+static LevelRow datedRow(double mapDate, double compiledDate) {
+  LevelRow row;
+  row.mapFileName = "m01.map";
+  row.mapDate = mapDate;
+  row.compiledDate = compiledDate;
+  return row;
+}
+
+TEST_F(BatchTest, BatchStepOutsideTheCompilingPassDoesNothing) {
+  writeMaps(1);
+  ASSERT_EQ(chdir(gameDir.c_str()), 0);
+  const HeldDir here = holdDirectory("");
+  startBatch(app.batch, BatchKind::All);
+  app.batch.compiling = false;  // announcing
+  EXPECT_FALSE(batchStep(app.batch, here, "m01.map", datedRow(2, 0)));
+  startBatch(app.batch, BatchKind::Outdated);
+  app.batch.compiling = true;
+  EXPECT_FALSE(batchStep(app.batch, here, "m01.map", datedRow(2, 2)));  // equal dates: up to date
+  startBatch(app.batch, BatchKind::None);
+  app.batch.compiling = true;
+  EXPECT_FALSE(batchStep(app.batch, here, "m01.map", datedRow(2, 0)));
+  EXPECT_TRUE(compileLog().empty());
+  startBatch(app.batch, BatchKind::Outdated);
+  app.batch.compiling = true;
+  EXPECT_TRUE(batchStep(app.batch, here, "m01.map", datedRow(2, 1)));
+  EXPECT_EQ(compileLog(), std::vector<std::string>{"[bake.exe] [m01.map] [data]"});
+}
+
+static bool isQuestion(const std::vector<uint32_t>& page) {
+  return trimmedRow(page, 36).rfind("Old Tiltgreen goal radii detected for", 0) == 0;
+}
+
+TEST_F(BatchTest, AllAnswerHoldsForTheRestOfTheBatchOnly) {
+  const std::string oldMap =
+      "{\n\"classname\" \"info_player_deathmatch\"\n\"radius\" \"0.125\"\n}\n";
+  for (const char* name : {"a", "b", "c"}) writeFile(gameDir + "/" + name + ".map", oldMap);
+  std::filesystem::create_directory(gameDir + "/sub");
+  writeFile(gameDir + "/sub/x.map", oldMap);
+  ASSERT_TRUE(startUp());
+  press(keyF2);
+  type("a");  // the first question of the batch
+  type("sub/");
+  press(keyEnter);
+  type("n");  // the question after the batch is asked again
+  runKeys({});
+  for (const char* name : {"a", "b", "c"}) {
+    const std::string map = gameDir + "/" + name + ".map";
+    EXPECT_EQ(readFile(map + ".bak"), oldMap) << name;
+    EXPECT_NE(readFile(map).find("\"radius\" \"0.1375\"\n"), std::string::npos) << name;
+  }
+  EXPECT_EQ(readFile(gameDir + "/sub/x.map"), oldMap);
+  EXPECT_FALSE(pathExists(gameDir + "/sub/x.map.bak"));
+  int questions = 0;
+  for (const auto& page : window.presented) questions += isQuestion(page);
+  EXPECT_EQ(questions, 2);
+  EXPECT_EQ(compileLog().size(), 4u);  // every map compiled, whatever the answer
+}
+
+TEST_F(BatchTest, QuestionInTheCompilingPassLeavesTheRowsInPlaceAndTheBatchGoesOn) {
+  writeFile(gameDir + "/a.map",
+            "{\r\n\"classname\" \"info_player_deathmatch\"\r\n\"radius\" \"0.125\"\r\n}\r\n");
+  writeFile(gameDir + "/b.map", "{\r\n}\r\n");
+  ASSERT_TRUE(startUp());
+  press(keyF2);
+  type("n");
+  EXPECT_EQ(runKeys({}), 5u);  // the question shows a page of its own
+  const auto& compiling = window.presented[window.presented.size() - 2];
+  ASSERT_TRUE(isQuestion(window.presented[window.presented.size() - 3]));
+  EXPECT_EQ(trimmedRow(compiling, 9).substr(0, 2), "a ");
+  EXPECT_EQ(statusOfRow(compiling, 9), "Updating level...");
+  EXPECT_EQ(trimmedRow(compiling, 10).substr(0, 2), "b ");
+  EXPECT_EQ(compileLog().size(), 2u);
+  EXPECT_EQ(statusOfRow(lastShown(), 9), "Level up-to-date");
+}
+
+// A yes that cannot be carried out is never silent: the map compiles as it is, with a beep.
+TEST_F(BatchTest, AMapWhoseUpgradeCannotBeMadeCompilesUnchangedWithABeep) {
+  const std::string name = std::string(251, 'm');
+  const std::string content =
+      "{\n\"classname\" \"info_player_deathmatch\"\n\"radius\" \"0.125\"\n}\n";
+  writeFile(gameDir + "/" + name + ".map", content);
+  ASSERT_TRUE(startUp());
+  runKeys({"x", keyBackspace, keyEnter});
+  EXPECT_EQ(window.beeps, 1);
+  EXPECT_EQ(readFile(gameDir + "/" + name + ".map"), content);
+  EXPECT_EQ(compileLog().size(), 1u);
+}
+
+// The pages a command shows, row 37 left out (a slow compile's progress shows there), the
+// same page shown twice in a row counted once.
+static std::vector<std::vector<std::string>> pagesShown(const HeadlessWindow& window) {
+  std::vector<std::vector<std::string>> pages;
+  for (const auto& page : window.presented) {
+    std::vector<std::string> rows;
+    for (int row = 1; row <= 36; ++row) rows.push_back(trimmedRow(page, row));
+    if (pages.empty() || pages.back() != rows) pages.push_back(rows);
+  }
+  return pages;
+}
+
+TEST_F(BatchTest, FourAtOnceShowTheSamePagesAndCompileTheSameMapsAsOneAtATime) {
+  const std::string oldGoal =
+      "{\n\"classname\" \"info_player_deathmatch\"\n\"radius\" \"0.125\"\n}\n";
+  auto runBatch = [&](unsigned jobs, const Key& batchKey) {
+    closeScreen();
+    ASSERT_EQ(chdir(startDir.c_str()), 0);
+    writeMaps(30);
+    for (int i = 1; i <= 30; ++i) {
+      std::remove((gameDir + "/" + mapName(i) + ".sol").c_str());
+      std::remove((gameDir + "/" + mapName(i) + ".map.bak").c_str());
+      if (i % 4 == 0) writeCompiled(i, mapTime + 60);  // up to date: F3 leaves them
+    }
+    writeFile(gameDir + "/m07.map", oldGoal);  // a question at its row, in turn
+    setFileTime(gameDir + "/m07.map", mapTime);
+    std::remove(logPath.c_str());
+    window.presented.clear();
+    resetAppState();
+    app.batch.jobs = jobs;
+    ASSERT_TRUE(startUp());
+    press(batchKey);
+    type("y");
+    runKeys({});
+  };
+  for (const Key& batchKey : {keyF2, keyF3}) {
+    runBatch(1, batchKey);
+    const auto onePages = pagesShown(window);
+    std::vector<std::string> oneLog = compileLog();
+    const CompileRecords oneRecords = app.batch.compiles.records;
+    runBatch(4, batchKey);
+    EXPECT_EQ(pagesShown(window), onePages);
+    std::vector<std::string> fourLog = compileLog();
+    std::sort(oneLog.begin(), oneLog.end());
+    std::sort(fourLog.begin(), fourLog.end());
+    EXPECT_EQ(fourLog, oneLog);
+    EXPECT_EQ(oneLog.size(), batchKey == keyF2 ? 25u : 19u);
+    // Each compile's output is kept apart, in list order.
+    ASSERT_EQ(app.batch.compiles.records.size(), oneRecords.size());
+    for (size_t i = 0; i < oneRecords.size(); ++i) {
+      EXPECT_EQ(app.batch.compiles.records[i].mapPath, oneRecords[i].mapPath);
+      EXPECT_EQ(keptOutputText(app.batch.compiles.records[i].run.output),
+                keptOutputText(oneRecords[i].run.output));
+    }
+    EXPECT_NE(readFile(gameDir + "/m07.map").find("0.1375"), std::string::npos);
+  }
+}

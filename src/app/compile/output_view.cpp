@@ -1,0 +1,144 @@
+#include "app/compile/output_view.h"
+
+#include <algorithm>
+#include <ctime>
+#include <string>
+
+#include "platform/screen/screenshot.h"
+#include "platform/screen/text_screen.h"
+#include "platform/screen/utf8_cells.h"
+
+static const char* const keysLine =
+    "<Up/Down/PgUp/PgDn/Home/End> Scroll  <Left/Right> Other compile  <ESC> Back";
+static const char* const noCompileText =
+    "No compile yet. Enter compiles the selected level, F2 and F3 the levels shown; what the "
+    "compiler says appears here.";
+
+static void setForeground(Color color) {
+  setColor(color, 0, keepBackground);
+}
+
+static void showRecord(OutputView& view, const CompileRecords& records) {
+  view.rows =
+      outputRows(keptOutputText(records[view.order[view.shown]].run.output), size_t(textColumns));
+  view.top = 0;
+}
+
+OutputView openOutputView(const CompileRecords& records) {
+  OutputView view;
+  // Failed first, then those that printed warnings, then the rest, each in run order.
+  const auto rank = [&](size_t i) {
+    return compileFailed(records[i]) ? 0 : compileWarned(records[i]) ? 1 : 2;
+  };
+  for (int part = 0; part < 3; ++part) {
+    for (size_t i = 0; i < records.size(); ++i)
+      if (rank(i) == part) view.order.push_back(i);
+  }
+  if (!records.empty()) showRecord(view, records);
+  return view;
+}
+
+static size_t lastTop(const OutputView& view) {
+  return view.rows.size() > outputRowsShown ? view.rows.size() - outputRowsShown : 0;
+}
+
+ViewAction outputViewKey(OutputView& view, const CompileRecords& records, const Key& key) {
+  if (key == keyClose) return ViewAction::Close;
+  if (key == keyEscape || key == keyF5) return ViewAction::Leave;
+  const size_t last = lastTop(view);
+  if (key == keyUp && view.top > 0) {
+    --view.top;
+  } else if (key == keyDown) {
+    view.top = std::min(view.top + 1, last);
+  } else if (key == keyPageUp) {
+    view.top = view.top > outputRowsShown ? view.top - outputRowsShown : 0;
+  } else if (key == keyPageDown) {
+    view.top = std::min(view.top + outputRowsShown, last);
+  } else if (key == keyHome) {
+    view.top = 0;
+  } else if (key == keyEnd) {
+    view.top = last;
+  } else if ((key == keyLeft || key == keyShiftTab) && view.shown > 0) {
+    --view.shown;
+    showRecord(view, records);
+  } else if ((key == keyRight || key == keyTab) && view.shown + 1 < view.order.size()) {
+    ++view.shown;
+    showRecord(view, records);
+  }
+  return ViewAction::Stay;
+}
+
+static std::string clockText(std::time_t when) {
+  std::tm local{};
+  char text[16] = "";
+  if (localtime_r(&when, &local) != nullptr) std::strftime(text, sizeof text, "%H:%M:%S", &local);
+  return text;
+}
+
+static std::string headerText(const OutputView& view, const CompileRecords& records) {
+  const CompileRecord& record = records[view.order[view.shown]];
+  std::string after = "  " + runEndText(record.run) + "  " + secondsText(record.run.duration) +
+                      "  started " + clockText(record.run.startedAt);
+  if (records.size() > 1) {
+    after += "  (" + std::to_string(view.shown + 1) + " of " + std::to_string(records.size()) + ")";
+  }
+  const size_t room = after.size() < size_t(textColumns) ? textColumns - after.size() : 0;
+  const std::string header = pathToFit(record.mapPath, room) + after;
+  return header.substr(0, bytesOfCells(header, textColumns));
+}
+
+static std::string positionText(const OutputView& view) {
+  if (view.rows.empty()) return "no output";
+  const size_t last = std::min(view.top + outputRowsShown, view.rows.size());
+  return "rows " + std::to_string(view.top + 1) + "-" + std::to_string(last) + " of " +
+         std::to_string(view.rows.size());
+}
+
+// The keys on the left, the position on the right: the position stays whole however many rows
+// there are, the keys give way to it.
+static std::string keysRow(const std::string& position, size_t width) {
+  const std::string right = position.substr(0, width);
+  const size_t gap = 2;
+  const size_t room = width - right.size() > gap ? width - right.size() - gap : 0;
+  const std::string left = std::string(keysLine).substr(0, room);
+  return left + std::string(width - left.size() - right.size(), ' ') + right;
+}
+
+void drawOutputView(const OutputView& view, const CompileRecords& records) {
+  setColor(colorWhite, colorBlack, keepNone);
+  clearScreen();
+  setForeground(colorCyan);
+  if (records.empty()) {
+    printText("Compiler output", true);
+    setForeground(colorWhite);
+    locate(3, 1);
+    printText(noCompileText, false);
+  } else {
+    printTextAsGlyphs(headerText(view, records), false);
+    for (size_t i = 0; i < outputRowsShown && view.top + i < view.rows.size(); ++i) {
+      const OutputRow& row = view.rows[view.top + i];
+      locate(int(i) + 2, 1);
+      setForeground(row.marked ? colorYellow : colorWhite);
+      printGlyphs(row.text);
+    }
+  }
+  locate(textRows, 1);
+  setForeground(colorCyan);
+  const size_t width = size_t(textColumns) - 1;  // the last cell would scroll the screen
+  printText(records.empty() ? "<ESC> Back" : keysRow(positionText(view), width), false);
+  copyPage();
+}
+
+bool showOutputView(const CompileRecords& records) {
+  OutputView view = openOutputView(records);
+  for (;;) {
+    drawOutputView(view, records);
+    const Key key = waitForAnyKey();
+    if (key == keyF12) {
+      saveScreenshot("shot.bmp");
+      continue;
+    }
+    const ViewAction action = outputViewKey(view, records, key);
+    if (action != ViewAction::Stay) return action == ViewAction::Close;
+  }
+}

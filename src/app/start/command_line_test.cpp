@@ -1,0 +1,185 @@
+#include "app/start/command_line.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct OptionCase {
+  std::vector<std::string> args;  // after the program's name
+  CommandLineAction action;
+  int jobs;
+  int scale;
+  const char* directory;
+  bool userConfig;
+};
+
+CommandLine parse(std::vector<std::string> args) {
+  args.insert(args.begin(), "bakeUI");
+  return parseCommandLine(args);
+}
+
+std::string joined(const std::vector<std::string>& args) {
+  std::string text;
+  for (const std::string& arg : args) text += "[" + arg + "]";
+  return text;
+}
+
+}  // namespace
+
+TEST(CommandLineTest, AcceptedOptionsFillTheirFields) {
+  using enum CommandLineAction;
+  const int cores = usableCores();
+  const OptionCase cases[] = {
+      {{}, Run, 1, 1, "", false},
+      {{"--help"}, ShowHelp, 1, 1, "", false},
+      {{"-h"}, ShowHelp, 1, 1, "", false},
+      {{"--version"}, ShowVersion, 1, 1, "", false},
+      {{"-V"}, ShowVersion, 1, 1, "", false},
+      {{"--version", "--help"}, ShowHelp, 1, 1, "", false},
+      {{"-j", "4"}, Run, 4, 1, "", false},
+      {{"-j4"}, Run, 4, 1, "", false},
+      {{"--jobs=7"}, Run, 7, 1, "", false},
+      {{"--jobs", "7"}, Run, 7, 1, "", false},
+      {{"-j"}, Run, cores, 1, "", false},
+      {{"--jobs"}, Run, cores, 1, "", false},
+      {{"-j", "--scale", "2"}, Run, cores, 2, "", false},
+      {{"-j", "256"}, Run, 256, 1, "", false},
+      {{"--scale=3"}, Run, 1, 3, "", false},
+      {{"--scale", "8"}, Run, 1, 8, "", false},
+      {{"--sc=2"}, Run, 1, 2, "", false},  // getopt_long takes unique abbreviations
+      {{"-C", "some dir"}, Run, 1, 1, "some dir", false},
+      {{"-Cdir"}, Run, 1, 1, "dir", false},
+      {{"--directory=/tmp"}, Run, 1, 1, "/tmp", false},
+      {{"--directory", "-j"}, Run, 1, 1, "-j", false},  // a value, not an option
+      {{"--user-config"}, Run, 1, 1, "", true},
+      {{"-j2", "-j3"}, Run, 3, 1, "", false},  // the last one counts
+      {{"--"}, Run, 1, 1, "", false},
+  };
+  for (const OptionCase& c : cases) {
+    SCOPED_TRACE(joined(c.args));
+    const CommandLine line = parse(c.args);
+    EXPECT_EQ(line.action, c.action);
+    EXPECT_EQ(line.jobs, c.jobs);
+    EXPECT_EQ(line.scale, c.scale);
+    EXPECT_EQ(line.directory, c.directory);
+    EXPECT_EQ(line.userConfig, c.userConfig);
+    EXPECT_EQ(line.error, "");
+  }
+}
+
+struct RefusedCase {
+  std::vector<std::string> args;
+  const char* error;
+};
+
+TEST(CommandLineTest, RefusalsNameWhatWasWrongOnOneLine) {
+  const RefusedCase cases[] = {
+      {{"--bogus"}, "bakeUI: unknown option '--bogus'; try --help"},
+      {{"--bogus=1"}, "bakeUI: unknown option '--bogus'; try --help"},
+      {{"-x"}, "bakeUI: unknown option '-x'; try --help"},
+      {{"-hx"}, "bakeUI: unknown option '-x'; try --help"},
+      {{"--help=yes"}, "bakeUI: option '--help' takes no value; try --help"},
+      {{"--scale"}, "bakeUI: option '--scale' needs a value; try --help"},
+      {{"-C"}, "bakeUI: option '-C' needs a value; try --help"},
+      {{"--directory"}, "bakeUI: option '--directory' needs a value; try --help"},
+      {{"-C", ""}, "bakeUI: bad value '' for -C (a directory); try --help"},
+      {{"--scale=0"}, "bakeUI: bad value '0' for --scale (a whole number from 1 to 8); try --help"},
+      {{"--scale=9"}, "bakeUI: bad value '9' for --scale (a whole number from 1 to 8); try --help"},
+      {{"--scale", "2x"},
+       "bakeUI: bad value '2x' for --scale (a whole number from 1 to 8); try --help"},
+      {{"--scale", "-1"},
+       "bakeUI: bad value '-1' for --scale (a whole number from 1 to 8); try --help"},
+      {{"--scale", " 2"},
+       "bakeUI: bad value ' 2' for --scale (a whole number from 1 to 8); try --help"},
+      {{"-j0"}, "bakeUI: bad value '0' for -j (a whole number from 1 to 256); try --help"},
+      {{"-jx"}, "bakeUI: bad value 'x' for -j (a whole number from 1 to 256); try --help"},
+      {{"--jobs=257"},
+       "bakeUI: bad value '257' for --jobs (a whole number from 1 to 256); try --help"},
+      {{"--jobs=99999999999999999999"},
+       "bakeUI: bad value '99999999999999999999' for --jobs (a whole number from 1 to 256); "
+       "try --help"},
+      {{"--jobs="}, "bakeUI: bad value '' for --jobs (a whole number from 1 to 256); try --help"},
+      {{"-j", "x"}, "bakeUI: bad value 'x' for -j (a whole number from 1 to 256); try --help"},
+      {{"-j", ""}, "bakeUI: bad value '' for -j (a whole number from 1 to 256); try --help"},
+      {{"levels"}, "bakeUI: unexpected argument 'levels'; try --help"},
+      {{"--", "-j"}, "bakeUI: unexpected argument '-j'; try --help"},
+      {{"--help", "--bogus"}, "bakeUI: unknown option '--bogus'; try --help"},
+      {{"-C", "a", "--user-config"},
+       "bakeUI: --directory and --user-config name two start directories; try --help"},
+  };
+  for (const RefusedCase& c : cases) {
+    SCOPED_TRACE(joined(c.args));
+    const CommandLine line = parse(c.args);
+    EXPECT_EQ(line.action, CommandLineAction::Refuse);
+    EXPECT_EQ(line.error, c.error);
+  }
+}
+
+TEST(CommandLineTest, ParsingLeavesTheCallersArgumentsAlone) {
+  const std::vector<std::string> args = {"bakeUI", "-j", "3", "--scale=2"};
+  const std::vector<std::string> before = args;
+  parseCommandLine(args);
+  EXPECT_EQ(args, before);
+  EXPECT_EQ(parseCommandLine({}).action, CommandLineAction::Run);
+}
+
+TEST(CommandLineTest, VersionAndUsageTexts) {
+  const std::string version = versionText();
+  EXPECT_EQ(version.substr(0, version.find('\n')), std::string("bakeUI ") + BAKEUI_VERSION);
+  for (const char* line :
+       {"\nCopyright (C) 2026 the bakeUI authors.\n", "\nLicense MIT: ",
+        "\nThere is NO WARRANTY, to the extent permitted by law.\n", "CC BY-SA 4.0"}) {
+    EXPECT_NE(version.find(line), std::string::npos) << line;
+  }
+  const std::string usage = usageText();
+  for (const char* part :
+       {"--jobs", "-j", "--scale", "--directory", "-C", "--user-config", "--help", "--version",
+        "bakeUI.ini", "FS.ini", "F1", "F5", "F6", "F12", "Ctrl+C", "Escape"}) {
+    EXPECT_NE(usage.find(part), std::string::npos) << part;
+  }
+  // Every line fits a standard terminal.
+  size_t start = 0;
+  while (start < usage.size()) {
+    const size_t end = usage.find('\n', start);
+    ASSERT_NE(end, std::string::npos);
+    EXPECT_LE(end - start, 80u) << usage.substr(start, end - start);
+    start = end + 1;
+  }
+}
+
+TEST(CommandLineTest, UsableCoresIsAtLeastOne) {
+  const int cores = usableCores();
+  EXPECT_GE(cores, 1);
+  EXPECT_LE(cores, maxJobs);
+}
+
+TEST(CommandLineTest, CompileTakesWhichAndAnOptionalPrefix) {
+  const struct {
+    std::vector<std::string> args;
+    CompileChoice choice;
+    std::string prefix;
+    bool prefixGiven;
+    int jobs;
+  } cases[] = {
+      {{"--compile", "outdated"}, CompileChoice::Outdated, "", false, 1},
+      {{"--compile=all", "levels/holes/"}, CompileChoice::All, "levels/holes/", true, 1},
+      {{"--compile", "all", "-j", "4", "levels/"}, CompileChoice::All, "levels/", true, 4},
+      {{"--compile", "all", "-j", "levels/"}, CompileChoice::All, "levels/", true, usableCores()},
+      {{"-C", "/tmp", "--compile", "outdated", "x"}, CompileChoice::Outdated, "x", true, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(joined(c.args));
+    const CommandLine line = parse(c.args);
+    EXPECT_EQ(line.action, CommandLineAction::Compile) << line.error;
+    EXPECT_EQ(line.compile, c.choice);
+    EXPECT_EQ(line.prefix, c.prefix);
+    EXPECT_EQ(line.prefixGiven, c.prefixGiven);
+    EXPECT_EQ(line.jobs, c.jobs);
+  }
+  EXPECT_EQ(parse({"--compile", "some"}).error,
+            "bakeUI: bad value 'some' for --compile (outdated or all); try --help");
+  EXPECT_EQ(parse({"--compile"}).error, "bakeUI: option '--compile' needs a value; try --help");
+  EXPECT_EQ(parse({"--compile", "all", "a/", "b/"}).error,
+            "bakeUI: unexpected argument 'b/'; try --help");
+  EXPECT_EQ(parse({"levels/"}).error, "bakeUI: unexpected argument 'levels/'; try --help");
+}

@@ -1,0 +1,70 @@
+#include "app/start/first_run_setup.h"
+
+#include <cstdlib>
+
+#include "app/app_state.h"
+#include "app/compile/map_compiler.h"
+#include "mapfile/safe_replace.h"
+#include "mapfile/text_file.h"
+#include "platform/screen/keyboard.h"
+#include "platform/files/path_helpers.h"
+#include "platform/screen/text_screen.h"
+#include "text/wrap_text.h"
+
+static const char* const noticeText =
+    "NOTICE: In order to use bakeUI, you need to locate and map the compiler directory. Press "
+    "ENTER to locate now.";
+
+bool noticePass() {
+  setColor(colorWhite, colorBlack, keepNone);
+  printText(wrapText(noticeText, textColumns), true);
+  copyPage();
+  // Nothing on this page changes without a key, so nothing is drawn again until one comes.
+  const Key key = waitForAnyKey();
+  if (key == keyEnter) {
+    runSetUp();
+    return false;
+  }
+  return key == keyEscape || key == keyClose;
+}
+
+// The working directory is still the start directory: the compiler has not been found yet.
+// The file is replaced whole: a failed write keeps the old one, and a link of its name is
+// replaced, never written through.
+static void writeSettings(const Settings& settings) {
+  const OpenDir startDir(".");
+  replaceWithLines(startDir, settingsFileName, {settings.compilerDir, settings.levelDir}, 0666);
+}
+
+std::string homeExpanded(const std::string& line, const char* home) {
+  std::string field = firstField(line);
+  const size_t start = line.find_first_not_of(" \t");
+  const bool quoted = start != std::string::npos && line[start] == '"';
+  const bool homeRelative = field == "~" || field.rfind("~/", 0) == 0;
+  if (quoted || !homeRelative || !home || !*home) return field;
+  std::string base = home;
+  // "/" as home gives "/tw" for "~/tw", as a shell would, not "//tw".
+  if (field.size() > 1 && base.back() == '/') base.pop_back();
+  return base + field.substr(1);
+}
+
+// An answer is its typed line's first field, with a leading "~/" taken as a shell would.
+static std::string answer(const char* prompt) {
+  return homeExpanded(inputLine(prompt, false, true), std::getenv("HOME"));
+}
+
+void runSetUp() {
+  // The prompts go straight onto the page the user sees, below the NOTICE text.
+  setPages(0, 0);
+  app.settings.compilerDir = answer("Enter Tiltworld directory: ");
+  if (compilerPresent(app.settings.compilerDir)) {
+    printText("If your levels are in a different directory, you may map that directory as well.",
+              true);
+    app.settings.levelDir = answer("Enter base level directory");
+    app.compilerFound = true;
+    writeSettings(app.settings);
+    changeDir(app.settings.compilerDir);
+    app.filter = app.settings.levelDir;
+  }
+  setPages(1, 0);
+}

@@ -1,0 +1,65 @@
+#include "app/start/startup.h"
+
+#include <memory>
+#include <system_error>
+#include <thread>
+
+#include "app/app_state.h"
+#include "app/compile/map_compiler.h"
+#include "browser/level_scan.h"
+#include "browser/map_listing.h"
+#include "browser/screen_layout.h"
+#include "mapfile/text_file.h"
+#include "platform/files/path_helpers.h"
+#include "platform/screen/text_screen.h"
+
+static const char* const fullscreenMarker = "FS.ini";
+
+// Both fields of the settings file; a missing file or an empty field gives the default.
+Settings readSettings() {
+  Settings settings;
+  if (fileExists(settingsFileName)) {
+    TextFile file = openInput(settingsFileName);
+    settings.compilerDir = readToken(file);
+    settings.levelDir = readToken(file);
+    closeFile(file);
+  }
+  if (settings.compilerDir.empty()) settings.compilerDir = ".";
+  if (settings.levelDir.empty()) settings.levelDir = "./";
+  return settings;
+}
+
+// With the compiler found, the browser's first page lists the level directory: a worker reads
+// it while SDL starts, which takes about as long, instead of after.
+static std::jthread readListingAhead() {
+  if (!app.compilerFound) return {};
+  try {
+    return std::jthread(readMapListingAhead, filterDirOf(app.filter));
+  } catch (const std::system_error&) {
+    return {};  // no thread to spare: the first pass reads it as ever
+  }
+}
+
+bool startUp() {
+  // The marker and the settings are the start directory's, read before it may be left.
+  const bool fullscreen = fileExists(fullscreenMarker);
+  app.settings = readSettings();
+  app.startDir = std::make_shared<const OpenDir>(".");
+  if (compilerPresent(app.settings.compilerDir)) {
+    changeDir(app.settings.compilerDir);
+    app.filter = app.settings.levelDir;
+    app.compilerFound = true;
+  }
+  std::jthread ahead = readListingAhead();
+  // The window takes its caption when it is created.
+  setTitle(programTitle);
+  const bool opened = openScreen(fullscreen);
+  if (ahead.joinable()) ahead.join();
+  if (!opened) {
+    forgetMapListing();  // the program ends here: its watch's thread must end first
+    return false;
+  }
+  app.selectedIndex = 1;
+  setPages(1, 0);
+  return true;
+}

@@ -1,0 +1,596 @@
+// The SDL window backend. Every SDL call but SDL_PushEvent happens on the window thread; the
+// logic thread only sets request flags and wakes it.
+#include "backends/sdl/window_sdl.h"
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>  // ConnectionNumber, a field of the display: libX11 is SDL's, found at run time
+#include <dlfcn.h>
+#include <poll.h>
+#include <pthread.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <mutex>
+#include <numbers>
+#include <thread>
+#include <vector>
+
+#include "platform/screen/app_icon.h"
+#include "platform/screen/cp437.h"
+#include "platform/screen/keyboard.h"
+#include "backends/sdl/sdl_keys.h"
+#include "platform/screen/shown_page.h"
+#include "platform/screen/text_screen.h"
+#include "platform/screen/utf8_cells.h"
+
+struct SdlWindow : WindowBackend {
+  bool open(const std::string& title, bool fullscreen) override;
+  void close() override;
+  void setCaption(const std::string& title) override;
+  void present() override;
+  void beep() override;
+};
+
+static std::thread windowThread;
+static std::atomic<bool> windowRunning{false};
+
+// What the logic thread asks of the window thread: flags it sets before it wakes the window
+// thread, which takes them all at each wake.
+struct WindowRequests {
+  std::atomic<bool> repaint{false};  // set until the window thread takes the page
+  std::atomic<bool> caption{false};
+  std::atomic<bool> beep{false};
+  std::atomic<bool> stop{false};
+};
+static WindowRequests requests;
+static constexpr uint64_t noVersion = ~uint64_t(0);
+static std::atomic<uint64_t> postedVersion{noVersion};  // the page version a repaint will show
+
+// On X the window thread waits in poll() on the display's connection and on wakeFd, which the
+// logic thread writes; a key then costs no trip through the X server to wake it. Any other
+// display gets SDL events of wakeEventType instead. Both are set before windowRunning.
+static int wakeFd = -1;
+static std::atomic<bool> wakesThroughFd{false};
+static Uint32 wakeEventType = 0;
+
+static std::mutex captionLock;
+static std::string pendingCaption;
+
+// Sound is opened at the first beep: most runs never beep, and opening it costs start-up time
+// and a hot-plug thread. Window thread only.
+static SDL_AudioDeviceID audioDevice = 0;
+static bool audioTried = false;
+static std::vector<int16_t> beepSamples;
+
+// The outcome of opening, handed from the window thread to open().
+static std::mutex startLock;
+static std::condition_variable startSignal;
+enum StartState { starting, started, failed };
+static StartState startState = starting;
+
+constexpr int beepHz = 1000;
+constexpr int beepMs = 250;
+constexpr int audioRate = 44100;
+
+// Window captions are UTF-8: a title's UTF-8 characters pass as they are, any other byte is
+// taken as the code page 437 character the screen shows for it.
+static std::string utf8Caption(const std::string& title) {
+  std::string text;
+  for (size_t pos = 0; pos < title.size();) {
+    const TextCell cell = cellAt(title, pos);
+    if (cell.multibyte) {
+      text.append(title, pos, cell.size);
+    } else {
+      const char32_t c = cp437Unicode[static_cast<unsigned char>(title[pos])];
+      text += utf8Of(c == 0 ? U' ' : c);
+    }
+    pos += cell.size;
+  }
+  return text;
+}
+
+static void reportStart(StartState state) {
+  std::lock_guard<std::mutex> lock(startLock);
+  startState = state;
+  startSignal.notify_all();
+}
+
+static void wakeWindow() {
+  if (wakesThroughFd.load()) {
+    const uint64_t one = 1;
+    [[maybe_unused]] ssize_t written = write(wakeFd, &one, sizeof one);  // full only if never read
+    return;
+  }
+  SDL_Event event{};
+  event.type = wakeEventType;
+  SDL_PushEvent(&event);
+}
+
+// The page goes onto the window's own surface, only the rows that changed; a display whose
+// driver gives a window no surface gets the whole page through a renderer instead.
+struct WindowParts {
+  SDL_Window* window = nullptr;
+  CellPage taken;                       // the visible page as last taken
+  CellPage shownCells;                  // the cells that shown's pixels show
+  std::vector<uint32_t> shown;          // the page's pixels, a whole page from the start
+  SDL_Surface* shownSurface = nullptr;  // shown's pixels, for blitting
+  std::vector<PixelRows> changed;       // rows of shown not yet on the window
+  SDL_Surface* lastSurface = nullptr;   // the window surface drawn on last; a new one is blank
+  SDL_Renderer* renderer = nullptr;     // no window surface only
+  SDL_Texture* texture = nullptr;
+};
+
+static void destroyParts(WindowParts& parts) {
+  if (parts.texture) SDL_DestroyTexture(parts.texture);
+  if (parts.renderer) SDL_DestroyRenderer(parts.renderer);
+  if (parts.shownSurface) SDL_FreeSurface(parts.shownSurface);
+  if (parts.window) SDL_DestroyWindow(parts.window);
+  parts = WindowParts();
+}
+
+// The factor the windowed page opens at; set before open, read by the window thread it starts.
+static int openingScale = 1;
+
+void setSdlWindowScale(int scale) {
+  openingScale = std::max(scale, 1);
+}
+
+// The asked factor, or the largest below it at which the window still fits the display.
+static int fittingScale(int wanted) {
+  SDL_Rect usable{};
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return wanted;
+  int scale = wanted;
+  while (scale > 1 && (scale * screenWidth > usable.w || scale * screenHeight > usable.h)) --scale;
+  return scale;
+}
+
+// The installed icon's picture, for window managers and task bars; SDL copies the pixels.
+static void setWindowIcon(SDL_Window* window) {
+  constexpr int size = 48;
+  std::vector<uint32_t> pixels = appIconPixels(size);
+  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
+      pixels.data(), size, size, 32, size * int(sizeof(uint32_t)), SDL_PIXELFORMAT_ARGB8888);
+  if (!icon) return;
+  SDL_SetWindowIcon(window, icon);
+  SDL_FreeSurface(icon);
+}
+
+static bool createParts(WindowParts& parts, const std::string& title, bool fullscreen) {
+  // Windowed, it may be resized and maximised; fullscreen switches the display to 800 x 600.
+  const Uint32 flags =
+      SDL_WINDOW_SHOWN | (fullscreen ? SDL_WINDOW_FULLSCREEN : SDL_WINDOW_RESIZABLE);
+  const int scale = fullscreen ? 1 : fittingScale(openingScale);
+  parts.window =
+      SDL_CreateWindow(utf8Caption(title).c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                       scale * screenWidth, scale * screenHeight, flags);
+  if (!parts.window) return false;
+  setWindowIcon(parts.window);
+  SDL_SetWindowMinimumSize(parts.window, screenWidth, screenHeight);
+  parts.shown.assign(size_t(screenWidth) * screenHeight, colorBlack);
+  parts.changed.push_back({0, screenHeight});
+  parts.shownSurface = SDL_CreateRGBSurfaceWithFormatFrom(
+      parts.shown.data(), screenWidth, screenHeight, 32, screenWidth * int(sizeof(uint32_t)),
+      SDL_PIXELFORMAT_ARGB8888);
+  if (!parts.shownSurface) return false;
+  SDL_SetSurfaceBlendMode(parts.shownSurface, SDL_BLENDMODE_NONE);  // alpha is never blended
+  if (SDL_GetWindowSurface(parts.window)) return true;
+  parts.renderer = SDL_CreateRenderer(parts.window, -1, 0);
+  if (!parts.renderer) return false;
+  // Drawn the way the surface is: centred at the largest whole factor that fits.
+  SDL_RenderSetLogicalSize(parts.renderer, screenWidth, screenHeight);
+  SDL_RenderSetIntegerScale(parts.renderer, SDL_TRUE);
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  parts.texture = SDL_CreateTexture(parts.renderer, SDL_PIXELFORMAT_ARGB8888,
+                                    SDL_TEXTUREACCESS_STREAMING, screenWidth, screenHeight);
+  return parts.texture != nullptr;
+}
+
+extern "C" void ignoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+// alsa-lib reports a missing sound card on stderr, the console the compiler prints to; SDL
+// loads the same library, so its handler can be silenced beforehand.
+static void silenceAlsa() {
+  void* alsa = dlopen("libasound.so.2", RTLD_LAZY);
+  if (!alsa) return;
+  using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+  auto setHandler = reinterpret_cast<int (*)(Handler)>(dlsym(alsa, "snd_lib_error_set_handler"));
+  if (setHandler) setHandler(ignoreAlsaError);
+}
+
+static void openAudio() {
+  silenceAlsa();
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
+  SDL_AudioSpec wanted{};
+  wanted.freq = audioRate;
+  wanted.format = AUDIO_S16SYS;
+  wanted.channels = 1;
+  wanted.samples = 1024;
+  SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
+  if (device == 0) return;
+  const int count = audioRate * beepMs / 1000;
+  const int fade = audioRate / 500;  // 2 ms ramps keep the tone from clicking
+  beepSamples.resize(count);
+  for (int i = 0; i < count; ++i) {
+    double ramp = std::min({1.0, double(i) / fade, double(count - 1 - i) / fade});
+    beepSamples[i] = int16_t(8000 * ramp * std::sin(2 * std::numbers::pi * beepHz * i / audioRate));
+  }
+  SDL_PauseAudioDevice(device, 0);
+  audioDevice = device;
+}
+
+static void closeAudio() {
+  if (audioDevice) SDL_CloseAudioDevice(audioDevice);
+  audioDevice = 0;
+  audioTried = false;
+}
+
+static void soundBeep() {
+  if (!audioTried) {
+    audioTried = true;
+    openAudio();
+  }
+  if (audioDevice == 0) return;
+  const Uint32 bytes = Uint32(beepSamples.size() * sizeof(int16_t));
+  // Beeps in quick succession do not pile up behind one another.
+  if (SDL_GetQueuedAudioSize(audioDevice) > bytes / 4) return;
+  SDL_QueueAudio(audioDevice, beepSamples.data(), bytes);
+}
+
+// Opt-in for bench/compare: BAKEUI_REPORT_FIRST_PAGE=1 prints, on stderr, the wall-clock time
+// at which the first page with anything drawn on it reached the display.
+enum FirstPageReport { reportOff, reportAwaited, reportDue, reportDone };
+static FirstPageReport firstPageReport = reportOff;  // window thread only
+
+static bool hasInk(const std::vector<uint32_t>& page) {
+  return std::any_of(page.begin(), page.end(), [](uint32_t pixel) { return pixel != colorBlack; });
+}
+
+static void reportFirstPageShown() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  std::fprintf(stderr, "bakeUI: first page shown at %lld.%06ld\n",
+               static_cast<long long>(now.tv_sec), now.tv_nsec / 1000);
+  firstPageReport = reportDone;
+}
+
+// Copies the visible page into the texture; the lock is held only for the copy.
+// Written by the window thread after each present, read by benchmarks on theirs.
+static std::mutex frameLock;
+static SdlFrameShown frameShown;
+static uint64_t copiedVersion = 0;  // window thread only
+
+SdlFrameShown lastSdlFrameShown() {
+  std::lock_guard<std::mutex> lock(frameLock);
+  return frameShown;
+}
+
+// Takes the visible page's cells, the lock held only for that copy, then draws the cells that
+// changed.
+static void copyVisiblePage(WindowParts& parts) {
+  {
+    std::lock_guard<std::mutex> lock(screenLock());
+    parts.taken = screen.pages[screen.visiblePage];
+    copiedVersion = screen.shownVersion;
+  }
+  const std::vector<PixelRows> bands = takeChangedCells(parts.taken, parts.shownCells, parts.shown);
+  parts.changed.insert(parts.changed.end(), bands.begin(), bands.end());
+  if (firstPageReport == reportAwaited && hasInk(parts.shown)) firstPageReport = reportDue;
+}
+
+// Pixels repeated, never smoothed, so that the glyphs stay crisp at any factor.
+static SDL_Rect placeOfRows(const PageLayout& layout, PixelRows rows) {
+  return {layout.left, layout.top + rows.first * layout.scale, layout.width,
+          rows.count * layout.scale};
+}
+
+static void blitRows(const WindowParts& parts, SDL_Surface* surface, const PageLayout& layout,
+                     PixelRows rows) {
+  SDL_Rect from{0, rows.first, screenWidth, rows.count};
+  SDL_Rect to = placeOfRows(layout, rows);
+  if (layout.scale == 1)
+    SDL_BlitSurface(parts.shownSurface, &from, surface, &to);
+  else
+    SDL_BlitScaled(parts.shownSurface, &from, surface, &to);
+}
+
+// Puts the changed rows on the window, or the whole page with black around it when the window
+// needs all of it drawn (exposed, resized, a surface of its own made anew). A page shrunk into a
+// small window is drawn whole each time: rows shrunk one band at a time would not meet evenly.
+static void showOnSurface(WindowParts& parts, bool whole) {
+  SDL_Surface* surface = SDL_GetWindowSurface(parts.window);
+  if (!surface) return;
+  const PageLayout layout = pageLayoutIn(surface->w, surface->h);
+  whole = whole || surface != parts.lastSurface || layout.scale == 0;
+  parts.lastSurface = surface;
+  if (whole) {
+    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    if (layout.width > 0 && layout.height > 0) {
+      SDL_Rect from{0, 0, screenWidth, screenHeight};
+      SDL_Rect to{layout.left, layout.top, layout.width, layout.height};
+      SDL_BlitScaled(parts.shownSurface, &from, surface, &to);
+    }
+    SDL_UpdateWindowSurface(parts.window);
+    return;
+  }
+  std::vector<SDL_Rect> rects;
+  for (const PixelRows& rows : parts.changed) {
+    blitRows(parts, surface, layout, rows);
+    rects.push_back(placeOfRows(layout, rows));
+  }
+  if (!rects.empty()) SDL_UpdateWindowSurfaceRects(parts.window, rects.data(), int(rects.size()));
+}
+
+static void showThroughRenderer(const WindowParts& parts) {
+  SDL_UpdateTexture(parts.texture, nullptr, parts.shown.data(),
+                    screenWidth * int(sizeof(uint32_t)));
+  SDL_SetRenderDrawColor(parts.renderer, 0, 0, 0, 255);
+  SDL_RenderClear(parts.renderer);
+  SDL_RenderCopy(parts.renderer, parts.texture, nullptr, nullptr);
+  SDL_RenderPresent(parts.renderer);
+}
+
+static void render(WindowParts& parts, bool whole) {
+  if (parts.renderer)
+    showThroughRenderer(parts);
+  else
+    showOnSurface(parts, whole);
+  parts.changed.clear();
+  std::lock_guard<std::mutex> lock(frameLock);
+  frameShown = SdlFrameShown{copiedVersion, std::chrono::steady_clock::now()};
+}
+
+// What the events handled in one wake-up call for.
+struct PendingWork {
+  bool copyPage = false;
+  bool render = false;
+  bool stop = false;
+};
+
+// Takes what the logic thread asked for since the last wake.
+static void takeRequests(WindowParts& parts, PendingWork& work) {
+  if (requests.stop.load()) work.stop = true;
+  if (requests.repaint.exchange(false)) work.copyPage = true;  // a later change asks anew
+  if (requests.beep.exchange(false)) soundBeep();
+  if (requests.caption.exchange(false)) {
+    std::lock_guard<std::mutex> lock(captionLock);
+    SDL_SetWindowTitle(parts.window, utf8Caption(pendingCaption).c_str());
+  }
+}
+
+static void handleEvent(const SDL_Event& event, SdlKeyState& keyState, PendingWork& work) {
+  switch (event.type) {
+    case SDL_WINDOWEVENT:
+      // The close button is a key for the logic to act on; the window stays.
+      if (event.window.event == SDL_WINDOWEVENT_CLOSE) queueKey(keyClose);
+      if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+          event.window.event == SDL_WINDOWEVENT_SHOWN ||
+          event.window.event == SDL_WINDOWEVENT_RESTORED ||
+          event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+        work.render = true;
+      break;
+    case SDL_RENDER_TARGETS_RESET:
+    case SDL_RENDER_DEVICE_RESET:
+      work.render = true;
+      break;
+    case SDL_KEYDOWN:
+    case SDL_TEXTINPUT:
+      for (const Key& key : keysFromEvent(event, keyState)) queueKey(key);
+      break;
+    default:
+      break;  // SDL_QUIT is ignored: only the close key may end the program
+  }
+}
+
+// The X display of SDL's window, when it is on one: the window thread then waits on the
+// connection itself, and asks SDL to read the display only when it has something.
+struct XDisplay {
+  Display* display = nullptr;
+  int fd = -1;
+  int (*pending)(Display*) = nullptr;  // XPending
+};
+
+static XDisplay xDisplayOf(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return {};
+  void* x11 = dlopen("libX11.so.6", RTLD_LAZY);  // SDL's own copy, kept loaded as SDL keeps it
+  if (!x11) return {};
+  XDisplay x{info.info.x11.display, ConnectionNumber(info.info.x11.display)};
+  x.pending = reinterpret_cast<int (*)(Display*)>(dlsym(x11, "XPending"));
+  return x.pending ? x : XDisplay{};
+}
+
+// Whether the display has events SDL has not seen: rendering waits for the display and takes
+// in what came meanwhile, where poll() no longer sees it. One read, where a pump makes several.
+static bool displayHasPending(const XDisplay& x) {
+  return x.pending(x.display) > 0;
+}
+
+// Handles every event SDL holds; pumping first, when the display may have some, since every
+// pump asks it again.
+static void drainEvents(bool pump, SdlKeyState& keyState, PendingWork& work) {
+  if (pump) SDL_PumpEvents();
+  SDL_Event event;
+  while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1)
+    handleEvent(event, keyState, work);
+}
+
+// Sleeps until the display or the logic thread has something, and says whether it was the
+// display; an idle window costs no time.
+static bool waitForDisplayOrWake(const XDisplay& x) {
+  pollfd fds[2] = {{x.fd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+  if (poll(fds, 2, -1) < 0) return true;  // a signal: look at everything again
+  if (fds[1].revents & POLLIN) {
+    uint64_t count;
+    [[maybe_unused]] ssize_t got = read(wakeFd, &count, sizeof count);  // resets the count
+  }
+  return fds[0].revents != 0;
+}
+
+// Elsewhere SDL waits; the logic thread's wake-ups come as SDL events.
+static void waitForSdlEvent(SdlKeyState& keyState, PendingWork& work) {
+  SDL_Event event;
+  if (!SDL_WaitEvent(&event)) {
+    SDL_Delay(10);  // an error here must not turn into a busy loop
+    return;
+  }
+  handleEvent(event, keyState, work);
+}
+
+static void serviceWindow(WindowParts& parts, const XDisplay& x) {
+  SdlKeyState keyState;
+  PendingWork work;
+  work.copyPage = true;
+  bool displayHasEvents = true;
+  for (;;) {
+    takeRequests(parts, work);
+    if (work.stop) return;
+    if (work.copyPage) copyVisiblePage(parts);
+    if (work.copyPage || work.render) render(parts, work.render);
+    if (firstPageReport == reportDue) reportFirstPageShown();  // presenting waits for X
+    work = PendingWork();
+    drainEvents(x.fd < 0 || displayHasEvents || displayHasPending(x), keyState, work);
+    if (work.copyPage || work.render) {
+      displayHasEvents = false;
+      continue;
+    }
+    if (x.fd >= 0)
+      displayHasEvents = waitForDisplayOrWake(x);
+    else
+      waitForSdlEvent(keyState, work);
+  }
+}
+
+// SDL's drivers that draw nowhere; left to itself SDL falls back on them without a display.
+static bool showsNothing(const char* driver) {
+  return !driver || SDL_strcasecmp(driver, "offscreen") == 0 ||
+         SDL_strcasecmp(driver, "dummy") == 0 || SDL_strcasecmp(driver, "evdev") == 0;
+}
+
+// The drivers that can show a window, in SDL's order. Wayland only where a compositor is named:
+// probing it without one prints an error on the console.
+static std::string windowDrivers() {
+  std::string list;
+  for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+    const char* name = SDL_GetVideoDriver(i);
+    if (showsNothing(name)) continue;
+    if (SDL_strcasecmp(name, "wayland") == 0 && !SDL_getenv("WAYLAND_DISPLAY")) continue;
+    if (!list.empty()) list += ',';
+    list += name;
+  }
+  return list;
+}
+
+// True when a driver that shows a window is running; an SDL_VIDEODRIVER setting still wins.
+static bool initVideo() {
+  std::string drivers = windowDrivers();
+  if (drivers.empty()) return false;
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
+  if (!showsNothing(SDL_GetCurrentVideoDriver())) return true;
+  SDL_Quit();
+  return false;
+}
+
+static void runWindow(std::string title, bool fullscreen) {
+  pthread_setname_np(pthread_self(), "window");   // lets tests find it by name
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // Ctrl+C in the console still ends it
+  SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+  // The window surface goes straight to X; left alone SDL would route it through OpenGL.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  if (!initVideo()) {
+    reportStart(failed);
+    return;
+  }
+  WindowParts parts;
+  wakeEventType = SDL_RegisterEvents(1);
+  if (wakeEventType == Uint32(-1) || wakeFd < 0 || !createParts(parts, title, fullscreen)) {
+    destroyParts(parts);
+    SDL_Quit();
+    reportStart(failed);
+    return;
+  }
+  const XDisplay x = xDisplayOf(parts.window);
+  wakesThroughFd.store(x.fd >= 0);
+  SDL_StartTextInput();
+  const char* report = std::getenv("BAKEUI_REPORT_FIRST_PAGE");
+  firstPageReport = report && std::strcmp(report, "1") == 0 ? reportAwaited : reportOff;
+  windowRunning.store(true);
+  reportStart(started);
+  serviceWindow(parts, x);
+  windowRunning.store(false);
+  wakesThroughFd.store(false);
+  closeAudio();
+  destroyParts(parts);
+  SDL_Quit();
+}
+
+bool SdlWindow::open(const std::string& title, bool fullscreen) {
+  close();
+  requests.stop.store(false);
+  requests.repaint.store(false);
+  requests.caption.store(false);
+  requests.beep.store(false);
+  postedVersion.store(noVersion);
+  // Made once and kept: a wake written as a window closes must never reach a reused descriptor.
+  if (wakeFd < 0) wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  {
+    std::lock_guard<std::mutex> lock(captionLock);
+    pendingCaption = title;
+  }
+  startState = starting;
+  windowThread = std::thread(runWindow, title, fullscreen);
+  std::unique_lock<std::mutex> lock(startLock);
+  startSignal.wait(lock, [] { return startState != starting; });
+  bool opened = startState == started;
+  lock.unlock();
+  if (!opened) windowThread.join();
+  return opened;
+}
+
+void SdlWindow::close() {
+  if (!windowThread.joinable()) return;
+  requests.stop.store(true);
+  windowRunning.store(false);
+  wakeWindow();
+  windowThread.join();
+}
+
+void SdlWindow::setCaption(const std::string& title) {
+  {
+    std::lock_guard<std::mutex> lock(captionLock);
+    pendingCaption = title;
+  }
+  if (!windowRunning.load()) return;
+  requests.caption.store(true);
+  wakeWindow();
+}
+
+// Called with the screen lock held: only flags the change and wakes the window thread. A page
+// shown again unchanged (the NOTICE screen redraws every 10 ms) wakes nothing.
+void SdlWindow::present() {
+  if (!windowRunning.load() || postedVersion.load() == screen.shownVersion) return;
+  postedVersion.store(screen.shownVersion);
+  // A repaint not yet taken copies the page as it is then, this version included.
+  if (!requests.repaint.exchange(true)) wakeWindow();
+}
+
+void SdlWindow::beep() {
+  if (!windowRunning.load()) return;
+  requests.beep.store(true);
+  wakeWindow();
+}
+
+WindowBackend* sdlWindowBackend() {
+  static SdlWindow window;
+  return &window;
+}

@@ -1,0 +1,35 @@
+#include "platform/listing/subdirectories.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "platform/listing/file_listing.h"
+#include "platform/files/path_helpers.h"
+
+static bool isRealDirectory(int dirFd, const dirent& entry) {
+  if (entry.d_type != DT_UNKNOWN) return entry.d_type == DT_DIR;
+  struct stat info;
+  return fstatat(dirFd, entry.d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::vector<std::string> subdirectoriesOf(const std::string& dir, const std::string& pattern,
+                                          size_t entriesRead) {
+  std::vector<std::string> names;
+  if (!usablePath(dir)) return names;
+  DIR* listing = opendir(dir.empty() ? "." : dir.c_str());
+  if (listing == nullptr) return names;
+  const int dirFd = dirfd(listing);
+  for (size_t read = 0; read < entriesRead; ++read) {
+    const dirent* entry = readdir(listing);
+    if (entry == nullptr) break;
+    if (entry->d_name[0] == '.' || !wildcardMatch(pattern, entry->d_name)) continue;
+    if (isRealDirectory(dirFd, *entry)) names.emplace_back(entry->d_name);
+  }
+  closedir(listing);
+  std::sort(names.begin(), names.end(),
+            [](const std::string& a, const std::string& b) { return listedBefore(a, b); });
+  return names;
+}

@@ -1,0 +1,85 @@
+#include "platform/screen/shown_page.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/screen/font.h"
+#include "platform/screen/text_screen.h"
+
+// inkMasks.rows[bits][x]: all ones where pixel x of a glyph row with these bits is ink.
+struct InkMasks {
+  uint32_t rows[256][cellWidth];
+  InkMasks() {
+    for (int bits = 0; bits < 256; ++bits)
+      for (int x = 0; x < cellWidth; ++x) rows[bits][x] = (bits & (0x80 >> x)) ? ~0u : 0u;
+  }
+};
+static const InkMasks inkMasks;
+
+static void drawCell(const Cell& cell, uint32_t* at) {
+  const uint8_t* glyph = fontGlyphs[cell.glyph];
+  const Color difference = cell.foreground ^ cell.background;
+  for (int y = 0; y < cellHeight; ++y, at += screenWidth) {
+    const uint32_t* ink = inkMasks.rows[glyph[y]];
+    uint32_t row[cellWidth];  // built apart from the page, so the compiler vectorises it
+    for (int x = 0; x < cellWidth; ++x) row[x] = cell.background ^ (difference & ink[x]);
+    std::memcpy(at, row, sizeof row);
+  }
+  if (cell.marked) std::fill_n(at - screenWidth, cellWidth, cell.mark);
+}
+
+static void addBand(std::vector<PixelRows>& bands, int first, int count) {
+  if (!bands.empty() && first - (bands.back().first + bands.back().count) < cellHeight) {
+    bands.back().count = first + count - bands.back().first;
+  } else {
+    bands.push_back({first, count});
+  }
+}
+
+static constexpr int textPixelRows = textRows * cellHeight;
+
+std::vector<PixelRows> takeChangedCells(const CellPage& page, CellPage& shown,
+                                        std::vector<uint32_t>& pixels) {
+  const size_t pixelCount = size_t(screenWidth) * screenHeight;
+  const bool whole = pixels.size() != pixelCount;
+  if (whole) pixels.assign(pixelCount, 0);
+  std::vector<PixelRows> bands;
+  for (int row = 0; row < textRows; ++row) {
+    bool changed = false;
+    for (int column = 0; column < textColumns; ++column) {
+      const size_t i = size_t(row) * textColumns + column;
+      if (!whole && page.cells[i] == shown.cells[i]) continue;
+      shown.cells[i] = page.cells[i];
+      drawCell(page.cells[i],
+               pixels.data() + size_t(row) * cellHeight * screenWidth + column * cellWidth);
+      changed = true;
+    }
+    if (changed) addBand(bands, row * cellHeight, cellHeight);
+  }
+  if (whole || page.band != shown.band) {
+    shown.band = page.band;
+    std::fill(pixels.begin() + size_t(textPixelRows) * screenWidth, pixels.end(), page.band);
+    addBand(bands, textPixelRows, screenHeight - textPixelRows);
+  }
+  return bands;
+}
+
+PageLayout pageLayoutIn(int width, int height) {
+  width = std::max(width, 0);
+  height = std::max(height, 0);
+  PageLayout layout;
+  layout.scale = std::min(width / screenWidth, height / screenHeight);
+  if (layout.scale > 0) {
+    layout.width = layout.scale * screenWidth;
+    layout.height = layout.scale * screenHeight;
+  } else if (int64_t(width) * screenHeight <= int64_t(height) * screenWidth) {
+    layout.width = width;
+    layout.height = int(int64_t(width) * screenHeight / screenWidth);
+  } else {
+    layout.height = height;
+    layout.width = int(int64_t(height) * screenWidth / screenHeight);
+  }
+  layout.left = (width - layout.width) / 2;
+  layout.top = (height - layout.height) / 2;
+  return layout;
+}
