@@ -18,10 +18,10 @@
 
 #include "app/app_state.h"
 #include "app/command_loop.h"
+#include "backends/sdl/window_sdl.h"
 #include "bench_inputs.h"
 #include "platform/screen/keyboard.h"
 #include "platform/screen/text_screen.h"
-#include "backends/sdl/window_sdl.h"
 #include "testing/window_headless.h"
 
 using BenchClock = std::chrono::steady_clock;

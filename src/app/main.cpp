@@ -3,14 +3,14 @@
 #include <string>
 
 #include "app/app_state.h"
-#include "app/start/command_line.h"
 #include "app/command_loop.h"
 #include "app/compile/compile_option.h"
+#include "app/start/command_line.h"
 #include "app/start/start_directory.h"
 #include "app/start/startup.h"
+#include "backends/sdl/window_sdl.h"
 #include "platform/process/clean_end.h"
 #include "platform/screen/text_screen.h"
-#include "backends/sdl/window_sdl.h"
 
 // A usage error or an unusable start directory: the shell's status for a bad invocation.
 static constexpr int usageStatus = 2;

@@ -4,9 +4,9 @@
 #include <random>
 #include <vector>
 
-#include "platform/process/clean_end.h"
 #include "platform/files/dir_names.h"
 #include "platform/files/open_file.h"
+#include "platform/process/clean_end.h"
 
 static std::atomic<bool> namedTempFiles{false};
 static constexpr size_t randomPart = 6;

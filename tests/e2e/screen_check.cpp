@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <string>
 
+#include "backends/sdl/window_sdl.h"
 #include "platform/screen/keyboard.h"
 #include "platform/screen/screenshot.h"
 #include "platform/screen/text_screen.h"
-#include "backends/sdl/window_sdl.h"
 
 static std::string byteRange(int first, int last) {
   std::string text;

@@ -4,16 +4,16 @@
 #include <chrono>
 #include <deque>
 
-#include "app/goal_radius_question.h"
 #include "app/compile/map_compiler.h"
 #include "app/compile/output_rows.h"
+#include "app/goal_radius_question.h"
 #include "browser/screen_layout.h"
 #include "mapfile/goal_radius.h"
 #include "mapfile/safe_replace.h"
-#include "platform/process/captured_run.h"
 #include "platform/files/content_hash.h"
 #include "platform/files/file_stamp.h"
 #include "platform/files/file_status.h"
+#include "platform/process/captured_run.h"
 #include "platform/screen/keyboard.h"
 #include "platform/screen/text_screen.h"
 #include "platform/screen/utf8_cells.h"

@@ -6,8 +6,8 @@
 #include "app/compile/map_compiler.h"
 #include "mapfile/safe_replace.h"
 #include "mapfile/text_file.h"
-#include "platform/screen/keyboard.h"
 #include "platform/files/path_helpers.h"
+#include "platform/screen/keyboard.h"
 #include "platform/screen/text_screen.h"
 #include "text/wrap_text.h"
 

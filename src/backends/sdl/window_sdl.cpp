@@ -24,10 +24,10 @@
 #include <thread>
 #include <vector>
 
+#include "backends/sdl/sdl_keys.h"
 #include "platform/screen/app_icon.h"
 #include "platform/screen/cp437.h"
 #include "platform/screen/keyboard.h"
-#include "backends/sdl/sdl_keys.h"
 #include "platform/screen/shown_page.h"
 #include "platform/screen/text_screen.h"
 #include "platform/screen/utf8_cells.h"

@@ -13,8 +13,8 @@
 #include <chrono>
 #include <cstring>
 
-#include "platform/screen/keyboard.h"
 #include "platform/listing/local_file_system.h"
+#include "platform/screen/keyboard.h"
 
 // What changes a listing: entries made, removed or renamed; and the directory itself going away.
 static constexpr uint32_t entryEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |

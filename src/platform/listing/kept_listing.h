@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
+#include "platform/files/held_dir.h"
 #include "platform/listing/dir_watch.h"
 #include "platform/listing/file_listing.h"
-#include "platform/files/held_dir.h"
 
 struct KeptListing {
   std::string directory;    // as given; "" is the working directory

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/listing/file_listing.h"
 #include "platform/files/held_dir.h"
+#include "platform/listing/file_listing.h"
 #include "testing/fuse_share.h"
 #include "testing/key_wait.h"
 #include "testing/scratch_dir.h"

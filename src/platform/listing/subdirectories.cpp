@@ -6,8 +6,8 @@
 
 #include <algorithm>
 
-#include "platform/listing/file_listing.h"
 #include "platform/files/path_helpers.h"
+#include "platform/listing/file_listing.h"
 
 static bool isRealDirectory(int dirFd, const dirent& entry) {
   if (entry.d_type != DT_UNKNOWN) return entry.d_type == DT_DIR;

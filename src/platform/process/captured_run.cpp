@@ -9,8 +9,8 @@
 
 #include <cerrno>
 
-#include "platform/process/child_groups.h"
 #include "platform/files/path_helpers.h"
+#include "platform/process/child_groups.h"
 
 static constexpr size_t readSize = 64 * 1024;
 static constexpr int readsPerService = 16;  // then the caller gets to refresh its screen

@@ -1,8 +1,8 @@
 // Program start: the argument vector as given, never through a shell.
 #include "platform/process/process.h"
 
-#include "platform/process/child_groups.h"
 #include "platform/files/path_helpers.h"
+#include "platform/process/child_groups.h"
 
 int runAndWait(const std::string& program, const std::vector<std::string>& arguments) {
   if (!usablePath(program)) return -1;
