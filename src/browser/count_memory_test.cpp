@@ -1,0 +1,35 @@
+#include "browser/count_memory.h"
+
+#include <gtest/gtest.h>
+
+static struct stat mapStatus(ino_t inode, off_t size = 100, long modifiedNs = 5) {
+  struct stat info = {};
+  info.st_dev = 1;
+  info.st_ino = inode;
+  info.st_size = size;
+  info.st_mtim = {1700000000, modifiedNs};
+  return info;
+}
+
+TEST(CountMemoryTest, ACountHoldsForTheSameMapAndAttributeOnly) {
+  rememberMapCount(mapStatus(1), "radius", 7);
+  EXPECT_EQ(rememberedMapCount(mapStatus(1), "radius"), 7u);
+  EXPECT_FALSE(rememberedMapCount(mapStatus(1), "origin"));
+  EXPECT_FALSE(rememberedMapCount(mapStatus(1, 101), "radius"));
+  EXPECT_FALSE(rememberedMapCount(mapStatus(1, 100, 6), "radius"));
+  EXPECT_FALSE(rememberedMapCount(mapStatus(2), "radius"));
+  forgetMapCount(mapStatus(1), "radius");
+  EXPECT_FALSE(rememberedMapCount(mapStatus(1), "radius"));
+}
+
+// Bounded: the map looked at longest ago gives way, one looked at since stays.
+TEST(CountMemoryTest, TheLeastRecentlyUsedGivesWay) {
+  rememberMapCount(mapStatus(1000), "radius", 1);
+  rememberMapCount(mapStatus(1001), "radius", 2);
+  for (ino_t i = 0; i < rememberedCountLimit - 2; ++i) rememberMapCount(mapStatus(i), "radius", 0);
+  EXPECT_EQ(rememberedMapCount(mapStatus(1000), "radius"), 1u);
+  rememberMapCount(mapStatus(5000), "radius", 3);
+  EXPECT_EQ(rememberedMapCount(mapStatus(1000), "radius"), 1u);
+  EXPECT_FALSE(rememberedMapCount(mapStatus(1001), "radius"));
+  EXPECT_EQ(rememberedMapCount(mapStatus(5000), "radius"), 3u);
+}
