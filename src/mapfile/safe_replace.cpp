@@ -134,13 +134,16 @@ void startWriteback(TextFile& file) {
 
 bool finishContent(Replacement& replacement, const struct stat* model) {
   TextFile& out = replacement.out;
-  if (!flushToDisk(out)) return false;
-  if (model == nullptr) return true;
-  // Set after the last write, which would clear set-user-ID bits again. A failed chown only
-  // means the file stays ours, as any new file would; it then keeps no set-ID bits either.
-  const bool sameOwner = ::fchown(out.fd, model->st_uid, model->st_gid) == 0;
-  const mode_t bits = model->st_mode & (sameOwner ? 07777 : 01777);
-  return ::fchmod(out.fd, bits) == 0 && ::fsync(out.fd) == 0;
+  if (!flushOutput(out)) return false;
+  if (model != nullptr) {
+    // Set after the last write, which would clear set-user-ID bits again. A failed chown only
+    // means the file stays ours, as any new file would; it then keeps no set-ID bits either.
+    const bool sameOwner = ::fchown(out.fd, model->st_uid, model->st_gid) == 0;
+    const mode_t bits = model->st_mode & (sameOwner ? 07777 : 01777);
+    if (::fchmod(out.fd, bits) != 0) return false;
+  }
+  // One sync takes the content and the owner and bits set on it to disk.
+  return flushToDisk(out);
 }
 
 bool linkOpenFile(int fd, const OpenDir& dir, const std::string& name) {
