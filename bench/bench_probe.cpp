@@ -79,8 +79,7 @@ static int browserPassOver(const std::string& dir, const std::string& attribute)
   view.attribute = attribute;
   BrowserResult shown;
   drawHeader(attribute);
-  browserPass(view, shown,
-              [](const HeldDir&, const std::string&, const LevelRow&) { return false; });
+  browserPass(view, shown);
   closeScreen();
   return shown.listedCount > 0 ? 0 : 1;
 }
@@ -133,7 +132,7 @@ int main(int argc, char** argv) {
   } else if (command == "upgrade" && argc == 3) {
     rewriteGoalRadii(path);
   } else if (command == "batch" && (argc == 3 || argc == 4)) {
-    app.jobs = argc == 4 ? unsigned(std::max(1, std::atoi(argv[3]))) : 1u;
+    app.batch.jobs = argc == 4 ? unsigned(std::max(1, std::atoi(argv[3]))) : 1u;
     return commandOver(path, keyF2, stdout);
   } else if (command == "compile" && argc == 3) {
     return commandOver(path, keyEnter, stderr);

@@ -58,8 +58,7 @@ static const std::string& levelDir(int maps) {
 static void onePass(BrowserView& view, BrowserResult& shown) {
   view.previousCount = shown.listedCount;
   drawHeader(view.attribute);
-  browserPass(view, shown,
-              [](const HeldDir&, const std::string&, const LevelRow&) { return false; });
+  browserPass(view, shown);
 }
 
 static void BM_BrowserPass(benchmark::State& state) {

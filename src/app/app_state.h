@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "app/compile_record.h"
+#include "app/batch.h"
 #include "app/watching.h"
 #include "browser/level_scan.h"
 #include "mapfile/safe_replace.h"
@@ -19,33 +19,18 @@ struct Settings {
   std::string levelDir = "./";
 };
 
-// A batch of compiles runs over three passes without reading a key: the first shows what it
-// will do, the second compiles, the third (no batch any more) shows the results.
-struct Batch {
-  BatchKind kind = BatchKind::None;  // None: no batch is running
-  bool compiling = false;            // the second pass
-  bool upgradeAll = false;           // "All" answered to a goal radius question of this batch
-};
-
 struct AppState {
   Settings settings;
   std::shared_ptr<const OpenDir> startDir;  // held from start-up on: play.ini is read there
   bool compilerFound = false;
   std::string filter;
-  std::string filterDir;  // the filter up to and including its last "/" or "\"
   std::string attribute;  // empty: none is scanned
   Key lastKey;            // the key the command loop acts on
   uint32_t selectedIndex = 1;
-  uint32_t listedCount = 0;
   uint32_t previousCount = 0;
-  std::string selectedPath;
-  HeldDir shownDir;  // the filter's directory as the last pass showed it: commands act on it
-  bool mayCompile = false;
-  std::string selectionMessage;
-  Batch batch;
-  Watching watching;        // F6
-  unsigned jobs = 1;        // -j: the compiles a batch runs at once
-  CompileSession compiles;  // the last command's compiles (compiling.cpp)
+  BrowserResult shown;  // what the last pass showed: commands act on it
+  Batch batch;          // the compiles of the command under way, or of the last one
+  Watching watching;    // F6
 };
 
 extern AppState app;

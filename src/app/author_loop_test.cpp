@@ -73,8 +73,8 @@ TEST_F(AuthorLoopTest, WarningsAfterOneCompileAreToldInYellow) {
   runKeys({keyEnter});
   EXPECT_EQ(trimmedRow(lastShown(), 37), "Compiled with warnings: ./w.map  <F5> Show output");
   EXPECT_EQ(inkAt(37), colorYellow);
-  ASSERT_EQ(app.compiles.records.size(), 1u);
-  EXPECT_EQ(app.compiles.records[0].warnings, 1u);
+  ASSERT_EQ(app.batch.compiles.records.size(), 1u);
+  EXPECT_EQ(app.batch.compiles.records[0].warnings, 1u);
 }
 
 TEST_F(AuthorLoopTest, TheEmptyListShowsTheSetsBelowItThatFit) {
@@ -122,7 +122,7 @@ TEST_P(F8Test, CompilesWhatIsOutdatedInTheWholeTreeAsOneBatch) {
   writeTree();
   level("levels/top.map", goodMap, mapTime + 60);  // the directory's own, up to date
   ASSERT_TRUE(startUp());
-  app.jobs = GetParam();
+  app.batch.jobs = GetParam();
   runKeys({keyF8});
   const std::vector<std::string> expected{
       logLine("levels/easy/b.map"), logLine("levels/hard/c.map"), logLine("levels/hard/d.map"),
@@ -131,7 +131,7 @@ TEST_P(F8Test, CompilesWhatIsOutdatedInTheWholeTreeAsOneBatch) {
   if (GetParam() > 1) std::sort(log.begin(), log.end());  // started in order, logged as they ran
   EXPECT_EQ(log, expected);
   std::vector<std::string> recorded;
-  for (const CompileRecord& record : app.compiles.records) recorded.push_back(record.mapPath);
+  for (const CompileRecord& record : app.batch.compiles.records) recorded.push_back(record.mapPath);
   EXPECT_EQ(recorded,
             (std::vector<std::string>{"levels/easy/b.map", "levels/hard/c.map", "levels/hard/d.map",
                                       "levels/hard/e.map", "levels/hard/extra/f.map"}));

@@ -5,7 +5,6 @@
 #include <string>
 #include <string_view>
 
-#include "app/app_state.h"
 #include "app/compiling.h"
 #include "browser/level_scan.h"
 #include "platform/file_listing.h"
@@ -42,13 +41,13 @@ static std::string progressText(unsigned long removed, Clock::duration took) {
 
 // Nothing of the directory is held but the entry being read: memory stays the same for a
 // hundred caches or a million.
-bool resetAttributeCache() {
-  app.filterDir = filterDirOf(app.filter);
+bool resetAttributeCache(const std::string& filter, const HeldDir& shownDir) {
+  const std::string filterDir = filterDirOf(filter);
   // Without a page drawn yet there is no other directory it could differ from.
   HeldDir now;
-  if (app.shownDir.fd < 0) now = holdDirectory(app.filterDir);
-  const HeldDir& dir = app.shownDir.fd >= 0 ? app.shownDir : now;
-  const std::string pattern = app.filter.substr(app.filterDir.size()) + ".*.dat";
+  if (shownDir.fd < 0) now = holdDirectory(filterDir);
+  const HeldDir& dir = shownDir.fd >= 0 ? shownDir : now;
+  const std::string pattern = filter.substr(filterDir.size()) + ".*.dat";
   const Clock::time_point started = Clock::now();
   Clock::time_point nextProgress = started + firstProgress;
   unsigned long removed = 0;

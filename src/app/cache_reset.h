@@ -1,6 +1,10 @@
 // Delete: the attribute caches of the maps in the directory the page shows are removed, one by
 // one as the directory is read, with progress on the bottom row and Ctrl+C to stop.
 #pragma once
+#include <string>
+
+#include "platform/held_dir.h"
 
 // True when the window's close button asked to leave meanwhile.
-bool resetAttributeCache();
+// shownDir: the directory the page showed, when one was shown.
+bool resetAttributeCache(const std::string& filter, const HeldDir& shownDir);

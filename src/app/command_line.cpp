@@ -3,11 +3,11 @@
 #include "app/command_line.h"
 
 #include <getopt.h>
-#include <sched.h>
-#include <unistd.h>
 
 #include <cctype>
 #include <charconv>
+
+#include "platform/cpu_cores.h"
 
 #ifndef BAKEUI_VERSION
 #error "BAKEUI_VERSION comes from the project's version in CMake"
@@ -62,10 +62,7 @@ CommandLine badValue(const std::string& option, const char* value, const char* w
 }  // namespace
 
 int usableCores() {
-  cpu_set_t set;
-  int cores = 0;
-  if (sched_getaffinity(0, sizeof set, &set) == 0) cores = CPU_COUNT(&set);
-  if (cores < 1) cores = int(sysconf(_SC_NPROCESSORS_ONLN));
+  const int cores = coresAvailable();
   if (cores < 1) return 1;
   return cores < maxJobs ? cores : maxJobs;
 }

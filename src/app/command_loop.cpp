@@ -31,29 +31,34 @@ int runCommandLoop() {
   return 0;
 }
 
-// The browser reads a view of the state and reports what it found back into it.
+// The browser gathers the pass's rows; the batch, or watching, works on each in list order and
+// the browser then draws it.
 static void browserPassOnAppState() {
-  const BrowserView view{
-      app.filter,     app.attribute,        app.selectedIndex,         app.previousCount,
-      app.batch.kind, app.compiles.outcome, app.compiles.outcomeColor, app.watching.on};
-  BrowserResult shown{0, app.selectedPath, app.selectionMessage, app.mayCompile, HeldDir{}};
-  const auto step = [](const HeldDir& dir, const std::string& mapPath, const LevelRow& row) {
-    return batchStep(dir, mapPath, row) || watchStep(dir, mapPath, row);
-  };
-  browserPass(view, shown, step, planBatch);
-  app.shownDir = std::move(shown.dir);
-  app.listedCount = shown.listedCount;
-  app.selectedPath = shown.selectedPath;
-  app.selectionMessage = shown.selectionMessage;
-  app.mayCompile = shown.mayCompile;
+  const BrowserView view{app.filter,
+                         app.attribute,
+                         app.selectedIndex,
+                         app.previousCount,
+                         app.batch.compiles.outcome,
+                         app.batch.compiles.outcomeColor,
+                         app.watching.on};
+  BrowserResult& shown = app.shown;
+  PagePass pass = beginPage(view, shown);
+  planBatch(app.batch, shown.dir, shown.filterDir, pass.gathered.rows);
+  for (const LevelRow& row : pass.gathered.rows) {
+    const std::string mapPath = mapPathOf(shown, row);
+    const bool changed = batchStep(app.batch, shown.dir, mapPath, row) ||
+                         watchStep(app.batch, app.watching, shown.dir, mapPath, row);
+    drawPassRow(pass, view, app.batch.kind, row, changed, shown);
+  }
+  endPage(pass, view, shown);
 }
 
 // A batch goes on by itself to its next pass; false when none is running.
 static bool advanceBatch() {
   if (app.batch.kind == BatchKind::None) return false;
   if (app.batch.compiling) {
-    app.batch = Batch{};  // the next pass shows the results
-    finishCompileCommand();
+    endBatch(app.batch);  // the next pass shows the results
+    finishCompileCommand(app.batch.compiles);
   } else {
     app.batch.compiling = true;
   }
@@ -61,13 +66,12 @@ static bool advanceBatch() {
 }
 
 bool runPass() {
-  app.previousCount = app.listedCount;
-  app.listedCount = 0;
-  app.filterDir = filterDirOf(app.filter);
+  app.previousCount = app.shown.listedCount;
+  app.shown.listedCount = 0;
   drawHeader(app.attribute);
   if (!app.compilerFound) return noticePass();
   browserPassOnAppState();
-  if (app.compiles.quitAsked) return true;  // the close button stopped a batch's compile
+  if (app.batch.compiles.quitAsked) return true;  // the close button stopped a batch's compile
   // A batch reads no key, so it has no poll to wait for.
   if (advanceBatch()) return false;
   waitForKey();
@@ -82,7 +86,7 @@ static bool looksOnly(const Key& key) {
 void waitForKey() {
   app.lastKey = waitForKeyOrWake();
   // What went wrong stays in view until the next key, unless that key only looks.
-  if (!app.lastKey.empty() && !looksOnly(app.lastKey)) app.compiles.outcome.clear();
+  if (!app.lastKey.empty() && !looksOnly(app.lastKey)) app.batch.compiles.outcome.clear();
 }
 
 // The prompt is written onto the visible page, over the bottom row.
@@ -98,60 +102,174 @@ static void askForAttribute() {
 
 // F8: the whole tree under the filter's directory, as one batch.
 static void compileEveryOutdated() {
-  app.filterDir = filterDirOf(app.filter);
-  compileMapList(mapsUnder(app.filterDir, app.filter.substr(app.filterDir.size()), true));
+  const std::string filterDir = filterDirOf(app.filter);
+  compileMapList(app.batch, mapsUnder(filterDir, app.filter.substr(filterDir.size()), true));
 }
 
 static void clampToListed() {
-  if (app.selectedIndex > app.listedCount) app.selectedIndex = app.listedCount;
+  if (app.selectedIndex > app.shown.listedCount) app.selectedIndex = app.shown.listedCount;
+}
+
+static bool selectAbove(const Key&) {
+  if (app.selectedIndex > 1) --app.selectedIndex;
+  return false;
+}
+
+static bool selectBelow(const Key&) {
+  ++app.selectedIndex;
+  clampToListed();
+  return false;
+}
+
+static bool pageUp(const Key&) {
+  app.selectedIndex = app.selectedIndex <= pageStep ? 1 : app.selectedIndex - pageStep;
+  return false;
+}
+
+static bool pageDown(const Key&) {
+  app.selectedIndex += pageStep;
+  clampToListed();
+  return false;
+}
+
+static bool eraseFromFilter(const Key&) {
+  // A whole character goes; a byte that is not part of one goes alone.
+  if (!app.filter.empty()) app.filter.erase(cellStartBefore(app.filter, app.filter.size()));
+  app.selectedIndex = 1;
+  return false;
+}
+
+static bool typeIntoFilter(const Key& key) {
+  app.filter += key;
+  app.selectedIndex = 1;
+  return false;
+}
+
+static bool compileTheSelected(const Key&) {
+  compileSelected(app.batch.compiles, app.shown);
+  return app.batch.compiles.quitAsked;
+}
+
+static bool startPassBatch(const Key& key) {
+  startBatch(app.batch, key == keyF2 ? BatchKind::All : BatchKind::Outdated);
+  beginCompileCommand(app.batch.compiles, 0);  // the announcing pass counts its compiles
+  return false;
+}
+
+static bool chooseAttribute(const Key&) {
+  askForAttribute();
+  return false;
+}
+
+static bool resetCaches(const Key&) {
+  return resetAttributeCache(app.filter, app.shown.dir);
+}
+
+static bool showOutput(const Key&) {
+  return showOutputView(app.batch.compiles.records);
+}
+
+static bool toggleWatching(const Key&) {
+  app.watching.on ? stopWatching(app.watching) : startWatching(app.watching);
+  return false;
+}
+
+static bool playTheSelected(const Key&) {
+  return playSelected();
+}
+
+static bool compileTheTree(const Key&) {
+  compileEveryOutdated();
+  return app.batch.compiles.quitAsked;
+}
+
+static bool showKeys(const Key&) {
+  return showKeyList();
+}
+
+static bool saveScreen(const Key&) {
+  saveScreenshot("shot.bmp");
+  return false;
+}
+
+static bool endWatching(const Key&) {
+  stopWatching(app.watching);  // the first Escape ends watching, the next one bakeUI
+  return false;
+}
+
+static bool leave(const Key&) {
+  return true;
+}
+
+// A browser command: when it applies (its key, and what the state must allow), what it does
+// (true when bakeUI ends), and its line on the F1 page, which an entry sharing the line above
+// leaves empty. The first entry that applies acts; the F1 page lists them in this order.
+struct BrowserCommand {
+  bool (*applies)(const Key& key);
+  bool (*act)(const Key& key);
+  KeyListLine help;
+};
+
+static const BrowserCommand browserCommands[] = {
+    {[](const Key& k) { return k == keyUp; },
+     selectAbove,
+     {"Up, Down", "Select the row above or below"}},
+    {[](const Key& k) { return k == keyDown; }, selectBelow, {}},
+    {[](const Key& k) { return k == keyPageUp; },
+     pageUp,
+     {"Page Up, Page Down", "Move the selection 24 rows"}},
+    {[](const Key& k) { return k == keyPageDown; }, pageDown, {}},
+    {[](const Key& k) { return k == keyBackspace; },
+     eraseFromFilter,
+     {"Typing, Backspace", "Edit the filter: the path and start of the names of the listed maps"}},
+    {isTypedText, typeIntoFilter, {}},
+    {[](const Key& k) { return k == keyEnter && app.shown.mayCompile; },
+     compileTheSelected,
+     {"Enter", "Compile the selected level"}},
+    {[](const Key& k) { return k == keyF2; }, startPassBatch, {"F2", "Compile every level shown"}},
+    {[](const Key& k) { return k == keyF3; },
+     startPassBatch,
+     {"F3", "Compile the outdated levels shown"}},
+    {[](const Key& k) { return k == keyF4; },
+     chooseAttribute,
+     {"F4", "Choose the attribute to count in every map shown (empty: none)"}},
+    {[](const Key& k) { return k == keyDelete; },
+     resetCaches,
+     {"Delete", "Delete the attribute caches of the listed maps: they are counted afresh"}},
+    {[](const Key& k) { return k == keyF5; },
+     showOutput,
+     {"F5", "Show what the compiler said in the last command"}},
+    {[](const Key& k) { return k == keyF6; },
+     toggleWatching,
+     {"F6", "Watch: compile a shown level when its map is saved; F6 or Escape stops"}},
+    {[](const Key& k) { return k == keyF7; },
+     playTheSelected,
+     {"F7", "Play the selected level (play.ini), compiled first when it is not up to date"}},
+    {[](const Key& k) { return k == keyF8; },
+     compileTheTree,
+     {"F8", "Compile every outdated level here and in all the directories below"}},
+    {[](const Key& k) { return k == keyF1; }, showKeys, {"F1", "Show this list of keys"}},
+    {[](const Key& k) { return k == keyF12; },
+     saveScreen,
+     {"F12", "Save the screen as shot.bmp in the compiler directory"}},
+    {[](const Key& k) { return k == keyEscape && app.watching.on; },
+     endWatching,
+     {"Escape", "Leave bakeUI"}},
+    {[](const Key& k) { return k == keyEscape || k == keyClose; }, leave, {}},
+};
+
+std::vector<KeyListLine> browserKeyLines() {
+  std::vector<KeyListLine> lines;
+  for (const BrowserCommand& command : browserCommands) {
+    if (command.help.keys != nullptr) lines.push_back(command.help);
+  }
+  return lines;
 }
 
 bool dispatchKey() {
   const Key& key = app.lastKey;
-  if (key == keyF2 || key == keyF3) {
-    app.batch = Batch{key == keyF2 ? BatchKind::All : BatchKind::Outdated};
-    beginCompileCommand(0);  // the announcing pass counts its compiles
-  } else if (key == keyF4) {
-    askForAttribute();
-  } else if (key == keyDelete) {
-    return resetAttributeCache();
-  } else if (key == keyUp && app.selectedIndex > 1) {
-    --app.selectedIndex;
-  } else if (key == keyDown) {
-    ++app.selectedIndex;
-    clampToListed();
-  } else if (key == keyPageUp) {
-    app.selectedIndex = app.selectedIndex <= pageStep ? 1 : app.selectedIndex - pageStep;
-  } else if (key == keyPageDown) {
-    app.selectedIndex += pageStep;
-    clampToListed();
-  } else if (key == keyBackspace) {
-    // A whole character goes; a byte that is not part of one goes alone.
-    if (!app.filter.empty()) app.filter.erase(cellStartBefore(app.filter, app.filter.size()));
-    app.selectedIndex = 1;
-  } else if (isTypedText(key)) {
-    app.filter += key;
-    app.selectedIndex = 1;
-  } else if (key == keyEnter && app.mayCompile) {
-    compileSelected();
-    return app.compiles.quitAsked;
-  } else if (key == keyF5) {
-    return showOutputView(app.compiles.records);
-  } else if (key == keyF1) {
-    return showKeyList();
-  } else if (key == keyF12) {
-    saveScreenshot("shot.bmp");
-  } else if (key == keyF7) {
-    return playSelected();
-  } else if (key == keyF8) {
-    compileEveryOutdated();
-    return app.compiles.quitAsked;
-  } else if (key == keyF6) {
-    app.watching.on ? stopWatching(app.watching) : startWatching(app.watching);
-  } else if (key == keyEscape && app.watching.on) {
-    stopWatching(app.watching);  // the first Escape ends watching, the next one bakeUI
-  } else if (key == keyEscape || key == keyClose) {
-    return true;
+  for (const BrowserCommand& command : browserCommands) {
+    if (command.applies(key)) return command.act(key);
   }
   return false;
 }

@@ -1,4 +1,7 @@
 #pragma once
+#include <vector>
+
+#include "app/key_list.h"
 
 // Runs passes until Escape or the close button; returns the exit status (0).
 int runCommandLoop();
@@ -6,3 +9,5 @@ int runCommandLoop();
 bool runPass();
 void waitForKey();
 bool dispatchKey();  // true when the key ends the program
+// The browser's commands, as the F1 page lists them.
+std::vector<KeyListLine> browserKeyLines();

@@ -33,7 +33,7 @@ TEST_F(CommandTableTest, SelectionMovesAndClamps) {
   for (const MoveCase& c : cases) {
     SCOPED_TRACE(c.name);
     app.selectedIndex = c.selected;
-    app.listedCount = c.listed;
+    app.shown.listedCount = c.listed;
     app.lastKey = c.key;
     EXPECT_FALSE(dispatchKey());
     EXPECT_EQ(app.selectedIndex, c.expected);
@@ -77,7 +77,7 @@ TEST_F(CommandTableTest, FilterTakesPrintableCharactersOnly) {
     SCOPED_TRACE(c.name);
     app.filter = c.before;
     app.selectedIndex = 7;
-    app.listedCount = 10;
+    app.shown.listedCount = 10;
     app.lastKey = c.key;
     EXPECT_FALSE(dispatchKey());
     EXPECT_EQ(app.filter, c.after);
@@ -95,15 +95,15 @@ TEST_F(CommandTableTest, EscapeAndCloseEndTheProgram) {
 TEST_F(CommandTableTest, EnterCompilesOnlyWhenTheRowAllowsIt) {
   installCompiler(startDir);
   writeFile("a b.map", "{\n}\n");
-  app.selectedPath = "a b.map";
-  app.shownDir = holdDirectory("");  // as the pass that drew the row left it
+  app.shown.selectedPath = "a b.map";
+  app.shown.dir = holdDirectory("");  // as the pass that drew the row left it
   app.lastKey = keyEnter;
-  app.mayCompile = false;
+  app.shown.mayCompile = false;
   EXPECT_FALSE(dispatchKey());
   EXPECT_FALSE(pathExists("a b.sol"));
   EXPECT_TRUE(compileLog().empty());
 
-  app.mayCompile = true;
+  app.shown.mayCompile = true;
   EXPECT_FALSE(dispatchKey());
   EXPECT_TRUE(pathExists("a b.sol"));
   EXPECT_EQ(compileLog(), std::vector<std::string>{"[bake.exe] [a b.map] [data]"});
@@ -264,7 +264,7 @@ TEST_F(CommandLoopTest, FilterMatchingNothingForbidsEnter) {
   press(keyEnter);
   press(keyEscape);
   EXPECT_EQ(runCommandLoop(), 0);
-  EXPECT_FALSE(app.mayCompile);
+  EXPECT_FALSE(app.shown.mayCompile);
   EXPECT_EQ(trimmedRow(lastShown(), 34), "");
   EXPECT_EQ(trimmedRow(lastShown(), 35),
             "No map files exist. Adjust your filter, or make a new level/hole.");
@@ -328,18 +328,19 @@ TEST_F(CommandTableTest, EnterDoesNotCompileInADirectorySwappedSinceThePage) {
   writeFile("levels/a.map", "{\n}\n");
   writeFile("elsewhere/a.map", "{\n}\n");
   app.filter = "levels/";
-  app.filterDir = "levels/";
-  app.selectedPath = "levels/a.map";
-  app.shownDir = holdDirectory("levels/");
-  app.mayCompile = true;
+  app.shown.filterDir = "levels/";
+  app.shown.selectedPath = "levels/a.map";
+  app.shown.dir = holdDirectory("levels/");
+  app.shown.mayCompile = true;
   std::filesystem::rename("levels", "shown");
   ASSERT_EQ(symlink("elsewhere", "levels"), 0);
   app.lastKey = keyEnter;
   EXPECT_FALSE(dispatchKey());
   EXPECT_TRUE(compileLog().empty());
   EXPECT_FALSE(pathExists("elsewhere/a.sol"));
-  EXPECT_NE(app.compiles.outcome.find("no longer leads to the directory shown"), std::string::npos)
-      << app.compiles.outcome;
+  EXPECT_NE(app.batch.compiles.outcome.find("no longer leads to the directory shown"),
+            std::string::npos)
+      << app.batch.compiles.outcome;
 }
 
 // A failed compile's line and the watching line are drawn in colour on row 37: the question

@@ -119,8 +119,8 @@ TEST_F(CompilerFaultTest, AStandardOutputNoOneReadsHoldsNothingUp) {
   unsetenv("BAKE_STANDIN_MODE");
   close(unread);
   EXPECT_EQ(compileLog().size(), 1u);
-  EXPECT_EQ(app.compiles.records.size(), 1u);
-  EXPECT_GE(app.compiles.records[0].run.output.totalBytes, 5u << 20);
+  EXPECT_EQ(app.batch.compiles.records.size(), 1u);
+  EXPECT_GE(app.batch.compiles.records[0].run.output.totalBytes, 5u << 20);
   EXPECT_FALSE(pass("x"));
   EXPECT_EQ(shownName(9), "a");
   EXPECT_EQ(shownStatus(9), "Level up-to-date");

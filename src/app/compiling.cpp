@@ -1,12 +1,9 @@
 #include "app/compiling.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <chrono>
 #include <deque>
 
-#include "app/app_state.h"
 #include "app/goal_radius_question.h"
 #include "app/map_compiler.h"
 #include "app/output_rows.h"
@@ -16,6 +13,7 @@
 #include "platform/captured_run.h"
 #include "platform/content_hash.h"
 #include "platform/file_stamp.h"
+#include "platform/file_status.h"
 #include "platform/keyboard.h"
 #include "platform/text_screen.h"
 #include "platform/utf8_cells.h"
@@ -27,23 +25,17 @@ static constexpr auto firstProgress = std::chrono::milliseconds(100);
 static constexpr auto progressEvery = std::chrono::milliseconds(250);
 static constexpr int keyCheckMs = 50;
 
-void beginCompileCommand(uint32_t planned) {
-  app.compiles = CompileSession{};
-  app.compiles.planned = planned;
+void beginCompileCommand(CompileSession& session, uint32_t planned) {
+  session = CompileSession{};
+  session.planned = planned;
 }
 
-void finishCompileCommand() {
-  CompileSession& session = app.compiles;
+void finishCompileCommand(CompileSession& session) {
   session.outcome = commandOutcomeLine(session, size_t(textColumns));
   const bool warningsOnly = !session.outcome.empty() && failedCompiles(session.records) == 0 &&
                             session.upgradeFailedMap.empty();
   session.outcomeColor = warningsOnly ? colorYellow : colorLightRed;
   if (session.outcome.empty()) session.outcome = session.refused;
-}
-
-std::string compiledPathOf(const std::string& mapPath) {
-  const std::string base = mapPath.size() >= 4 ? mapPath.substr(0, mapPath.size() - 4) : "";
-  return base + ".sol";
 }
 
 // The prefix, the map path cut to leave room for the seconds so far, then the compile's latest
@@ -72,22 +64,18 @@ std::string progressLine(const CompileSession& session, const CompileRecord& run
 }
 
 void showProgressLine(const std::string& line) {
-  const int row = screen.cursorRow, column = screen.cursorColumn;
-  const Color foreground = screen.foreground, background = screen.background;
   const int work = screen.workPage, visible = screen.visiblePage;
   setPages(visible, visible);
   drawBottomLine(line, colorYellow);
   setPages(work, visible);
-  locate(row, column);
-  setColor(foreground, background, keepNone);
 }
 
 // Ctrl+C stops the compiles under way, the close button too; every other key waits its turn.
-static bool takeStopKey() {
+static bool takeStopKey(CompileSession& session) {
   const Key key = takeQueuedKey({keyCtrlC, keyClose});
   if (key.empty()) return false;
-  app.compiles.stopAsked = true;
-  if (key == keyClose) app.compiles.quitAsked = true;
+  session.stopAsked = true;
+  if (key == keyClose) session.quitAsked = true;
   return true;
 }
 
@@ -104,9 +92,9 @@ struct MapInDir {
 static void keepFailedLevelOutdated(const StartedCompile& started) {
   const std::string compiledName = compiledPathOf(started.mapName);
   if (!writtenSince(started.before, fileStampAt(started.dir, compiledName))) return;
-  struct stat map;
+  FileStatus map;
   if (!statAt(started.dir, started.mapName, map, true)) return;
-  time_t seconds = map.st_mtim.tv_sec - 1;
+  time_t seconds = map.modified.tv_sec - 1;
   if (started.before.regular) seconds = std::min(seconds, started.before.modified.tv_sec);
   setModifiedSecondsAt(started.dir, compiledName, seconds);
 }
@@ -132,42 +120,42 @@ void settleCompile(StartedCompile& started) {
   if (compileFailed(started.record)) keepFailedLevelOutdated(started);
 }
 
-static void recordCompile(StartedCompile& started) {
+static void recordCompile(CompileSession& session, StartedCompile& started) {
   settleCompile(started);
-  app.compiles.records.push_back(std::move(started.record));
+  session.records.push_back(std::move(started.record));
 }
 
 // The compiler is given a path: it must still lead to the directory the page showed, or the
 // command would act on another one.
-static bool stillShown(const MapInDir& map) {
+static bool stillShown(CompileSession& session, const MapInDir& map) {
   const std::string dirPath = map.path.substr(0, map.path.size() - map.name.size());
   if (sameDirectory(holdDirectory(dirPath), map.dir)) return true;
   beep();
-  if (app.compiles.refused.empty()) {
-    app.compiles.refused = "Not compiled: " + (dirPath.empty() ? "." : dirPath) +
-                           " no longer leads to the directory shown";
+  if (session.refused.empty()) {
+    session.refused = "Not compiled: " + (dirPath.empty() ? "." : dirPath) +
+                      " no longer leads to the directory shown";
   }
   return false;
 }
 
-static void runCompiler(const MapInDir& map) {
+static void runCompiler(CompileSession& session, const MapInDir& map) {
   StartedCompile started = startCompile(map);
   CapturedRun& run = started.record.run;
   auto nextProgress = run.started + firstProgress;
   while (!serviceCapturedRun(run)) {
-    if (takeStopKey()) stopCapturedRun(run);
+    if (takeStopKey(session)) stopCapturedRun(run);
     if (Clock::now() >= nextProgress) {
-      showProgressLine(progressLine(app.compiles, started.record, size_t(textColumns)));
+      showProgressLine(progressLine(session, started.record, size_t(textColumns)));
       nextProgress = Clock::now() + progressEvery;
     }
     waitForCapturedRuns({&run}, keyCheckMs);
   }
-  recordCompile(started);
+  recordCompile(session, started);
 }
 
-void runCompiler(const std::string& mapPath) {
+void runCompiler(CompileSession& session, const std::string& mapPath) {
   const std::string name = lastName(mapPath);
-  runCompiler({holdDirectory(directoryOf(mapPath)), mapPath, name});
+  runCompiler(session, {holdDirectory(directoryOf(mapPath)), mapPath, name});
 }
 
 // What keeps a yes from being carried out, for the bottom row.
@@ -189,193 +177,183 @@ static const char* upgradeFailureText(UpgradeResult result) {
 }
 
 // An old goal line that could not be upgraded is never passed over in silence.
-static void upgradeBeforeCompiling(const MapInDir& map, bool& upgradeAll) {
+static void upgradeBeforeCompiling(CompileSession& session, const MapInDir& map, bool& upgradeAll) {
   const UpgradeResult result = upgradeGoalRadii(map.dir, map.path, map.name, upgradeAll);
   if (!upgradeFailed(result)) return;
   beep();
-  if (app.compiles.upgradeFailedMap.empty()) {
-    app.compiles.upgradeFailedMap = map.path;
-    app.compiles.upgradeFailedWhy = upgradeFailureText(result);
+  if (session.upgradeFailedMap.empty()) {
+    session.upgradeFailedMap = map.path;
+    session.upgradeFailedWhy = upgradeFailureText(result);
   }
 }
 
-void compileSelected() {
-  beginCompileCommand(1);
-  const std::string& path = app.selectedPath;
+void compileSelected(CompileSession& session, const BrowserResult& shown) {
+  beginCompileCommand(session, 1);
+  const std::string& path = shown.selectedPath;
   const std::string name =
-      path.starts_with(app.filterDir) ? path.substr(app.filterDir.size()) : lastName(path);
-  const MapInDir map{app.shownDir, path, name};
-  if (stillShown(map)) {
+      path.starts_with(shown.filterDir) ? path.substr(shown.filterDir.size()) : lastName(path);
+  const MapInDir map{shown.dir, path, name};
+  if (stillShown(session, map)) {
     bool upgradeAll = false;  // one map: "All" has no later map to answer for
-    upgradeBeforeCompiling(map, upgradeAll);
-    runCompiler(map);
+    upgradeBeforeCompiling(session, map, upgradeAll);
+    runCompiler(session, map);
   }
-  finishCompileCommand();
+  finishCompileCommand(session);
 }
 
-static bool batchCompiles(const LevelRow& row) {
-  return app.batch.kind == BatchKind::All ||
-         (app.batch.kind == BatchKind::Outdated && compiledOlder(row));
+static bool batchCompiles(BatchKind kind, const LevelRow& row) {
+  return kind == BatchKind::All || (kind == BatchKind::Outdated && compiledOlder(row));
 }
 
-// With -j above 1, in the compiling pass: the maps of the rows it compiles, in list order, known
-// before the first row is drawn, and how many of them have been started.
-struct BatchPlan {
-  // The compiling pass's, which outlives the plan's use; none for maps of many directories.
-  const HeldDir* dir = nullptr;
-  std::vector<std::string> maps, names;
-  size_t started = 0;
-};
-static BatchPlan plan;
-
-// The compiles a parallel batch has started and whose rows are not finished yet, oldest first.
-// The rows are finished in list order, so the oldest is always that of the row being drawn.
-static std::deque<StartedCompile> underWay;
-
-static size_t stillRunning() {
-  return size_t(std::count_if(underWay.begin(), underWay.end(),
+static size_t stillRunning(const Batch& batch) {
+  return size_t(std::count_if(batch.underWay.begin(), batch.underWay.end(),
                               [](const StartedCompile& c) { return !c.ended; }));
 }
 
-static void serviceUnderWay() {
-  for (StartedCompile& compile : underWay) {
+static void serviceUnderWay(Batch& batch) {
+  for (StartedCompile& compile : batch.underWay) {
     if (!compile.ended) compile.ended = serviceCapturedRun(compile.record.run);
   }
 }
 
-static void waitForUnderWay() {
+static void waitForUnderWay(Batch& batch) {
   std::vector<CapturedRun*> runs;
-  for (StartedCompile& compile : underWay) {
+  for (StartedCompile& compile : batch.underWay) {
     if (!compile.ended) runs.push_back(&compile.record.run);
   }
   if (!runs.empty()) waitForCapturedRuns(runs, keyCheckMs);
 }
 
-static void stopUnderWay() {
-  for (StartedCompile& compile : underWay) {
+static void stopUnderWay(Batch& batch) {
+  for (StartedCompile& compile : batch.underWay) {
     if (!compile.ended) stopCapturedRun(compile.record.run);
   }
 }
 
 // "Compiling 3 at once, 5 of 12 done: levels/foo.map  2.4 s  " and its latest line.
-static std::string parallelProgressLine(const StartedCompile& awaited, size_t width) {
-  const std::string prefix = "Compiling " + std::to_string(stillRunning()) + " at once, " +
-                             std::to_string(app.compiles.records.size()) + " of " +
-                             std::to_string(plan.maps.size()) + " done: ";
+static std::string parallelProgressLine(const Batch& batch, const StartedCompile& awaited,
+                                        size_t width) {
+  const std::string prefix = "Compiling " + std::to_string(stillRunning(batch)) + " at once, " +
+                             std::to_string(batch.compiles.records.size()) + " of " +
+                             std::to_string(batch.plan.maps.size()) + " done: ";
   return progressText(prefix, awaited.record, width);
 }
 
 // Starts the planned compiles that follow, in list order, while fewer than -j run; one whose
 // map holds an old goal radius waits for its row, where its question is asked in turn.
-static void startAhead() {
-  while (!app.compiles.stopAsked && plan.started < plan.maps.size() && stillRunning() < app.jobs) {
-    const std::string& mapPath = plan.maps[plan.started];
-    const HeldDir own = plan.dir ? HeldDir{} : holdDirectory(directoryOf(mapPath));
-    const MapInDir map{plan.dir ? *plan.dir : own, mapPath,
-                       plan.dir ? plan.names[plan.started] : lastName(mapPath)};
-    if (!app.batch.upgradeAll && hasOldGoalRadius(map.dir, map.name)) return;
-    if (!stillShown(map)) return;  // its row is not compiled either
-    upgradeBeforeCompiling(map, app.batch.upgradeAll);
-    underWay.push_back(startCompile(map));
-    ++plan.started;
+static void startAhead(Batch& batch) {
+  while (!batch.compiles.stopAsked && batch.plan.started < batch.plan.maps.size() &&
+         stillRunning(batch) < batch.jobs) {
+    const std::string& mapPath = batch.plan.maps[batch.plan.started];
+    const HeldDir own = batch.plan.dir ? HeldDir{} : holdDirectory(directoryOf(mapPath));
+    const MapInDir map{batch.plan.dir ? *batch.plan.dir : own, mapPath,
+                       batch.plan.dir ? batch.plan.names[batch.plan.started] : lastName(mapPath)};
+    if (!batch.upgradeAll && hasOldGoalRadius(map.dir, map.name)) return;
+    if (!stillShown(batch.compiles, map)) return;  // its row is not compiled either
+    upgradeBeforeCompiling(batch.compiles, map, batch.upgradeAll);
+    batch.underWay.push_back(startCompile(map));
+    ++batch.plan.started;
   }
 }
 
 // Services every compile under way until the oldest has ended, starting more as others end.
-static void awaitOldest() {
-  StartedCompile& oldest = underWay.front();
+static void awaitOldest(Batch& batch) {
+  StartedCompile& oldest = batch.underWay.front();
   auto nextProgress = oldest.record.run.started + firstProgress;
   for (;;) {
-    serviceUnderWay();
+    serviceUnderWay(batch);
     if (oldest.ended) return;
-    if (takeStopKey()) stopUnderWay();
-    startAhead();
+    if (takeStopKey(batch.compiles)) stopUnderWay(batch);
+    startAhead(batch);
     if (Clock::now() >= nextProgress) {
-      showProgressLine(parallelProgressLine(oldest, size_t(textColumns)));
+      showProgressLine(parallelProgressLine(batch, oldest, size_t(textColumns)));
       nextProgress = Clock::now() + progressEvery;
     }
-    waitForUnderWay();
+    waitForUnderWay(batch);
   }
 }
 
 // A stopped batch: what is still running ends now, each recorded in list order.
-static void finishUnderWay() {
-  while (!underWay.empty()) {
-    awaitOldest();
-    recordCompile(underWay.front());
-    underWay.pop_front();
+static void finishUnderWay(Batch& batch) {
+  while (!batch.underWay.empty()) {
+    awaitOldest(batch);
+    recordCompile(batch.compiles, batch.underWay.front());
+    batch.underWay.pop_front();
   }
 }
 
 // The row's own compile: started here (after its question) unless it was started ahead; the
 // row is finished, in order, once it has ended.
-static void parallelBatchStep(const MapInDir& map) {
+static void parallelBatchStep(Batch& batch, const MapInDir& map) {
   const std::string& mapPath = map.path;
-  if (underWay.empty() || underWay.front().record.mapPath != mapPath) {
-    while (stillRunning() >= app.jobs) {  // never more than -j at once
-      serviceUnderWay();
-      waitForUnderWay();
+  if (batch.underWay.empty() || batch.underWay.front().record.mapPath != mapPath) {
+    while (stillRunning(batch) >= batch.jobs) {  // never more than -j at once
+      serviceUnderWay(batch);
+      waitForUnderWay(batch);
     }
-    upgradeBeforeCompiling(map, app.batch.upgradeAll);
-    underWay.push_front(startCompile(map));
-    if (plan.started < plan.maps.size() && plan.maps[plan.started] == mapPath) ++plan.started;
+    upgradeBeforeCompiling(batch.compiles, map, batch.upgradeAll);
+    batch.underWay.push_front(startCompile(map));
+    if (batch.plan.started < batch.plan.maps.size() &&
+        batch.plan.maps[batch.plan.started] == mapPath)
+      ++batch.plan.started;
   }
-  startAhead();
-  awaitOldest();
-  recordCompile(underWay.front());
-  underWay.pop_front();
-  if (app.compiles.stopAsked) finishUnderWay();
+  startAhead(batch);
+  awaitOldest(batch);
+  recordCompile(batch.compiles, batch.underWay.front());
+  batch.underWay.pop_front();
+  if (batch.compiles.stopAsked) finishUnderWay(batch);
 }
 
-void planBatch(const HeldDir& dir, const std::string& filterDir,
+void planBatch(Batch& batch, const HeldDir& dir, const std::string& filterDir,
                const std::vector<LevelRow>& rows) {
-  plan = BatchPlan{};
-  plan.dir = &dir;
-  if (!app.batch.compiling || app.jobs <= 1) return;
+  batch.plan = BatchPlan{};
+  batch.plan.dir = &dir;
+  if (!batch.compiling || batch.jobs <= 1) return;
   for (const LevelRow& row : rows) {
-    if (!batchCompiles(row)) continue;
-    plan.maps.push_back(filterDir + row.mapFileName);
-    plan.names.push_back(row.mapFileName);
+    if (!batchCompiles(batch.kind, row)) continue;
+    batch.plan.maps.push_back(filterDir + row.mapFileName);
+    batch.plan.names.push_back(row.mapFileName);
   }
 }
 
-bool batchStep(const HeldDir& dir, const std::string& mapPath, const LevelRow& row) {
-  if (!batchCompiles(row)) return false;
-  if (!app.batch.compiling) {  // the announcing pass: the rows the batch will compile
-    ++app.compiles.planned;
+bool batchStep(Batch& batch, const HeldDir& dir, const std::string& mapPath, const LevelRow& row) {
+  if (!batchCompiles(batch.kind, row)) return false;
+  if (!batch.compiling) {  // the announcing pass: the rows the batch will compile
+    ++batch.compiles.planned;
     return false;
   }
-  if (app.compiles.stopAsked) return false;  // stopped: the rest of the batch is left out
+  if (batch.compiles.stopAsked) return false;  // stopped: the rest of the batch is left out
   const MapInDir map{dir, mapPath, row.mapFileName};
-  const bool startedAhead = !underWay.empty() && underWay.front().record.mapPath == mapPath;
-  if (!startedAhead && !stillShown(map)) return false;
-  if (app.jobs > 1 && !plan.maps.empty()) {
-    parallelBatchStep(map);
+  const bool startedAhead =
+      !batch.underWay.empty() && batch.underWay.front().record.mapPath == mapPath;
+  if (!startedAhead && !stillShown(batch.compiles, map)) return false;
+  if (batch.jobs > 1 && !batch.plan.maps.empty()) {
+    parallelBatchStep(batch, map);
     return true;
   }
-  upgradeBeforeCompiling(map, app.batch.upgradeAll);
-  runCompiler(map);
+  upgradeBeforeCompiling(batch.compiles, map, batch.upgradeAll);
+  runCompiler(batch.compiles, map);
   return true;
 }
 
-void compileMapList(const std::vector<std::string>& mapPaths) {
-  beginCompileCommand(uint32_t(mapPaths.size()));
-  app.batch.upgradeAll = false;
-  plan = BatchPlan{};  // no pass's directory: each map's is held as it starts
-  if (app.jobs > 1) plan.maps = mapPaths;
+void compileMapList(Batch& batch, const std::vector<std::string>& mapPaths) {
+  beginCompileCommand(batch.compiles, uint32_t(mapPaths.size()));
+  batch.upgradeAll = false;
+  batch.plan = BatchPlan{};  // no pass's directory: each map's is held as it starts
+  if (batch.jobs > 1) batch.plan.maps = mapPaths;
   for (const std::string& mapPath : mapPaths) {
-    if (app.compiles.stopAsked) break;
+    if (batch.compiles.stopAsked) break;
     const HeldDir dir = holdDirectory(directoryOf(mapPath));
     const MapInDir map{dir, mapPath, lastName(mapPath)};
-    if (app.jobs > 1) {
-      parallelBatchStep(map);
+    if (batch.jobs > 1) {
+      parallelBatchStep(batch, map);
     } else {
-      upgradeBeforeCompiling(map, app.batch.upgradeAll);
-      runCompiler(map);
+      upgradeBeforeCompiling(batch.compiles, map, batch.upgradeAll);
+      runCompiler(batch.compiles, map);
     }
   }
-  app.batch = Batch{};
-  finishCompileCommand();
+  endBatch(batch);
+  finishCompileCommand(batch.compiles);
 }
 
 // The text a compile is about to read: the map's file and a hash of its bytes.
@@ -392,37 +370,52 @@ static MapText mapTextOf(const std::string& mapPath) {
 // Compiles the map under watching, and again while it was saved with another text during the
 // compile: that compile read the old one. The command is begun; each compile after the first is
 // one of its own.
-static void compileWatched(const MapInDir& map, MapText text) {
+static void compileWatched(CompileSession& session, Watching& watching, const MapInDir& map,
+                           MapText text) {
   const std::string& mapPath = map.path;
   for (;;) {
-    runCompiler(map);
-    finishCompileCommand();
+    runCompiler(session, map);
+    finishCompileCommand(session);
     const FileStamp after = targetStampOf(mapPath);
-    noteCompiled(app.watching, mapPath, after, text.hash);
-    if (app.compiles.stopAsked || !modifiedSince(text.file, after)) return;
+    noteCompiled(watching, mapPath, after, text.hash);
+    if (session.stopAsked || !modifiedSince(text.file, after)) return;
     const std::optional<uint64_t> now = contentHashOf(mapPath);
     if (now == text.hash) return;  // touched only, as some compilers do to their map
     text = MapText{after, now};
-    beginCompileCommand(1);
+    beginCompileCommand(session, 1);
   }
 }
 
-bool watchStep(const HeldDir& dir, const std::string& mapPath, const LevelRow& row) {
-  if (app.batch.kind != BatchKind::None) return false;
-  if (!watchSeesSave(app.watching, mapPath, targetStampOf(mapPath)) || !compiledOlder(row)) {
+bool watchStep(Batch& batch, Watching& watching, const HeldDir& dir, const std::string& mapPath,
+               const LevelRow& row) {
+  if (batch.kind != BatchKind::None) return false;
+  if (!watchSeesSave(watching, mapPath, targetStampOf(mapPath)) || !compiledOlder(row)) {
     return false;
   }
   MapText text = mapTextOf(mapPath);
-  if (textCompiled(app.watching, mapPath, text.hash)) return false;
-  beginCompileCommand(1);
+  if (textCompiled(watching, mapPath, text.hash)) return false;
+  CompileSession& session = batch.compiles;
+  beginCompileCommand(session, 1);
   const MapInDir map{dir, mapPath, row.mapFileName};
-  if (!stillShown(map)) {
-    finishCompileCommand();
+  if (!stillShown(session, map)) {
+    finishCompileCommand(session);
     return true;
   }
   bool upgradeAll = false;
-  upgradeBeforeCompiling(map, upgradeAll);
+  upgradeBeforeCompiling(session, map, upgradeAll);
   if (modifiedSince(text.file, targetStampOf(mapPath))) text = mapTextOf(mapPath);  // upgraded
-  compileWatched(map, text);
+  compileWatched(session, watching, map, text);
   return true;
+}
+
+void startBatch(Batch& batch, BatchKind kind) {
+  batch.kind = kind;
+  batch.compiling = false;
+  batch.upgradeAll = false;
+  batch.plan = BatchPlan{};
+  batch.underWay.clear();
+}
+
+void endBatch(Batch& batch) {
+  startBatch(batch, BatchKind::None);
 }

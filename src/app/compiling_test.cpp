@@ -130,15 +130,19 @@ TEST_F(BatchTest, BatchStepOutsideTheCompilingPassDoesNothing) {
   writeMaps(1);
   ASSERT_EQ(chdir(gameDir.c_str()), 0);
   const HeldDir here = holdDirectory("");
-  app.batch = Batch{BatchKind::All, false};  // announcing
-  EXPECT_FALSE(batchStep(here, "m01.map", datedRow(2, 0)));
-  app.batch = Batch{BatchKind::Outdated, true};
-  EXPECT_FALSE(batchStep(here, "m01.map", datedRow(2, 2)));  // equal dates: up to date
-  app.batch = Batch{BatchKind::None, true};
-  EXPECT_FALSE(batchStep(here, "m01.map", datedRow(2, 0)));
+  startBatch(app.batch, BatchKind::All);
+  app.batch.compiling = false;  // announcing
+  EXPECT_FALSE(batchStep(app.batch, here, "m01.map", datedRow(2, 0)));
+  startBatch(app.batch, BatchKind::Outdated);
+  app.batch.compiling = true;
+  EXPECT_FALSE(batchStep(app.batch, here, "m01.map", datedRow(2, 2)));  // equal dates: up to date
+  startBatch(app.batch, BatchKind::None);
+  app.batch.compiling = true;
+  EXPECT_FALSE(batchStep(app.batch, here, "m01.map", datedRow(2, 0)));
   EXPECT_TRUE(compileLog().empty());
-  app.batch = Batch{BatchKind::Outdated, true};
-  EXPECT_TRUE(batchStep(here, "m01.map", datedRow(2, 1)));
+  startBatch(app.batch, BatchKind::Outdated);
+  app.batch.compiling = true;
+  EXPECT_TRUE(batchStep(app.batch, here, "m01.map", datedRow(2, 1)));
   EXPECT_EQ(compileLog(), std::vector<std::string>{"[bake.exe] [m01.map] [data]"});
 }
 
@@ -231,7 +235,7 @@ TEST_F(BatchTest, FourAtOnceShowTheSamePagesAndCompileTheSameMapsAsOneAtATime) {
     std::remove(logPath.c_str());
     window.presented.clear();
     resetAppState();
-    app.jobs = jobs;
+    app.batch.jobs = jobs;
     ASSERT_TRUE(startUp());
     press(batchKey);
     type("y");
@@ -241,7 +245,7 @@ TEST_F(BatchTest, FourAtOnceShowTheSamePagesAndCompileTheSameMapsAsOneAtATime) {
     runBatch(1, batchKey);
     const auto onePages = pagesShown(window);
     std::vector<std::string> oneLog = compileLog();
-    const CompileRecords oneRecords = app.compiles.records;
+    const CompileRecords oneRecords = app.batch.compiles.records;
     runBatch(4, batchKey);
     EXPECT_EQ(pagesShown(window), onePages);
     std::vector<std::string> fourLog = compileLog();
@@ -250,10 +254,10 @@ TEST_F(BatchTest, FourAtOnceShowTheSamePagesAndCompileTheSameMapsAsOneAtATime) {
     EXPECT_EQ(fourLog, oneLog);
     EXPECT_EQ(oneLog.size(), batchKey == keyF2 ? 25u : 19u);
     // Each compile's output is kept apart, in list order.
-    ASSERT_EQ(app.compiles.records.size(), oneRecords.size());
+    ASSERT_EQ(app.batch.compiles.records.size(), oneRecords.size());
     for (size_t i = 0; i < oneRecords.size(); ++i) {
-      EXPECT_EQ(app.compiles.records[i].mapPath, oneRecords[i].mapPath);
-      EXPECT_EQ(keptOutputText(app.compiles.records[i].run.output),
+      EXPECT_EQ(app.batch.compiles.records[i].mapPath, oneRecords[i].mapPath);
+      EXPECT_EQ(keptOutputText(app.batch.compiles.records[i].run.output),
                 keptOutputText(oneRecords[i].run.output));
     }
     EXPECT_NE(readFile(gameDir + "/m07.map").find("0.1375"), std::string::npos);

@@ -119,7 +119,7 @@ TEST_F(DirectorySwapTest, DeleteNeverRemovesTheLinkedDirectorysFiles) {
   app.filter = "levels/sub/";
   for (int i = 0; i < tries; ++i) {
     writeAt(subFd, ".wallet-keys.dat", "3\r\n");
-    app.shownDir = HeldDir{};
+    app.shown.dir = HeldDir{};
     app.lastKey = keyDelete;
     EXPECT_FALSE(dispatchKey());
     ASSERT_EQ(stateOf(priv), before) << "try " << i;

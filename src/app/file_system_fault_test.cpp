@@ -190,7 +190,7 @@ TEST_F(FileSystemFaultTest, DirectoriesAndMapsComingAndGoingBetweenPasses) {
   EXPECT_FALSE(pass(keyEnter));
   EXPECT_EQ(shownRow(34), "");
   EXPECT_EQ(shownRow(35), "No map files exist. Adjust your filter, or make a new level/hole.");
-  EXPECT_FALSE(app.mayCompile);
+  EXPECT_FALSE(app.shown.mayCompile);
 
   writeMaps(levels, 1, 40);  // and comes back with forty maps
   EXPECT_FALSE(pass(keyPageDown));

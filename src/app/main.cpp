@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
   }
   if (options.action == CommandLineAction::Compile) return runCompileOption(options);
   setSdlWindowScale(options.scale);
-  app.jobs = unsigned(options.jobs);
+  app.batch.jobs = unsigned(options.jobs);
   useWindowBackend(sdlWindowBackend());
   // Running blind would leave the user with no way to see or end the program.
   if (!startUp()) {

@@ -38,8 +38,8 @@ TEST_F(MapCompilerTest, CompilerRunsFromTheWorkingDirectoryWithTheWholePath) {
   std::filesystem::create_directory("my levels");
   writeFile("my levels/hole 1.map", "{\n}\n");
   writeFile("-x.map", "{\n}\n");
-  runCompiler("my levels/hole 1.map");
-  runCompiler("-x.map");
+  runCompiler(app.batch.compiles, "my levels/hole 1.map");
+  runCompiler(app.batch.compiles, "-x.map");
   EXPECT_TRUE(pathExists("my levels/hole 1.sol"));
   EXPECT_TRUE(pathExists("-x.sol"));
   EXPECT_EQ(compileLog(), (std::vector<std::string>{"[bake.exe] [my levels/hole 1.map] [data]",
@@ -48,6 +48,6 @@ TEST_F(MapCompilerTest, CompilerRunsFromTheWorkingDirectoryWithTheWholePath) {
 
 TEST_F(MapCompilerTest, MissingCompilerIsNotReported) {
   writeFile("a.map", "{\n}\n");
-  runCompiler("a.map");
+  runCompiler(app.batch.compiles, "a.map");
   EXPECT_FALSE(pathExists("a.sol"));
 }

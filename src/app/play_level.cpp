@@ -55,15 +55,15 @@ static bool savePlayCommand(const std::string& line) {
 }
 
 static void tell(const std::string& line, Color color) {
-  app.compiles.outcome = line;
-  app.compiles.outcomeColor = color;
+  app.batch.compiles.outcome = line;
+  app.batch.compiles.outcomeColor = color;
 }
 
 // compiledNow: the compile of this F7 is the last command's, and its warnings are told.
 static void startGame(const std::vector<std::string>& words, bool saved, bool compiledNow) {
-  const std::string compiled = compiledPathOf(app.selectedPath);
+  const std::string compiled = compiledPathOf(app.shown.selectedPath);
   const int failure =
-      startDetachedProgram(withPlaceholder(words, absoluteCompiledPath(app.selectedPath)));
+      startDetachedProgram(withPlaceholder(words, absoluteCompiledPath(app.shown.selectedPath)));
   const size_t width = size_t(textColumns);
   if (failure != 0) {
     beep();
@@ -74,8 +74,8 @@ static void startGame(const std::vector<std::string>& words, bool saved, bool co
   }
   const std::string unsaved = saved ? "" : " (play.ini could not be written)";
   // An upgrade that failed is told instead: the level plays with its old radii.
-  if (compiledNow && !app.compiles.upgradeFailedMap.empty()) return;
-  if (compiledNow && warnedCompiles(app.compiles.records) > 0) {
+  if (compiledNow && !app.batch.compiles.upgradeFailedMap.empty()) return;
+  if (compiledNow && warnedCompiles(app.batch.compiles.records) > 0) {
     tell(lineAboutPath("Compiled with warnings; playing ", compiled, unsaved + "  <F5> Show output",
                        width),
          colorYellow);
@@ -85,7 +85,7 @@ static void startGame(const std::vector<std::string>& words, bool saved, bool co
 }
 
 bool playSelected() {
-  if (!app.mayCompile) return false;  // no level is selected
+  if (!app.shown.mayCompile) return false;  // no level is selected
   std::string command = readPlayCommand();
   bool saved = true;
   if (commandWords(command).empty()) {
@@ -93,11 +93,11 @@ bool playSelected() {
     if (commandWords(command).empty()) return false;
     saved = savePlayCommand(command);
   }
-  const bool compileFirst = levelNeedsCompile(app.selectedPath);
+  const bool compileFirst = levelNeedsCompile(app.shown.selectedPath);
   if (compileFirst) {
-    compileSelected();
-    if (app.compiles.quitAsked) return true;
-    if (failedCompiles(app.compiles.records) > 0) return false;  // its failure line stands
+    compileSelected(app.batch.compiles, app.shown);
+    if (app.batch.compiles.quitAsked) return true;
+    if (failedCompiles(app.batch.compiles.records) > 0) return false;  // its failure line stands
   }
   startGame(commandWords(command), saved, compileFirst);
   return false;

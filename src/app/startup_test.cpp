@@ -9,7 +9,8 @@
 
 using StartUpTest = AppTest;
 
-// The inotify instances this process holds: each listing's watch has one while it runs.
+// The inotify instances this process holds: each listing's watch has two while it runs, one for
+// the directory and one for its entry in its parent.
 static int watchesOpen() {
   int count = 0;
   for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
@@ -150,7 +151,7 @@ TEST_F(StartUpTest, FirstPassTakesTheListingReadWhileTheWindowOpened) {
   forgetMapListing();
   ASSERT_TRUE(startUp());
   EXPECT_EQ(mapListingWholeReads(), 1u);
-  EXPECT_EQ(watchesOpen(), 1);
+  EXPECT_EQ(watchesOpen(), 2);
   std::filesystem::remove(gameDir + "/levels/b.map");  // after the read: only the watch saw it
   writeFile(gameDir + "/levels/d.map", "{\n}\n");
   press(keyEscape);

@@ -1,8 +1,5 @@
 #include "browser/attribute_cache.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <optional>
 
@@ -12,10 +9,11 @@
 #include "mapfile/text_file.h"
 #include "platform/date_serial.h"
 #include "platform/held_dir.h"
+#include "platform/open_file.h"
 
 // The most the count column shows; a file holding more was not written by this program.
 static constexpr uint32_t largestTrustedCount = 999999999;
-static constexpr off_t longestCacheFile = 11;  // nine digits and CR LF
+static constexpr int64_t longestCacheFile = 11;  // nine digits and CR LF
 
 // A "/" or NUL could place the cache file outside the map's directory or cut its name short.
 static bool safeCacheName(const std::string& text) {
@@ -47,9 +45,9 @@ static std::optional<uint32_t> plainCount(TextFile& cache) {
 // a cache whose status says it is unchanged is not read again. Kept for the rows of the last
 // call only.
 struct RememberedCache {
-  dev_t device;
-  ino_t inode;
-  off_t size;
+  uint64_t device;
+  uint64_t inode;
+  int64_t size;
   struct timespec modified, changed;
   uint32_t count;
 };
@@ -59,17 +57,16 @@ static bool sameTime(const struct timespec& a, const struct timespec& b) {
   return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
-static bool sameFile(const RememberedCache& r, const struct stat& info) {
-  return r.device == info.st_dev && r.inode == info.st_ino && r.size == info.st_size &&
-         sameTime(r.modified, info.st_mtim) && sameTime(r.changed, info.st_ctim);
+static bool sameFile(const RememberedCache& r, const FileStatus& info) {
+  return r.device == info.device && r.inode == info.inode && r.size == info.size &&
+         sameTime(r.modified, info.modified) && sameTime(r.changed, info.changed);
 }
 
-static void remember(const struct stat& info, uint32_t count) {
-  rememberedNow.push_back(
-      {info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim, count});
+static void remember(const FileStatus& info, uint32_t count) {
+  rememberedNow.push_back({info.device, info.inode, info.size, info.modified, info.changed, count});
 }
 
-static std::optional<uint32_t> rememberedCount(const struct stat& info) {
+static std::optional<uint32_t> rememberedCount(const FileStatus& info) {
   for (const RememberedCache& r : remembered) {
     if (sameFile(r, info)) return r.count;
   }
@@ -80,9 +77,9 @@ static std::optional<uint32_t> rememberedCount(const struct stat& info) {
 // date was taken cannot pass with that date. A missing cache costs one failing look.
 static std::optional<uint32_t> freshCount(const HeldDir& dir, const std::string& cacheName,
                                           double mapDate) {
-  struct stat looked;
-  if (!statAt(dir, cacheName, looked, false) || !S_ISREG(looked.st_mode) ||
-      looked.st_size > longestCacheFile || timeDateSerial(looked.st_mtime) < mapDate) {
+  FileStatus looked;
+  if (!statAt(dir, cacheName, looked, false) || looked.kind != FileKind::Regular ||
+      looked.size > longestCacheFile || timeDateSerial(looked.modified.tv_sec) < mapDate) {
     return std::nullopt;
   }
   if (const std::optional<uint32_t> known = rememberedCount(looked)) {
@@ -90,9 +87,9 @@ static std::optional<uint32_t> freshCount(const HeldDir& dir, const std::string&
     return known;
   }
   TextFile cache = openInputAt(dir.fd, cacheName, false);
-  struct stat info;
-  if (cache.fd < 0 || fstat(cache.fd, &info) != 0 || info.st_size > longestCacheFile ||
-      timeDateSerial(info.st_mtime) < mapDate) {
+  FileStatus info;
+  if (cache.fd < 0 || !statusOfOpenFile(cache.fd, info) || info.size > longestCacheFile ||
+      timeDateSerial(info.modified.tv_sec) < mapDate) {
     return std::nullopt;
   }
   const std::optional<uint32_t> count = plainCount(cache);
@@ -108,10 +105,10 @@ static bool writeCache(const HeldDir& dir, const std::string& cacheName, uint32_
   bool written = false;
   writeUnsigned(cache, count);
   // A half-written cache is emptied on its own descriptor, so it counts as no count at all.
-  struct stat info;
+  FileStatus info;
   if (cache.fd >= 0 && !flushOutput(cache)) {
-    if (ftruncate(cache.fd, 0) != 0) errno = 0;
-  } else if (cache.fd >= 0 && fstat(cache.fd, &info) == 0) {
+    if (!cutToEmpty(cache.fd)) errno = 0;
+  } else if (cache.fd >= 0 && statusOfOpenFile(cache.fd, info)) {
     remember(info, count);
     written = true;
   }
@@ -150,7 +147,7 @@ static bool cacheable(const std::string& attribute, const CountedMap& map) {
 // tried again, and once written the memory gives way to it.
 static std::optional<uint32_t> countInMemory(const HeldDir& dir, const CountedMap& map,
                                              const std::string& attribute) {
-  struct stat info;
+  FileStatus info;
   if (!statAt(dir, map.mapFileName, info, true)) return std::nullopt;
   const std::optional<uint32_t> known = rememberedMapCount(info, attribute);
   if (known && cacheable(attribute, map) && writeCache(dir, map.cacheName, *known)) {
@@ -162,12 +159,12 @@ static std::optional<uint32_t> countInMemory(const HeldDir& dir, const CountedMa
 
 // Remembers a count whose cache could not be written, when the map looks the same after the
 // count as before it.
-static void rememberUncached(const HeldDir& dir, const CountedMap& map, const struct stat& before,
+static void rememberUncached(const HeldDir& dir, const CountedMap& map, const FileStatus& before,
                              bool looked, const std::string& attribute, uint32_t count) {
-  struct stat after;
+  FileStatus after;
   if (!looked || !statAt(dir, map.mapFileName, after, true)) return;
-  if (after.st_dev != before.st_dev || after.st_ino != before.st_ino ||
-      after.st_size != before.st_size || !sameTime(after.st_mtim, before.st_mtim)) {
+  if (after.device != before.device || after.inode != before.inode || after.size != before.size ||
+      !sameTime(after.modified, before.modified)) {
     return;
   }
   rememberMapCount(after, attribute, count);
@@ -196,7 +193,7 @@ std::vector<AttributeCount> cachedAttributeCountsUnlessStopped(
     remembered.swap(rememberedNow);
     return counts;
   }
-  std::vector<struct stat> before(uncounted.size());
+  std::vector<FileStatus> before(uncounted.size());
   std::vector<bool> looked(uncounted.size());
   for (size_t k = 0; k < uncounted.size(); ++k) {
     looked[k] = statAt(dir, uncountedNames[k], before[k], true);

@@ -5,9 +5,9 @@
 
 // A map is the same while its identity, size and modification time to the nanosecond stay.
 struct MapCountKey {
-  dev_t device;
-  ino_t inode;
-  off_t size;
+  uint64_t device;
+  uint64_t inode;
+  int64_t size;
   int64_t modifiedNs;
   std::string attribute;
   bool operator==(const MapCountKey&) const = default;
@@ -18,9 +18,9 @@ struct MapCount {
   uint32_t count;
 };
 
-static MapCountKey keyOf(const struct stat& map, const std::string& attribute) {
-  return {map.st_dev, map.st_ino, map.st_size,
-          int64_t(map.st_mtim.tv_sec) * 1000000000 + map.st_mtim.tv_nsec, attribute};
+static MapCountKey keyOf(const FileStatus& map, const std::string& attribute) {
+  return {map.device, map.inode, map.size,
+          int64_t(map.modified.tv_sec) * 1000000000 + map.modified.tv_nsec, attribute};
 }
 
 // Most recently used first; a few hundred entries, so a walk costs less than a pass's looks.
@@ -34,7 +34,7 @@ static std::list<MapCount>::iterator find(const MapCountKey& key) {
   return memory.end();
 }
 
-std::optional<uint32_t> rememberedMapCount(const struct stat& map, const std::string& attribute) {
+std::optional<uint32_t> rememberedMapCount(const FileStatus& map, const std::string& attribute) {
   std::lock_guard<std::mutex> guard(memoryLock);
   const auto at = find(keyOf(map, attribute));
   if (at == memory.end()) return std::nullopt;
@@ -42,7 +42,7 @@ std::optional<uint32_t> rememberedMapCount(const struct stat& map, const std::st
   return at->count;
 }
 
-void rememberMapCount(const struct stat& map, const std::string& attribute, uint32_t count) {
+void rememberMapCount(const FileStatus& map, const std::string& attribute, uint32_t count) {
   std::lock_guard<std::mutex> guard(memoryLock);
   const MapCountKey key = keyOf(map, attribute);
   const auto at = find(key);
@@ -51,7 +51,7 @@ void rememberMapCount(const struct stat& map, const std::string& attribute, uint
   if (memory.size() > rememberedCountLimit) memory.pop_back();
 }
 
-void forgetMapCount(const struct stat& map, const std::string& attribute) {
+void forgetMapCount(const FileStatus& map, const std::string& attribute) {
   std::lock_guard<std::mutex> guard(memoryLock);
   const auto at = find(keyOf(map, attribute));
   if (at != memory.end()) memory.erase(at);

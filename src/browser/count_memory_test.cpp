@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
-static struct stat mapStatus(ino_t inode, off_t size = 100, long modifiedNs = 5) {
-  struct stat info = {};
-  info.st_dev = 1;
-  info.st_ino = inode;
-  info.st_size = size;
-  info.st_mtim = {1700000000, modifiedNs};
+static FileStatus mapStatus(uint64_t inode, int64_t size = 100, long modifiedNs = 5) {
+  FileStatus info;
+  info.device = 1;
+  info.inode = inode;
+  info.size = size;
+  info.modified = {1700000000, modifiedNs};
   return info;
 }
 
@@ -26,7 +26,8 @@ TEST(CountMemoryTest, ACountHoldsForTheSameMapAndAttributeOnly) {
 TEST(CountMemoryTest, TheLeastRecentlyUsedGivesWay) {
   rememberMapCount(mapStatus(1000), "radius", 1);
   rememberMapCount(mapStatus(1001), "radius", 2);
-  for (ino_t i = 0; i < rememberedCountLimit - 2; ++i) rememberMapCount(mapStatus(i), "radius", 0);
+  for (uint64_t i = 0; i < rememberedCountLimit - 2; ++i)
+    rememberMapCount(mapStatus(i), "radius", 0);
   EXPECT_EQ(rememberedMapCount(mapStatus(1000), "radius"), 1u);
   rememberMapCount(mapStatus(5000), "radius", 3);
   EXPECT_EQ(rememberedMapCount(mapStatus(1000), "radius"), 1u);

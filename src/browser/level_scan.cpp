@@ -1,15 +1,13 @@
 #include "browser/level_scan.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <functional>
 #include <string_view>
 #include <vector>
 
 #include "browser/attribute_cache.h"
 #include "browser/map_listing.h"
 #include "platform/date_serial.h"
+#include "platform/file_status.h"
 #include "platform/keyboard.h"
 
 static const LevelStatusInfo statusTable[] = {
@@ -29,11 +27,16 @@ static uint32_t absoluteDifference(uint32_t a, uint32_t b) {
   return a > b ? a - b : b - a;
 }
 
+std::string compiledPathOf(const std::string& mapPath) {
+  const std::string base = mapPath.size() >= 4 ? mapPath.substr(0, mapPath.size() - 4) : "";
+  return base + ".sol";
+}
+
 LevelRow namedLevelRow(const std::string& mapFileName, const std::string& attribute) {
   LevelRow row;
   row.mapFileName = mapFileName;
   row.baseName = mapFileName.size() >= 4 ? mapFileName.substr(0, mapFileName.size() - 4) : "";
-  row.compiledName = row.baseName + ".sol";
+  row.compiledName = compiledPathOf(mapFileName);
   if (!attribute.empty()) row.cacheName = "." + row.baseName + "-" + attribute + ".dat";
   return row;
 }
@@ -93,10 +96,10 @@ LevelStatus levelStatusOf(const LevelRow& row, BatchKind batch) {
 // are not fresh.
 // The date of a name in dir, links followed as a path's would be; 0 when it has none.
 static FileDate dateIn(const HeldDir& dir, const std::string& name, bool* regular = nullptr) {
-  struct stat info;
+  FileStatus info;
   const bool found = statAt(dir, name, info, true);
-  if (regular != nullptr) *regular = found && S_ISREG(info.st_mode);
-  return found ? fileDateOfTime(info.st_mtim) : FileDate{};
+  if (regular != nullptr) *regular = found && info.kind == FileKind::Regular;
+  return found ? fileDateOfTime(info.modified) : FileDate{};
 }
 
 void lookAtCompiled(const HeldDir& dir, LevelRow& row) {
@@ -133,28 +136,26 @@ static void readRows(std::vector<LevelRow>& rows, const HeldDir& dir,
   }
 }
 
-uint32_t scanLevels(const BrowserView& view, const std::function<void(LevelRow&)>& drawRow,
-                    const std::function<void(const std::vector<LevelRow>&)>& beforeDrawing) {
-  return scanLevels(view, holdDirectory(filterDirOf(view.filter)), drawRow, beforeDrawing);
+GatheredRows gatherRows(const BrowserView& view) {
+  const std::string filterDir = filterDirOf(view.filter);
+  return gatherRows(view, filterDir, holdDirectory(filterDir));
 }
 
-uint32_t scanLevels(const BrowserView& view, const HeldDir& dir,
-                    const std::function<void(LevelRow&)>& drawRow,
-                    const std::function<void(const std::vector<LevelRow>&)>& beforeDrawing) {
+GatheredRows gatherRows(const BrowserView& view, const std::string& filterDir, const HeldDir& dir) {
   const uint32_t s = view.selectedIndex, p = view.previousCount;
-  const MapSelection maps = mapsMatching(view.filter, dir, filterDirOf(view.filter));
-  const uint32_t listed = uint32_t(maps.count);
+  GatheredRows gathered;
+  const MapSelection maps = mapsMatching(view.filter, dir, filterDir);
+  gathered.listedCount = uint32_t(maps.count);
   // The count is known before any row is drawn, so only the drawn rows are looked at: which
   // span they form depends on whether the listing reaches the selected row.
-  const uint32_t spanStart = drawnSpanStart(s, p, listed);
-  std::vector<LevelRow> rows;
-  for (uint32_t index = spanStart; index <= listed && index - spanStart < maxDrawnRows; ++index) {
+  const uint32_t spanStart = drawnSpanStart(s, p, gathered.listedCount);
+  std::vector<LevelRow>& rows = gathered.rows;
+  for (uint32_t index = spanStart;
+       index <= gathered.listedCount && index - spanStart < maxDrawnRows; ++index) {
     if (!rowInWindow(index, s, p)) continue;
     rows.push_back(namedLevelRow(std::string(selectedMap(maps, index - 1)), view.attribute));
     rows.back().index = index;
   }
   readRows(rows, dir, view.attribute);
-  if (beforeDrawing) beforeDrawing(rows);
-  for (LevelRow& row : rows) drawRow(row);
-  return listed;
+  return gathered;
 }

@@ -1,7 +1,6 @@
 // Listing the maps under the filter and deciding, row by row, what the browser draws.
 #pragma once
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,7 +16,6 @@ struct BrowserView {
   std::string attribute;       // empty: none is scanned
   uint32_t selectedIndex = 1;  // 1 is the first listed map
   uint32_t previousCount = 0;  // maps listed by the pass before, which the window keeps to
-  BatchKind batch = BatchKind::None;
   std::string outcome;  // what went wrong in the last command, for the bottom row; often empty
   Color outcomeColor = colorLightRed;
   bool watching = false;  // F6: said on the bottom row while it holds nothing else
@@ -30,7 +28,8 @@ struct BrowserResult {
   std::string selectedPath;
   std::string selectionMessage;
   bool mayCompile = false;
-  HeldDir dir;  // the filter's directory as the pass found it, which commands then act on
+  HeldDir dir;            // the filter's directory as the pass found it, which commands then act on
+  std::string filterDir;  // its path: the filter up to and including its last "/" or "\"
 };
 
 enum class LevelStatus { UpToDate, Outdated, NeverCompiled, Updating, Compiling };
@@ -62,6 +61,8 @@ struct LevelRow {
   LevelStatus status = LevelStatus::NeverCompiled;
 };
 
+// Where the compiler writes the compiled level of a map: its name less ".map", plus ".sol".
+std::string compiledPathOf(const std::string& mapPath);
 // The names every listed map gets: baseName, compiledName and, with an attribute, cacheName.
 LevelRow namedLevelRow(const std::string& mapFileName, const std::string& attribute);
 std::string filterDirOf(const std::string& filter);
@@ -76,15 +77,20 @@ bool rowDrawn(uint32_t index, uint32_t selectedIndex, uint32_t previousCount, ui
 // second, by their full times (a map saved just after its compile ended is outdated).
 bool compiledOlder(const LevelRow& row);
 LevelStatus levelStatusOf(const LevelRow& row, BatchKind batch);
-// Lists the maps under view.filter and hands each row the window draws to drawRow, its names,
-// dates and attribute count read; returns how many maps were listed.
-// beforeDrawing, when given, is told every drawn row (dates and counts read) before the first.
-uint32_t scanLevels(const BrowserView& view, const std::function<void(LevelRow&)>& drawRow,
-                    const std::function<void(const std::vector<LevelRow>&)>& beforeDrawing = {});
-// The same in dir, the filter's directory held open: every file is looked at through it.
-uint32_t scanLevels(const BrowserView& view, const HeldDir& dir,
-                    const std::function<void(LevelRow&)>& drawRow,
-                    const std::function<void(const std::vector<LevelRow>&)>& beforeDrawing = {});
+// What a pass gathers before it draws a row: how many maps the filter lists and the rows the
+// window draws, their names, dates and attribute counts read through the held directory.
+struct GatheredRows {
+  uint32_t listedCount = 0;
+  std::vector<LevelRow> rows;
+};
+inline std::string mapPathOf(const BrowserResult& shown, const LevelRow& row) {
+  return shown.filterDir + row.mapFileName;
+}
+// Lists the maps under view.filter in dir, the filter's directory held open: every file is
+// looked at through it.
+GatheredRows gatherRows(const BrowserView& view, const std::string& filterDir, const HeldDir& dir);
+// The same in the filter's directory as its path leads now.
+GatheredRows gatherRows(const BrowserView& view);
 // A row's compiled file as the pass sees it: its date and whether it is a regular file, from
 // one look in dir.
 void lookAtCompiled(const HeldDir& dir, LevelRow& row);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -228,18 +229,26 @@ TEST(LevelStatusOf, StatusTable) {
 struct LevelScanTest : BrowserTest {
   // The rows a scan hands on, by index: what the browser would draw.
   std::vector<LevelRow> reported;
-  RowStep step = [](const HeldDir&, const std::string&, const LevelRow&) { return false; };
+  BatchKind batch = BatchKind::None;
+  // Work on a gathered row before it is drawn; true when it changed the compiled file.
+  using RowWork = std::function<bool(const std::string& mapPath, const LevelRow& row)>;
+  RowWork work = [](const std::string&, const LevelRow&) { return false; };
 
   // One pass as the command loop runs it, with the rows read back from the work page.
   void scan() {
     nextPass();
     drawHeader(view.attribute);
-    browserPass(view, shown, step);
+    PagePass pass = beginPage(view, shown);
+    for (const LevelRow& row : pass.gathered.rows) {
+      drawPassRow(pass, view, batch, row, work(mapPathOf(shown, row), row), shown);
+    }
+    endPage(pass, view, shown);
   }
-  // The scan alone: every row it reports for drawing.
+  // The gathering alone: every row it hands on for drawing.
   uint32_t scanOnly() {
-    reported.clear();
-    return scanLevels(view, [&](LevelRow& row) { reported.push_back(row); });
+    const GatheredRows gathered = gatherRows(view);
+    reported = gathered.rows;
+    return gathered.listedCount;
   }
   std::string statusAt(int screenRow) { return trimmedRow(workPage(), screenRow).substr(77); }
   std::string nameAt(int screenRow) {
@@ -278,7 +287,7 @@ TEST_F(LevelScanTest, EveryStatusIsDrawnWithItsColourAndMessage) {
     std::remove("a.sol");
     writeFile("a.map", "", c.mapTime);
     if (c.compiled) writeFile("a.sol", "", t);
-    view.batch = c.batch;
+    batch = c.batch;
     scan();
     EXPECT_EQ(statusAt(9), c.text);
     Color ink = 0, paper = 0;
@@ -399,7 +408,7 @@ TEST_F(LevelScanTest, BatchKeysShowTheBatchStatusesWithoutCompiling) {
       {BatchKind::None, "Level up-to-date", "Level outdated", "Needs to be compiled", true},
   };
   for (const Case& c : cases) {
-    view.batch = c.batch;
+    batch = c.batch;
     view.selectedIndex = 2;
     scan();
     EXPECT_EQ(statusAt(9), c.a);
@@ -479,24 +488,24 @@ TEST_F(LevelScanTest, RowsOutsideTheWindowAreNeverCounted) {
   EXPECT_EQ(trimmedRow(workPage(), 9).substr(56, 21), "       1 instance    ");
 }
 
-TEST_F(LevelScanTest, StepRunsOnDrawnRowsOnlyAndAChangeShowsTheNewDate) {
+TEST_F(LevelScanTest, WorkRunsOnDrawnRowsOnlyAndAChangeShowsTheNewDate) {
   writeFortyMaps("{\n}\n");
   shown.listedCount = 40;
   view.selectedIndex = 1;
-  view.batch = BatchKind::All;
-  std::vector<std::string> stepped;
-  step = [&](const HeldDir&, const std::string& mapPath, const LevelRow& row) {
-    stepped.push_back(mapPath);
-    EXPECT_EQ(row.compiledDate, 0.0);  // read before the step
+  batch = BatchKind::All;
+  std::vector<std::string> worked;
+  work = [&](const std::string& mapPath, const LevelRow& row) {
+    worked.push_back(mapPath);
+    EXPECT_EQ(row.compiledDate, 0.0);  // read before the work
     writeFile(row.baseName + ".sol", "");
     return true;
   };
   scan();
-  ASSERT_EQ(stepped.size(), 25u);
-  EXPECT_EQ(stepped.front(), "map01.map");
-  EXPECT_EQ(stepped.back(), "map25.map");
+  ASSERT_EQ(worked.size(), 25u);
+  EXPECT_EQ(worked.front(), "map01.map");
+  EXPECT_EQ(worked.back(), "map25.map");
   EXPECT_EQ(statusAt(9), "Updating level...");
-  // The compile date shown is the new file's, not the zero read before the step.
+  // The compile date shown is the new file's, not the zero read before the work.
   struct stat info;
   ASSERT_EQ(stat("map01.sol", &info), 0);
   struct tm local;
@@ -506,12 +515,12 @@ TEST_F(LevelScanTest, StepRunsOnDrawnRowsOnlyAndAChangeShowsTheNewDate) {
   EXPECT_EQ(trimmedRow(workPage(), 9).substr(42, 10), date);
 }
 
-TEST_F(LevelScanTest, AStepThatPrintsElsewhereLeavesTheRowsInPlace) {
+TEST_F(LevelScanTest, WorkThatPrintsElsewhereLeavesTheRowsInPlace) {
   const time_t t = localTime(2012, 7, 4);
   writeFile("a.map", "", t);
   writeFile("b.map", "", t);
   view.selectedIndex = 1;
-  step = [](const HeldDir&, const std::string& mapPath, const LevelRow&) {
+  work = [](const std::string& mapPath, const LevelRow&) {
     if (mapPath != "a.map") return false;
     setColor(colorBlack, colorBlack, keepForeground);
     locate(questionRow, 1);

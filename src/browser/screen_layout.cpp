@@ -77,36 +77,27 @@ void drawHeader(const std::string& attribute) {
   setForeground(colorWhite);
 }
 
-// step, then the cursor and colours back where the row began: a goal radius question
-// prints over the command line, and the row must not follow it there.
-static bool stepInPlace(const RowStep& step, const HeldDir& dir, const std::string& mapPath,
-                        const LevelRow& row) {
-  const int cursorRow = screen.cursorRow, cursorColumn = screen.cursorColumn;
-  const Color foreground = screen.foreground, background = screen.background;
-  const bool changed = step(dir, mapPath, row);
-  if (screen.cursorRow != cursorRow || screen.cursorColumn != cursorColumn) {
-    locate(cursorRow, cursorColumn);
+void drawPassRow(PagePass& pass, const BrowserView& view, BatchKind batch, const LevelRow& row,
+                 bool compiledChanged, BrowserResult& shown) {
+  // Work on the row may have printed elsewhere (a question over the command line).
+  if (screen.cursorRow != pass.nextRow || screen.cursorColumn != pass.nextColumn) {
+    locate(pass.nextRow, pass.nextColumn);
   }
-  setColor(foreground, background, keepNone);
-  return changed;
-}
-
-// Steps, decides and prints one row that the window draws.
-static void drawRow(LevelRow& row, const BrowserView& view, BrowserResult& shown,
-                    const RowStep& step) {
   const bool selected = row.index == view.selectedIndex;
-  const std::string mapPath = filterDirOf(view.filter) + row.mapFileName;
-  if (selected) shown.selectedPath = mapPath;
+  if (selected) shown.selectedPath = mapPathOf(shown, row);
   startLevelRow(selected);
-  // The status judges the dates the pass read; only a step that changed the compiled file makes
+  // The status judges the dates the pass read; only work that changed the compiled file makes
   // it worth a second look, whose date the row then shows.
+  LevelRow drawn = row;
+  if (compiledChanged) lookAtCompiled(shown.dir, drawn);
   LevelRow looked = row;
-  if (stepInPlace(step, shown.dir, mapPath, row)) lookAtCompiled(shown.dir, row);
-  looked.compiledExists = row.compiledExists;
-  row.status = levelStatusOf(looked, view.batch);
-  printLevelRow(row, view.attribute);
+  looked.compiledExists = drawn.compiledExists;
+  drawn.status = levelStatusOf(looked, batch);
+  printLevelRow(drawn, view.attribute);
+  pass.nextRow = screen.cursorRow;
+  pass.nextColumn = screen.cursorColumn;
   if (selected) {
-    const LevelStatusInfo& info = statusInfo(row.status);
+    const LevelStatusInfo& info = statusInfo(drawn.status);
     shown.selectionMessage = info.selectionMessage;
     shown.mayCompile = info.mayCompile;
   }
@@ -129,8 +120,7 @@ static void printSetRow(const LevelSet& set) {
 
 // A directory without maps of its own, but with sets of levels below it: the empty list shows
 // the sets that fit there, and the count row how to go on.
-static void drawLevelSets(const std::string& filter) {
-  const std::string filterDir = filterDirOf(filter);
+static void drawLevelSets(const std::string& filter, const std::string& filterDir) {
   if (mapsMatching(filterDir, filterDir).count != 0) return;  // a prefix that matches none
   const int firstRow = screen.cursorRow;
   const size_t room = firstRow < countRow ? size_t(countRow - firstRow) : 0;
@@ -144,8 +134,7 @@ static void drawLevelSets(const std::string& filter) {
             false);
 }
 
-void browserPass(const BrowserView& view, BrowserResult& shown, const RowStep& step,
-                 const RowsAhead& ahead) {
+PagePass beginPage(const BrowserView& view, BrowserResult& shown) {
   printText(wrapText(instructions, wrapWidth), true);
   printText("", true);
   setForeground(colorCyan);
@@ -154,17 +143,25 @@ void browserPass(const BrowserView& view, BrowserResult& shown, const RowStep& s
   printText(view.filter, false);
   printText("*.map)", true);
   printText(columnTitles, true);
-  shown.dir = holdDirectory(filterDirOf(view.filter));
-  shown.listedCount = scanLevels(
-      view, shown.dir, [&](LevelRow& row) { drawRow(row, view, shown, step); },
-      [&](const std::vector<LevelRow>& rows) {
-        if (ahead) ahead(shown.dir, filterDirOf(view.filter), rows);
-      });
+  PagePass pass;
+  pass.nextRow = screen.cursorRow;
+  pass.nextColumn = screen.cursorColumn;
+  shown.filterDir = filterDirOf(view.filter);
+  shown.dir = holdDirectory(shown.filterDir);
+  pass.gathered = gatherRows(view, shown.filterDir, shown.dir);
+  shown.listedCount = pass.gathered.listedCount;
+  return pass;
+}
+
+void endPage(const PagePass& pass, const BrowserView& view, BrowserResult& shown) {
+  if (screen.cursorRow != pass.nextRow || screen.cursorColumn != pass.nextColumn) {
+    locate(pass.nextRow, pass.nextColumn);
+  }
   if (shown.listedCount == 0) {
     shown.selectionMessage = noMapsMessage;
     shown.mayCompile = false;
   }
-  if (shown.listedCount == 0) drawLevelSets(view.filter);
+  if (shown.listedCount == 0) drawLevelSets(view.filter, shown.filterDir);
   locate(countRow, 1);
   setColor(colorCyan, colorBlack, keepNone);
   if (shown.listedCount != 0) {
@@ -213,4 +210,10 @@ void printLevelRow(const LevelRow& row, const std::string& attribute) {
   const LevelStatusInfo& status = statusInfo(row.status);
   setForeground(status.color);
   printText(status.text, true);
+}
+
+void browserPass(const BrowserView& view, BrowserResult& shown, BatchKind batch) {
+  PagePass pass = beginPage(view, shown);
+  for (const LevelRow& row : pass.gathered.rows) drawPassRow(pass, view, batch, row, false, shown);
+  endPage(pass, view, shown);
 }

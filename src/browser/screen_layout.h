@@ -1,6 +1,5 @@
 // What one pass draws on the work page, where and in which colours.
 #pragma once
-#include <functional>
 #include <string>
 
 #include "browser/level_scan.h"
@@ -14,20 +13,24 @@ constexpr int selectionRow = 35;  // what the selected level allows
 constexpr int questionRow = 36;   // the command line, which a question prints over
 constexpr int promptRow = 37;     // also the compile's progress, or what went wrong in it
 
-// Work on a drawn row before its status is decided (a batch compiles there); true when it
-// changed the row's compiled file.
-// dir is the filter's directory the pass holds, the map's in it.
-using RowStep =
-    std::function<bool(const HeldDir& dir, const std::string& mapPath, const LevelRow& row)>;
-
 void drawHeader(const std::string& attribute);  // clears the page and draws row 1
-// The drawn rows, dates and counts read, before the first is drawn (a batch plans from them).
-using RowsAhead = std::function<void(const HeldDir& dir, const std::string& filterDir,
-                                     const std::vector<LevelRow>&)>;
 
-// The rest of the browser, then copyPage; step runs on every drawn row, ahead before them.
-void browserPass(const BrowserView& view, BrowserResult& shown, const RowStep& step,
-                 const RowsAhead& ahead = {});
+// A pass of the browser page under way: what it gathered, and where its next row goes.
+struct PagePass {
+  GatheredRows gathered;
+  int nextRow = 1, nextColumn = 1;
+};
+// The page above the list, then the rows gathered through shown.dir: the filter's directory,
+// held for the pass and for the commands that then act on what it showed.
+PagePass beginPage(const BrowserView& view, BrowserResult& shown);
+// One gathered row in its place, its status judged by the dates the pass read, under the batch;
+// compiledChanged: work on the row changed its compiled file, whose date the row then shows.
+void drawPassRow(PagePass& pass, const BrowserView& view, BatchKind batch, const LevelRow& row,
+                 bool compiledChanged, BrowserResult& shown);
+// The rest of the page below the list, then copyPage.
+void endPage(const PagePass& pass, const BrowserView& view, BrowserResult& shown);
+// A whole pass whose rows need no work.
+void browserPass(const BrowserView& view, BrowserResult& shown, BatchKind batch = BatchKind::None);
 void startLevelRow(bool selected);  // the row's background
 // The whole bottom row in the colour, on black, each byte as its glyph; cut at column 100.
 void drawBottomLine(const std::string& text, Color color);

@@ -27,8 +27,7 @@ struct ScreenLayoutTest : BrowserTest {
   const std::vector<uint32_t>& drawPass() {
     nextPass();
     drawHeader(view.attribute);
-    browserPass(view, shown,
-                [](const HeldDir&, const std::string&, const LevelRow&) { return false; });
+    browserPass(view, shown);
     return pagePixels(screen.visiblePage);
   }
   std::set<uint32_t> colors(int row, int column) {

@@ -1,13 +1,12 @@
 #include "mapfile/attribute_counter.h"
 
-#include <fcntl.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
 
 #include "mapfile/text_file.h"
+#include "platform/open_file.h"
 #include "text/quote_text.h"
 
 #if defined(__x86_64__)
@@ -130,7 +129,7 @@ static void keepTail(std::string& carry, std::string_view block, size_t keep) {
 }
 
 uint32_t countAttribute(const std::string& mapPath, const std::string& attribute) {
-  return countAttributeAt(AT_FDCWD, mapPath, attribute);
+  return countAttributeAt(workingDirFd, mapPath, attribute);
 }
 
 uint32_t countAttributeAt(int dirFd, const std::string& mapName, const std::string& attribute) {

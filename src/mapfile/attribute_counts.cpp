@@ -1,7 +1,5 @@
 #include "mapfile/attribute_counts.h"
 
-#include <fcntl.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -10,10 +8,11 @@
 #include <thread>
 
 #include "mapfile/attribute_counter.h"
+#include "platform/open_file.h"
 
 std::vector<uint32_t> countAttributeInMaps(const std::vector<std::string>& mapPaths,
                                            const std::string& attribute, unsigned readers) {
-  return countAttributeInMapsAt(AT_FDCWD, mapPaths, attribute, readers);
+  return countAttributeInMapsAt(workingDirFd, mapPaths, attribute, readers);
 }
 
 std::vector<uint32_t> countAttributeInMapsAt(int dirFd, const std::vector<std::string>& mapPaths,

@@ -1,15 +1,13 @@
 #include "mapfile/goal_lines.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <iterator>
 #include <string_view>
 #include <vector>
 
 #include "mapfile/safe_replace.h"
+#include "platform/open_file.h"
 #include "text/quote_text.h"
 
 #if defined(__x86_64__)
@@ -109,11 +107,8 @@ struct MapReader {
 // Reads the next piece after what was carried; false when nothing is held any more.
 bool fill(MapReader& reader) {
   if (!reader.ended) {
-    ssize_t got;
-    do {
-      got =
-          ::pread(reader.fd, reader.buffer.data() + reader.held, readChunk, off_t(reader.nextRead));
-    } while (got < 0 && errno == EINTR);
+    const int64_t got =
+        readBytesAt(reader.fd, reader.buffer.data() + reader.held, readChunk, reader.nextRead);
     if (got <= 0) {
       reader.ended = true;
       reader.failed = got < 0;

@@ -1,9 +1,5 @@
 #include "mapfile/goal_radius.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstring>
 #include <optional>
@@ -12,6 +8,7 @@
 #include "mapfile/goal_lines.h"
 #include "mapfile/safe_replace.h"
 #include "mapfile/text_file.h"
+#include "platform/open_file.h"
 
 bool hasOldGoalRadius(const std::string& mapPath) {
   return hasOldGoalRadius(holdDirectory(directoryOf(mapPath)), lastName(mapPath));
@@ -25,8 +22,8 @@ bool hasOldGoalRadius(const HeldDir& dir, const std::string& mapName) {
 }
 
 // The upgraded text of the open map into out; false when the map could not be read to its end.
-static bool writeUpgraded(TextFile& map, const struct stat& info, TextFile& out) {
-  return writeWithNewGoalLines(map.fd, uint64_t(info.st_size), out);
+static bool writeUpgraded(TextFile& map, const FileStatus& info, TextFile& out) {
+  return writeWithNewGoalLines(map.fd, uint64_t(info.size), out);
 }
 
 // Where the upgrade writes: a map that is a link is upgraded where it points, and the link
@@ -52,14 +49,12 @@ static UpgradeResult rewrite(const HeldDir& dir, const std::string& mapName,
   const OpenDir mapDir(target.dir, heldPath(target.dir)), backupDir(dir, heldPath(dir));
   const std::string backupName = mapName + ".bak";
   // Read, backed up and measured through this one descriptor: never reopened by name.
-  const int fd =
-      openat(target.dir.fd, target.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  TextFile map = inputOn(fd, mapName);
-  struct stat info, looked;
-  if (map.fd < 0 || fstat(map.fd, &info) != 0) return UpgradeResult::CannotRead;
+  TextFile map = inputOn(openForReadingAt(target.dir.fd, target.name, false), mapName);
+  FileStatus info, looked;
+  if (map.fd < 0 || !statusOfOpenFile(map.fd, info)) return UpgradeResult::CannotRead;
   // The file opened is the one whose owner the links were judged by.
-  if (!statAt(target.dir, target.name, looked, false) || looked.st_ino != info.st_ino ||
-      looked.st_dev != info.st_dev) {
+  if (!statAt(target.dir, target.name, looked, false) || looked.inode != info.inode ||
+      looked.device != info.device) {
     return UpgradeResult::UntrustedLink;
   }
   removeLeftovers(mapDir, target.name);

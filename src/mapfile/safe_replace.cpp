@@ -1,16 +1,12 @@
 #include "mapfile/safe_replace.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <limits.h>
-#include <unistd.h>
-
 #include <atomic>
-#include <cerrno>
 #include <random>
 #include <vector>
 
 #include "platform/clean_end.h"
+#include "platform/dir_names.h"
+#include "platform/open_file.h"
 
 static std::atomic<bool> namedTempFiles{false};
 static constexpr size_t randomPart = 6;
@@ -44,7 +40,7 @@ static std::string tempPrefix(const std::string& name) {
 }
 
 bool tempNameFits(const std::string& name) {
-  return tempPrefix(name).size() + randomPart + tempEnding.size() <= NAME_MAX;
+  return tempPrefix(name).size() + randomPart + tempEnding.size() <= longestNameInDir;
 }
 
 static std::string randomTempName(const std::string& name) {
@@ -69,19 +65,12 @@ static bool isTempNameOf(const std::string& entry, const std::string& name) {
 
 void removeLeftovers(const OpenDir& dir, const std::string& name) {
   if (dir.fd < 0) return;
-  const int listFd = ::openat(dir.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  DIR* listing = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
-  if (listing == nullptr) {
-    if (listFd >= 0) ::close(listFd);
-    return;
-  }
   std::vector<std::string> leftovers;
-  while (const dirent* entry = ::readdir(listing)) {
-    if (isTempNameOf(entry->d_name, name)) leftovers.push_back(entry->d_name);
+  for (const std::string& entry : namesInDir(dir.fd)) {
+    if (isTempNameOf(entry, name)) leftovers.push_back(entry);
   }
-  ::closedir(listing);
   // Removing a name never touches what a link of that name points to.
-  for (const std::string& leftover : leftovers) ::unlinkat(dir.fd, leftover.c_str(), 0);
+  for (const std::string& leftover : leftovers) removeNameIn(dir.fd, leftover);
 }
 
 static std::string notedPath(const OpenDir& dir, const std::string& name) {
@@ -89,16 +78,14 @@ static std::string notedPath(const OpenDir& dir, const std::string& name) {
 }
 
 // The named form, for file systems without unnamed files.
-static bool startNamed(Replacement& replacement, mode_t mode) {
+static bool startNamed(Replacement& replacement, unsigned mode) {
   const OpenDir& dir = *replacement.dir;
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::string temp = randomTempName(replacement.name);
     int fd = -1;
-    int failure = 0;
+    bool taken = false;
     createNoted(notedPath(dir, temp), [&] {
-      fd = ::openat(dir.fd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                    mode);
-      failure = errno;
+      fd = createNewFileAt(dir.fd, temp, mode, taken);
       return fd >= 0;
     });
     if (fd >= 0) {
@@ -106,52 +93,44 @@ static bool startNamed(Replacement& replacement, mode_t mode) {
       replacement.out = outputOn(fd, notedPath(dir, temp));
       return replacement.out.fd >= 0;
     }
-    if (failure != EEXIST) return false;
+    if (!taken) return false;
   }
   return false;
 }
 
 bool startReplacement(Replacement& replacement, const OpenDir& dir, const std::string& name,
-                      mode_t mode) {
+                      unsigned mode) {
   replacement.dir = &dir;
   replacement.name = name;
   replacement.tempName.clear();
   if (dir.fd < 0 || !tempNameFits(name)) return false;
   if (!namedTempFiles) {
-    const int fd = ::openat(dir.fd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    bool unsupported = false;
+    const int fd = createUnnamedFileIn(dir.fd, mode, unsupported);
     if (fd >= 0) {
       replacement.out = outputOn(fd, notedPath(dir, name));
       return replacement.out.fd >= 0;
     }
-    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return false;
+    if (!unsupported) return false;
   }
   return startNamed(replacement, mode);
 }
 
 void startWriteback(TextFile& file) {
-  if (file.fd >= 0) sync_file_range(file.fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+  if (file.fd >= 0) beginWriteback(file.fd);
 }
 
-bool finishContent(Replacement& replacement, const struct stat* model) {
+bool finishContent(Replacement& replacement, const FileStatus* model) {
   TextFile& out = replacement.out;
   if (!flushOutput(out)) return false;
-  if (model != nullptr) {
-    // Set after the last write, which would clear set-user-ID bits again. A failed chown only
-    // means the file stays ours, as any new file would; it then keeps no set-ID bits either.
-    const bool sameOwner = ::fchown(out.fd, model->st_uid, model->st_gid) == 0;
-    const mode_t bits = model->st_mode & (sameOwner ? 07777 : 01777);
-    if (::fchmod(out.fd, bits) != 0) return false;
-  }
+  if (model != nullptr && !takeOwnerAndMode(out.fd, *model)) return false;
   // One sync takes the content and the owner and bits set on it to disk.
   return flushToDisk(out);
 }
 
 bool linkOpenFile(int fd, const OpenDir& dir, const std::string& name) {
-  if (::linkat(fd, "", dir.fd, name.c_str(), AT_EMPTY_PATH) == 0) return true;
-  if (errno == EEXIST) return false;
-  // Without the privilege AT_EMPTY_PATH needs, the descriptor's name in /proc does the same.
-  const std::string self = "/proc/self/fd/" + std::to_string(fd);
-  return ::linkat(AT_FDCWD, self.c_str(), dir.fd, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+  bool taken = false;
+  return linkOpenFileAt(fd, dir.fd, name, taken);
 }
 
 // An unnamed file gets a temp name first: a name cannot be made over an existing one.
@@ -159,22 +138,19 @@ static bool nameUnnamed(Replacement& replacement) {
   const OpenDir& dir = *replacement.dir;
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::string temp = randomTempName(replacement.name);
-    int failure = 0;
-    if (createNoted(notedPath(dir, temp), [&] {
-          const bool linked = linkOpenFile(replacement.out.fd, dir, temp);
-          failure = errno;
-          return linked;
-        })) {
+    bool taken = false;
+    if (createNoted(notedPath(dir, temp),
+                    [&] { return linkOpenFileAt(replacement.out.fd, dir.fd, temp, taken); })) {
       replacement.tempName = temp;
       return true;
     }
-    if (failure != EEXIST) return false;
+    if (!taken) return false;
   }
   return false;
 }
 
 static void syncDir(const OpenDir& dir) {
-  if (dir.fd >= 0) ::fsync(dir.fd);
+  if (dir.fd >= 0) syncDirectory(dir.fd);
 }
 
 bool putInPlace(Replacement& replacement) {
@@ -185,8 +161,8 @@ bool putInPlace(Replacement& replacement) {
   }
   const std::string temp = replacement.tempName;
   const bool placed = finishNoted(notedPath(dir, temp), [&] {
-    if (::renameat(dir.fd, temp.c_str(), dir.fd, replacement.name.c_str()) == 0) return true;
-    ::unlinkat(dir.fd, temp.c_str(), 0);
+    if (renameInDir(dir.fd, temp, replacement.name)) return true;
+    removeNameIn(dir.fd, temp);
     return false;
   });
   replacement.tempName.clear();
@@ -200,27 +176,26 @@ void abandon(Replacement& replacement) {
   if (replacement.tempName.empty()) return;
   const OpenDir& dir = *replacement.dir;
   finishNoted(notedPath(dir, replacement.tempName),
-              [&] { return ::unlinkat(dir.fd, replacement.tempName.c_str(), 0) == 0; });
+              [&] { return removeNameIn(dir.fd, replacement.tempName); });
   replacement.tempName.clear();
 }
 
 // The file's bytes from its first on, read by position: the descriptor's offset is left alone.
-static bool copyOpenFile(int fd, const struct stat& info, TextFile& out) {
+static bool copyOpenFile(int fd, const FileStatus& info, TextFile& out) {
   std::vector<char> buffer(1 << 20);
-  off_t offset = 0;
+  int64_t offset = 0;
   for (;;) {
-    const ssize_t got = ::pread(fd, buffer.data(), buffer.size(), offset);
-    if (got < 0 && errno == EINTR) continue;
+    const int64_t got = readBytesAt(fd, buffer.data(), buffer.size(), uint64_t(offset));
     if (got < 0) return false;
     if (got == 0) break;
     writeBytes(out, std::string_view(buffer.data(), size_t(got)));
     offset += got;
   }
   // A short copy must not pass for the backup.
-  return offset == info.st_size;
+  return offset == info.size;
 }
 
-bool backUpOpenFile(int fd, const struct stat& info, const OpenDir& dir,
+bool backUpOpenFile(int fd, const FileStatus& info, const OpenDir& dir,
                     const std::string& backupName) {
   if (dir.fd < 0) return false;
   if (linkOpenFile(fd, dir, backupName)) {
@@ -239,7 +214,7 @@ bool backUpOpenFile(int fd, const struct stat& info, const OpenDir& dir,
 }
 
 bool replaceWithLines(const OpenDir& dir, const std::string& name,
-                      const std::vector<std::string>& lines, mode_t mode) {
+                      const std::vector<std::string>& lines, unsigned mode) {
   removeLeftovers(dir, name);
   Replacement replacement;
   if (!startReplacement(replacement, dir, name, mode)) return false;

@@ -4,12 +4,11 @@
 // ".<name>.XXXXXX.tmp" that a later replacement of the same name clears away. Nothing is
 // reopened by name and no link is followed or written through.
 #pragma once
-#include <sys/stat.h>
-
 #include <string>
 #include <vector>
 
 #include "mapfile/text_file.h"
+#include "platform/file_status.h"
 #include "platform/held_dir.h"
 
 // A directory held open, so that every name used in it stays in that one directory.
@@ -37,16 +36,16 @@ void removeLeftovers(const OpenDir& dir, const std::string& name);
 // A new file for replacing name in dir, open for output, created with mode (less the umask);
 // false when none could be made.
 bool startReplacement(Replacement& replacement, const OpenDir& dir, const std::string& name,
-                      mode_t mode = 0600);
+                      unsigned mode = 0600);
 // A small settings file of these lines, each with its line end, replaced whole at name in dir
 // (a link there is replaced, never written through); false when the old one stays.
 bool replaceWithLines(const OpenDir& dir, const std::string& name,
-                      const std::vector<std::string>& lines, mode_t mode);
+                      const std::vector<std::string>& lines, unsigned mode);
 // Lets the disk start on what has been written so far, without waiting for it.
 void startWriteback(TextFile& file);
 // Flushes it, gives it the owner and permission bits of model (when there is one) and forces it
 // to disk.
-bool finishContent(Replacement& replacement, const struct stat* model);
+bool finishContent(Replacement& replacement, const FileStatus* model);
 // Puts it at its name (a link there is replaced, never followed) and syncs the directory.
 // Whatever the outcome, nothing of it is left under another name.
 bool putInPlace(Replacement& replacement);
@@ -55,7 +54,7 @@ void abandon(Replacement& replacement);
 bool linkOpenFile(int fd, const OpenDir& dir, const std::string& name);
 // Makes backupName in dir hold the content of the open regular file fd: a hard link, or where
 // one is already there or links are refused, a synced copy put in its place.
-bool backUpOpenFile(int fd, const struct stat& info, const OpenDir& dir,
+bool backUpOpenFile(int fd, const FileStatus& info, const OpenDir& dir,
                     const std::string& backupName);
 
 std::string directoryOf(const std::string& path);  // "." for a bare name, else up to the last "/"

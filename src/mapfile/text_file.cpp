@@ -1,18 +1,12 @@
 #include "mapfile/text_file.h"
 
-#include <fcntl.h>
-#include <limits.h>
-#include <sys/stat.h>
-#include <sys/uio.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <utility>
 
+#include "platform/open_file.h"
 #include "platform/output_file.h"
 
 // Fewer reads than 64 KB, yet on the heap and in a core's cache with the page it is copied from
@@ -36,43 +30,19 @@ static TextFile adopt(int fd, const std::string& path, bool forOutput) {
   TextFile file;
   file.path = path;
   file.forOutput = forOutput;
-  if (fd < 0) return file;
-  struct stat info;
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    ::close(fd);
-    return file;
-  }
-  const int status = ::fcntl(fd, F_GETFL);
-  if (status >= 0) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+  if (!keepIfRegular(fd)) return file;
   file.fd = fd;
   file.buffer.resize(bufferSize);
   return file;
 }
 
-// Opens without blocking: a FIFO or device could hang us.
-static TextFile openRegularInput(int dirFd, const std::string& path, int flags) {
-  int fd;
-  do {
-    fd = ::openat(dirFd, path.c_str(), O_RDONLY | flags | O_NONBLOCK | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  return adopt(fd, path, false);
-}
-
-// Writes all bytes, retrying partial writes and interruptions; false once any byte is lost.
-static bool writeAll(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    const ssize_t done = ::write(fd, data, size);
-    if (done < 0 && errno == EINTR) continue;
-    if (done <= 0) return false;
-    data += done;
-    size -= static_cast<size_t>(done);
-  }
-  return true;
+static TextFile openRegularInput(int dirFd, const std::string& path, bool followLast) {
+  return adopt(openForReadingAt(dirFd, path, followLast), path, false);
 }
 
 static void flushPending(TextFile& file) {
   if (file.fd < 0 || !file.forOutput || file.bufferEnd == 0) return;
-  if (!file.writeFailed && !writeAll(file.fd, file.buffer.data(), file.bufferEnd)) {
+  if (!file.writeFailed && !writeAllBytes(file.fd, file.buffer.data(), file.bufferEnd)) {
     file.writeFailed = true;
   }
   file.bufferEnd = 0;
@@ -84,10 +54,7 @@ static bool refill(TextFile& file) {
   if (file.fd < 0 || file.forOutput || file.endOfData) return false;
   file.bufferPos = 0;
   file.bufferEnd = 0;
-  ssize_t got;
-  do {
-    got = ::read(file.fd, file.buffer.data(), file.buffer.size());
-  } while (got < 0 && errno == EINTR);
+  const int64_t got = readSomeBytes(file.fd, file.buffer.data(), file.buffer.size());
   if (got <= 0) {
     file.endOfData = true;  // a read error ends the data like the end of the file
     return false;
@@ -283,32 +250,28 @@ TextFile::~TextFile() {
 }
 
 TextFile openInput(const std::string& path) {
-  return openRegularInput(AT_FDCWD, path, 0);
+  return openRegularInput(workingDirFd, path, true);
 }
 
 TextFile openInputAt(int dirFd, const std::string& name) {
-  int fd;
-  do {
-    fd = ::openat(dirFd, name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  return adopt(fd, name, false);
+  return openRegularInput(dirFd, name, true);
 }
 
 TextFile openInputNoLink(const std::string& path) {
-  return openRegularInput(AT_FDCWD, path, O_NOFOLLOW);
+  return openRegularInput(workingDirFd, path, false);
 }
 
 TextFile openOutput(const std::string& path) {
-  return openOutputAt(AT_FDCWD, path);
+  return openOutputAt(workingDirFd, path);
 }
 
 TextFile openInputAt(int dirFd, const std::string& name, bool followLink) {
-  if (dirFd < 0 && dirFd != AT_FDCWD) return TextFile{};
-  return openRegularInput(dirFd, name, followLink ? 0 : O_NOFOLLOW);
+  if (dirFd < 0 && dirFd != workingDirFd) return TextFile{};
+  return openRegularInput(dirFd, name, followLink);
 }
 
 TextFile openOutputAt(int dirFd, const std::string& name) {
-  if (dirFd < 0 && dirFd != AT_FDCWD) return TextFile{};
+  if (dirFd < 0 && dirFd != workingDirFd) return TextFile{};
   return adopt(openEmptyOutputAt(dirFd, name, LinkAtName::Refuse), name, true);
 }
 
@@ -327,7 +290,7 @@ bool closeFile(TextFile& file) {
   }
   flushPending(file);
   // A failed close can be the first sign of lost data (delayed write errors).
-  if (::close(file.fd) != 0 && errno != EINTR && file.forOutput) file.writeFailed = true;
+  if (!closeDescriptor(file.fd) && file.forOutput) file.writeFailed = true;
   const bool written = !file.writeFailed;
   resetState(file);
   return written;
@@ -342,7 +305,7 @@ bool flushOutput(TextFile& file) {
 bool flushToDisk(TextFile& file) {
   if (file.fd < 0) return false;
   flushPending(file);
-  if (::fsync(file.fd) != 0) file.writeFailed = true;
+  if (!syncToDisk(file.fd)) file.writeFailed = true;
   return !file.writeFailed;
 }
 
@@ -386,7 +349,7 @@ void writeBytes(TextFile& file, std::string_view bytes) {
   if (file.fd < 0 || !file.forOutput || file.writeFailed) return;
   if (file.bufferEnd + bytes.size() > file.buffer.size()) flushPending(file);
   if (bytes.size() >= file.buffer.size()) {
-    if (!file.writeFailed && !writeAll(file.fd, bytes.data(), bytes.size())) {
+    if (!file.writeFailed && !writeAllBytes(file.fd, bytes.data(), bytes.size())) {
       file.writeFailed = true;
     }
     return;
@@ -395,35 +358,10 @@ void writeBytes(TextFile& file, std::string_view bytes) {
   file.bufferEnd += bytes.size();
 }
 
-// Partial writes and interruptions are taken up where they stopped.
-static bool writeAllGathered(int fd, std::vector<iovec>& pieces) {
-  size_t next = 0;
-  while (next < pieces.size()) {
-    const int count = int(std::min<size_t>(pieces.size() - next, IOV_MAX));
-    ssize_t done = ::writev(fd, pieces.data() + next, count);
-    if (done < 0 && errno == EINTR) continue;
-    if (done <= 0) return false;
-    while (next < pieces.size() && size_t(done) >= pieces[next].iov_len) {
-      done -= ssize_t(pieces[next].iov_len);
-      ++next;
-    }
-    if (done > 0) {
-      pieces[next].iov_base = static_cast<char*>(pieces[next].iov_base) + done;
-      pieces[next].iov_len -= size_t(done);
-    }
-  }
-  return true;
-}
-
 void writeGathered(TextFile& file, const std::vector<std::string_view>& pieces) {
   if (file.fd < 0 || !file.forOutput || file.writeFailed) return;
   flushPending(file);
-  std::vector<iovec> vectors;
-  vectors.reserve(pieces.size());
-  for (std::string_view piece : pieces) {
-    if (!piece.empty()) vectors.push_back({const_cast<char*>(piece.data()), piece.size()});
-  }
-  if (!file.writeFailed && !writeAllGathered(file.fd, vectors)) file.writeFailed = true;
+  if (!file.writeFailed && !writeAllGathered(file.fd, pieces)) file.writeFailed = true;
 }
 
 void writeLine(TextFile& file, std::string_view line) {

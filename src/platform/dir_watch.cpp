@@ -1,15 +1,20 @@
 #include "platform/dir_watch.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 #include "platform/keyboard.h"
+#include "platform/local_file_system.h"
 
 // What changes a listing: entries made, removed or renamed; and the directory itself going away.
 static constexpr uint32_t entryEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
@@ -20,22 +25,127 @@ static constexpr uint32_t entryEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | 
 static constexpr uint32_t contentEvents = IN_ATTRIB | IN_CLOSE_WRITE | IN_MASK_ADD | IN_ONLYDIR;
 static constexpr uint32_t lostEvents =
     IN_Q_OVERFLOW | IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT | IN_IGNORED;
+// Where a share may change without events, a pass is asked for this often while idle.
+static constexpr auto lookAgain = std::chrono::seconds(1);
 
 static std::string pathOf(const std::string& directory) {
   return directory.empty() ? "." : directory;
 }
 
+// The directory's identity and times, asked of the server itself where it is a share: its
+// attributes may otherwise come from a cache.
+static bool stampOf(const std::string& path, struct statx& info) {
+  return statx(AT_FDCWD, path.c_str(), AT_STATX_FORCE_SYNC, STATX_INO | STATX_MTIME | STATX_CTIME,
+               &info) == 0;
+}
+
+static bool sameTime(const struct statx_timestamp& a, const struct timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == uint32_t(b.tv_nsec);
+}
+
 static bool sameDirectory(const DirWatch& watch, const std::string& directory) {
-  struct stat info;
-  return stat(pathOf(directory).c_str(), &info) == 0 && info.st_dev == watch.device &&
-         info.st_ino == watch.inode;
+  struct statx info;
+  if (!stampOf(pathOf(directory), info)) return false;
+  if (makedev(info.stx_dev_major, info.stx_dev_minor) != watch.device) return false;
+  if (info.stx_ino != watch.inode) return false;
+  return watch.eventsTrusted ||
+         (sameTime(info.stx_mtime, watch.modified) && sameTime(info.stx_ctime, watch.changed));
+}
+
+static void keepStamp(DirWatch& watch, const struct statx& info) {
+  watch.device = makedev(info.stx_dev_major, info.stx_dev_minor);
+  watch.inode = info.stx_ino;
+  watch.modified = {time_t(info.stx_mtime.tv_sec), long(info.stx_mtime.tv_nsec)};
+  watch.changed = {time_t(info.stx_ctime.tv_sec), long(info.stx_ctime.tv_nsec)};
+}
+
+// The path without its last component, and that component; false where the path's meaning
+// does not rest on an entry of its own ("/", ".", "..").
+static bool splitLast(const std::string& path, std::string& parent, std::string& name) {
+  size_t end = path.find_last_not_of('/');
+  if (end == std::string::npos) return false;
+  const size_t slash = path.rfind('/', end);
+  name = path.substr(slash == std::string::npos ? 0 : slash + 1,
+                     slash == std::string::npos ? end + 1 : end - slash);
+  if (name == "." || name == "..") return false;
+  parent = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  return true;
+}
+
+// What tells that the directory's entry changed: the entries of the ancestor made, removed or
+// renamed, and the ancestor itself going away.
+static constexpr uint32_t ancestorEvents = entryEvents;
+
+// Watches the entry of path in its parent or, where that does not exist, the first entry on
+// the way that is missing in the nearest ancestor that does. Returns the ancestor, "" if none.
+static std::string watchEntry(DirWatch& watch, const std::string& path) {
+  watch.entryFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (watch.entryFd < 0) return "";
+  std::string at = path, parent, name;
+  while (splitLast(at, parent, name)) {
+    if (inotify_add_watch(watch.entryFd, parent.c_str(), ancestorEvents) >= 0) {
+      watch.entryName = name;
+      return parent;
+    }
+    at = parent;
+  }
+  close(watch.entryFd);
+  watch.entryFd = -1;
+  return "";
+}
+
+// Reads the ancestor's events; true when they concern the directory's entry.
+static bool entryEventsMatter(const DirWatch& watch) {
+  alignas(inotify_event) char buffer[16 * 1024];
+  bool matter = false;
+  for (;;) {
+    const ssize_t got = read(watch.entryFd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return matter || (got < 0 && errno != EAGAIN);
+    for (ssize_t at = 0; at < got;) {
+      inotify_event event;
+      std::memcpy(&event, buffer + at, sizeof event);
+      if (event.mask & lostEvents) matter = true;
+      if (event.len > 0 && watch.entryName == buffer + at + sizeof event) matter = true;
+      at += ssize_t(sizeof event + event.len);
+    }
+  }
+}
+
+// Waits until there is news to wake the key wait for: events in the directory, its entry changed
+// in the ancestor, or on a share the time to look again; false once the watch is stopping.
+static bool awaitNews(DirWatch& watch) {
+  const auto lookAt = std::chrono::steady_clock::now() + lookAgain;
+  for (;;) {
+    int timeout = -1;
+    if (!watch.eventsTrusted) {
+      const auto left =
+          std::chrono::ceil<std::chrono::milliseconds>(lookAt - std::chrono::steady_clock::now());
+      timeout = int(std::max<int64_t>(0, left.count()));
+    }
+    pollfd fds[3] = {{watch.fd, POLLIN, 0}, {watch.stopFd, POLLIN, 0}, {watch.entryFd, POLLIN, 0}};
+    const int ready = poll(fds, 3, timeout);
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (fds[1].revents != 0) return false;
+    if (ready == 0 || fds[0].revents != 0) return true;
+    // Otherwise the ancestor's entries changed: news only where they concern the directory.
+    if (entryEventsMatter(watch)) {
+      std::lock_guard<std::mutex> hold(watch.lock);
+      watch.entryMoved = true;
+      return true;
+    }
+  }
 }
 
 // Waits for events, wakes the key wait, and then for the logic to read them before it looks
 // again: a change the logic has not read yet never wakes it twice.
 static void runWaker(DirWatch* watch) {
   // The same directory gives the same watch; another one (the path changed meanwhile) a new one.
-  const bool same = inotify_add_watch(watch->fd, watch->path.c_str(), contentEvents) == watch->wd;
+  const bool same = watch->wd < 0 ||
+                    inotify_add_watch(watch->fd, watch->path.c_str(), contentEvents) == watch->wd;
   {
     std::lock_guard<std::mutex> hold(watch->lock);
     watch->contentsWatched = true;
@@ -49,13 +159,7 @@ static void runWaker(DirWatch* watch) {
       if (watch->stopping) return;
       seen = watch->drains;
     }
-    pollfd fds[2] = {{watch->fd, POLLIN, 0}, {watch->stopFd, POLLIN, 0}};
-    if (poll(fds, 2, -1) < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    if (fds[1].revents != 0) return;
-    if (fds[0].revents == 0) continue;
+    if (!awaitNews(*watch)) return;
     wakeKeyWait();
     std::unique_lock<std::mutex> hold(watch->lock);
     watch->drained.wait(hold, [&] { return watch->stopping || watch->drains != seen; });
@@ -68,25 +172,29 @@ bool startWatch(DirWatch& watch, const std::string& directory) {
   if (path.find('\0') != std::string::npos) return false;
   watch.fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   if (watch.fd < 0) return false;
-  struct stat info;
-  // The watch first, the identity after: a directory swapped in between is caught next time.
+  // The entry first, the directory next, its identity last: a directory made, removed or swapped
+  // in between is caught by the next events.
+  const std::string ancestor = watchEntry(watch, path);
   watch.wd = inotify_add_watch(watch.fd, path.c_str(), entryEvents);
-  if (watch.wd < 0 || stat(path.c_str(), &info) != 0) {
-    stopWatch(watch);
-    return false;
+  struct statx info;
+  if (watch.wd >= 0 && !stampOf(path, info)) {
+    inotify_rm_watch(watch.fd, watch.wd);
+    watch.wd = -1;
   }
+  if (watch.wd >= 0) keepStamp(watch, info);
   watch.path = path;
-  watch.device = info.st_dev;
-  watch.inode = info.st_ino;
+  // Nothing watched at all: only looking again can tell when the directory comes.
+  const std::string watched = watch.wd >= 0 ? path : ancestor;
+  watch.eventsTrusted = !watched.empty() && reportsEveryChange(watched.c_str());
   watch.stopFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (watch.stopFd < 0) {
     stopWatch(watch);
     return false;
   }
   watch.stopping = false;
-  watch.contentsWatched = watch.contentsLost = false;
+  watch.contentsWatched = watch.contentsLost = watch.entryMoved = false;
   watch.waker = std::thread(runWaker, &watch);
-  return true;
+  return watch.wd >= 0;
 }
 
 void awaitContentWatch(DirWatch& watch) {
@@ -110,7 +218,8 @@ void stopWatch(DirWatch& watch) {
   }
   if (watch.stopFd >= 0) close(watch.stopFd);
   if (watch.fd >= 0) close(watch.fd);
-  watch.stopFd = watch.fd = watch.wd = -1;
+  if (watch.entryFd >= 0) close(watch.entryFd);
+  watch.stopFd = watch.fd = watch.wd = watch.entryFd = -1;
 }
 
 DirWatch::~DirWatch() {
@@ -131,7 +240,7 @@ static bool takeEvents(const char* data, ssize_t size, std::vector<std::string>&
 
 WatchNews readChanges(DirWatch& watch, const std::string& directory,
                       std::vector<std::string>& names) {
-  if (watch.fd < 0) return WatchNews::Lost;
+  if (watch.fd < 0 || watch.wd < 0) return WatchNews::Lost;
   alignas(inotify_event) char buffer[64 * 1024];
   bool lost = false;
   bool any = false;
@@ -148,10 +257,11 @@ WatchNews readChanges(DirWatch& watch, const std::string& directory,
   {
     std::lock_guard<std::mutex> hold(watch.lock);
     ++watch.drains;
-    if (watch.contentsLost) lost = true;
+    if (watch.contentsLost || watch.entryMoved) lost = true;
   }
   watch.drained.notify_all();
-  // The path may lead elsewhere now (a parent renamed, a link changed) without any event here.
+  // The path may lead elsewhere now (a parent renamed, a link changed) without any event here;
+  // on a share the directory may have changed without one.
   if (lost || !sameDirectory(watch, directory)) return WatchNews::Lost;
   return any ? WatchNews::Changed : WatchNews::Unchanged;
 }

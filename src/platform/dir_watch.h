@@ -1,10 +1,16 @@
 // Changes to the entries of one directory, through inotify: read without blocking by the logic
 // at the start of a pass, and a thread that wakes the key wait whenever some wait to be read.
+// The thread also watches the directory's entry in its parent (or, while the directory does not
+// exist, in the nearest ancestor that does): a directory renamed, removed, made again or swapped
+// for a link wakes it too. Where the file system may change without events (a share), the
+// directory's own times and inode are compared on every read, and the key wait is woken every
+// second.
 #pragma once
 #include <sys/types.h>
 
 #include <condition_variable>
 #include <cstdint>
+#include <ctime>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -16,7 +22,11 @@ struct DirWatch {
   std::string path;  // the directory, as watched
   dev_t device = 0;  // the directory the watch was set on
   ino_t inode = 0;
-  int stopFd = -1;  // an eventfd that ends the waker
+  struct timespec modified = {}, changed = {};  // its times when watched: compared on a share
+  bool eventsTrusted = true;  // false: changes may come without events; looked at every second
+  int entryFd = -1;           // an inotify descriptor for the directory's entry in an ancestor
+  std::string entryName;      // the name of that entry
+  int stopFd = -1;            // an eventfd that ends the waker
   std::thread waker;
   std::mutex lock;  // guards drains and stopping, for the waker
   std::condition_variable drained;
@@ -24,6 +34,7 @@ struct DirWatch {
   bool stopping = false;
   bool contentsWatched = false;  // the waker has asked for rewrites and mode or time changes
   bool contentsLost = false;     // by then the path led to another directory
+  bool entryMoved = false;       // the waker saw the directory's entry change in its ancestor
 
   DirWatch() = default;
   DirWatch(const DirWatch&) = delete;
@@ -33,14 +44,16 @@ struct DirWatch {
 
 enum class WatchNews { Unchanged, Changed, Lost };
 
-// Watches the directory ("" is the working directory); false when no watch can be set. Entries
-// made, removed and renamed are watched on return; rewrites and changes of mode or times once
-// awaitContentWatch returns, which the watch's thread sees to meanwhile.
+// Watches the directory ("" is the working directory); false when no watch can be set on it,
+// though its entry may still be watched for it to come. Entries made, removed and renamed are
+// watched on return; rewrites and changes of mode or times once awaitContentWatch returns, which
+// the watch's thread sees to meanwhile.
 bool startWatch(DirWatch& watch, const std::string& directory);
 void awaitContentWatch(DirWatch& watch);
 void stopWatch(DirWatch& watch);
 // Reads every event waiting, without blocking. Changed: names holds the entries concerned.
 // Lost: the events cannot tell (the queue overflowed, the directory was moved or removed, or
-// the path now leads to another directory); the directory must be read whole.
+// the path now leads to another directory, or on a share the directory's times moved); the
+// directory must be read whole.
 WatchNews readChanges(DirWatch& watch, const std::string& directory,
                       std::vector<std::string>& names);

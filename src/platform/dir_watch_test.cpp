@@ -2,12 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "platform/keyboard.h"
+#include "testing/fuse_share.h"
+#include "testing/key_wait.h"
 #include "testing/scratch_dir.h"
 #include "testing/test_files.h"
 
@@ -71,4 +78,108 @@ TEST_F(DirWatchTest, ARewriteIsSeenOnceTheContentWatchIsSet) {
   names.clear();
   EXPECT_EQ(readChanges(watch, dir, names), WatchNews::Changed);
   EXPECT_EQ(names, std::vector<std::string>{"hole.map"});
+}
+
+TEST_F(DirWatchTest, OnALocalDiskAnIdleWatchWakesNoOne) {
+  EXPECT_TRUE(watch.eventsTrusted);
+  EXPECT_EQ(keyWaitWithin(std::chrono::milliseconds(1300)), notWoken);
+}
+
+// The watched directory is levels/ in the scratch directory, which stands for its parent.
+struct LevelDirWatchTest : testing::Test {
+  ScratchDir scratch;
+  std::string levels = scratch / "levels";
+  std::string dir = levels + "/";
+  DirWatch watch;
+  std::vector<std::string> names;
+  void SetUp() override {
+    clearKeyQueue();
+    ASSERT_EQ(mkdir(levels.c_str(), 0755), 0);
+    ASSERT_TRUE(startWatch(watch, dir));
+    awaitContentWatch(watch);
+  }
+  void TearDown() override { clearKeyQueue(); }
+  // What a pass does when the watch is lost: reads the events, then watches the path afresh.
+  bool lostAndWatchedAgain() {
+    const bool lost = readChanges(watch, dir, names) == WatchNews::Lost;
+    return lost && startWatch(watch, dir);
+  }
+};
+
+TEST_F(LevelDirWatchTest, TheDirectoryRenamedAwayAndMadeAgainWakesTheKeyWait) {
+  ASSERT_EQ(std::rename(levels.c_str(), (scratch / "levels.old").c_str()), 0);
+  EXPECT_EQ(keyWaitWithin(std::chrono::seconds(5)), Key());
+  EXPECT_EQ(readChanges(watch, dir, names), WatchNews::Lost);
+  EXPECT_FALSE(startWatch(watch, dir));  // nothing there to watch: its name in the parent is
+  ASSERT_EQ(mkdir(levels.c_str(), 0755), 0);
+  EXPECT_EQ(keyWaitWithin(std::chrono::seconds(5)), Key());
+  EXPECT_TRUE(lostAndWatchedAgain());
+  writeFile(dir + "new.map", "x");
+  EXPECT_EQ(keyWaitWithin(std::chrono::seconds(5)), Key());
+  EXPECT_EQ(readChanges(watch, dir, names), WatchNews::Changed);
+}
+
+// A parent missing too: the nearest ancestor that exists is watched for the first missing name.
+TEST_F(LevelDirWatchTest, ADirectoryMadeWithItsParentWakesTheKeyWait) {
+  const std::string deeper = dir + "holes/deep/";
+  EXPECT_FALSE(startWatch(watch, deeper));
+  ASSERT_EQ(mkdir((dir + "holes").c_str(), 0755), 0);
+  EXPECT_EQ(keyWaitWithin(std::chrono::seconds(5)), Key());
+  EXPECT_FALSE(startWatch(watch, deeper));
+  ASSERT_EQ(mkdir(deeper.c_str(), 0755), 0);
+  EXPECT_EQ(keyWaitWithin(std::chrono::seconds(5)), Key());
+  EXPECT_TRUE(startWatch(watch, deeper));
+}
+
+TEST_F(LevelDirWatchTest, TheDirectorySwappedForALinkAndBackWakesTheKeyWait) {
+  ScratchDir other;
+  const std::string kept = scratch / "levels.old";
+  ASSERT_EQ(std::rename(levels.c_str(), kept.c_str()), 0);
+  ASSERT_EQ(symlink(other.path.c_str(), levels.c_str()), 0);
+  EXPECT_EQ(keyWaitWithin(std::chrono::seconds(5)), Key());
+  EXPECT_TRUE(lostAndWatchedAgain());
+  // Back again: nothing happens in the other directory, only to the name levels.
+  ASSERT_EQ(unlink(levels.c_str()), 0);
+  ASSERT_EQ(std::rename(kept.c_str(), levels.c_str()), 0);
+  EXPECT_EQ(keyWaitWithin(std::chrono::seconds(5)), Key());
+  EXPECT_TRUE(lostAndWatchedAgain());
+  // A link replaced by another in one rename.
+  ASSERT_EQ(std::rename(levels.c_str(), kept.c_str()), 0);
+  ASSERT_EQ(symlink(other.path.c_str(), (scratch / "link").c_str()), 0);
+  ASSERT_EQ(std::rename((scratch / "link").c_str(), levels.c_str()), 0);
+  EXPECT_EQ(keyWaitWithin(std::chrono::seconds(5)), Key());
+  EXPECT_TRUE(lostAndWatchedAgain());
+  // And back in one exchange, as a racing user swaps them.
+  ASSERT_EQ(renameat2(AT_FDCWD, kept.c_str(), AT_FDCWD, levels.c_str(), RENAME_EXCHANGE), 0);
+  EXPECT_EQ(keyWaitWithin(std::chrono::seconds(5)), Key());
+  EXPECT_EQ(readChanges(watch, dir, names), WatchNews::Lost);
+}
+
+TEST_F(LevelDirWatchTest, OtherEntriesOfTheParentWakeNoOne) {
+  writeFile(scratch / "notes.map", "x");
+  ASSERT_EQ(mkdir((scratch / "levelsx").c_str(), 0755), 0);
+  ASSERT_EQ(std::rename((scratch / "notes.map").c_str(), (scratch / "levels.map").c_str()), 0);
+  EXPECT_EQ(keyWaitWithin(std::chrono::milliseconds(300)), notWoken);
+  EXPECT_EQ(readChanges(watch, dir, names), WatchNews::Unchanged);
+}
+
+// bindfs passes changes made in its source on without any event, as a share does.
+TEST(DirWatchShareTest, ChangesWithoutEventsAreFoundByTheTimesAndLookedForEverySecond) {
+  FuseShare share;
+  SKIP_WITHOUT_FUSE(share);
+  clearKeyQueue();
+  const std::string dir = share.mount.path + "/";
+  DirWatch watch;
+  ASSERT_TRUE(startWatch(watch, dir));
+  awaitContentWatch(watch);
+  EXPECT_FALSE(watch.eventsTrusted);
+  std::vector<std::string> names;
+  EXPECT_EQ(readChanges(watch, dir, names), WatchNews::Unchanged);
+  EXPECT_EQ(keyWaitWithin(std::chrono::seconds(3)), Key());
+  writeFile(share.source / "new.map", "x");
+  EXPECT_EQ(readChanges(watch, dir, names), WatchNews::Lost);
+  EXPECT_TRUE(names.empty());
+  ASSERT_TRUE(startWatch(watch, dir));
+  EXPECT_EQ(readChanges(watch, dir, names), WatchNews::Unchanged);
+  clearKeyQueue();
 }

@@ -130,9 +130,9 @@ bool sameDirectory(const HeldDir& a, const HeldDir& b) {
   return a.fd >= 0 && b.fd >= 0 && a.device == b.device && a.inode == b.inode;
 }
 
-bool statAt(const HeldDir& dir, const std::string& name, struct stat& info, bool follow) {
+bool statAt(const HeldDir& dir, const std::string& name, FileStatus& info, bool follow) {
   if (dir.fd < 0 || name.empty()) return false;
-  return fstatat(dir.fd, name.c_str(), &info, follow ? 0 : AT_SYMLINK_NOFOLLOW) == 0;
+  return statusAt(dir.fd, name, info, follow);
 }
 
 bool removeName(const HeldDir& dir, const std::string& name) {
@@ -151,10 +151,10 @@ bool followName(const HeldDir& dir, const std::string& name, FileAtEnd& end) {
   int links = 0;
   for (;;) {
     if (!isPlainName(end.name)) return false;
-    struct stat info;
+    FileStatus info;
     if (!statAt(end.dir, end.name, info, false)) return false;
-    if (!S_ISLNK(info.st_mode)) {
-      for (uid_t owner : linkOwners) end.trusted = end.trusted && followable(owner, info.st_uid);
+    if (info.kind != FileKind::Link) {
+      for (uid_t owner : linkOwners) end.trusted = end.trusted && followable(owner, info.owner);
       return true;
     }
     PathFd link(openat(end.dir.fd, end.name.c_str(), pathFlags));

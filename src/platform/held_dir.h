@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "platform/file_status.h"
+
 struct HeldDir {
   int fd = -1;  // -1: none is held; every name in it is then missing
   dev_t device = 0;
@@ -45,4 +47,4 @@ bool followName(const HeldDir& dir, const std::string& name, FileAtEnd& end);
 bool removeName(const HeldDir& dir, const std::string& name);
 // The status of name in dir, a final link not followed (follow: followed as the kernel
 // would); false when there is none.
-bool statAt(const HeldDir& dir, const std::string& name, struct stat& info, bool follow);
+bool statAt(const HeldDir& dir, const std::string& name, FileStatus& info, bool follow);

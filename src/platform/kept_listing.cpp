@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/file_listing.h"
+#include "platform/keyboard.h"
 
 static unsigned char folded(char c) {
   const unsigned char u = static_cast<unsigned char>(c);
@@ -188,6 +189,11 @@ static size_t namesBytesGuess(int dirFd) {
   return std::min<size_t>(size_t(info.st_size), size_t(64) << 20);
 }
 
+// Both held the same directory, or both none.
+static bool sameHold(const HeldDir& a, const HeldDir& b) {
+  return a.fd < 0 ? b.fd < 0 : sameDirectory(a, b);
+}
+
 static void readWhole(KeptListing& listing, const HeldDir& held) {
   ++listing.wholeReads;
   listing.device = held.device;
@@ -198,6 +204,9 @@ static void readWhole(KeptListing& listing, const HeldDir& held) {
   listing.followsLinks = false;
   // The watch before the read: whatever changes while it runs is in the next events.
   listing.current = startWatch(listing.watch, listing.directory);
+  // The directory was held before the watch was set: a swap in between left no event behind,
+  // so the next pass is asked for here.
+  if (!sameHold(holdDirectory(listing.directory), held)) wakeKeyWait();
   const int listFd = held.fd < 0 ? -1 : openat(held.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   DIR* dir = listFd < 0 ? nullptr : fdopendir(listFd);
   if (dir == nullptr) {

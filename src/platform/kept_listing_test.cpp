@@ -4,12 +4,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "platform/file_listing.h"
+#include "platform/held_dir.h"
+#include "testing/fuse_share.h"
+#include "testing/key_wait.h"
 #include "testing/scratch_dir.h"
 #include "testing/test_files.h"
 
@@ -175,4 +179,60 @@ TEST_F(KeptListingTest, AMissingDirectoryListsNothingAndIsTriedAgain) {
   writeFile(dir + "absent/hole.map", "x");
   refreshListing(listing, dir + "absent/", "*.map", noHidden);
   EXPECT_EQ(listedCountOf(listing), 1u);
+}
+
+// Another machine's changes to a share bring no events; the directory's times tell of them.
+TEST(KeptListingShareTest, MapsMadeOrRemovedUnderneathAShareShowInTheNextRefresh) {
+  FuseShare share;
+  SKIP_WITHOUT_FUSE(share);
+  const std::string dir = share.mount.path + "/";
+  KeptListing listing;
+  auto kept = [&] {
+    refreshListing(listing, dir, "*.map", noHidden);
+    std::vector<std::string> names;
+    for (size_t i = 0; i < listedCountOf(listing); ++i) {
+      names.emplace_back(listedNameAt(listing, i));
+    }
+    return names;
+  };
+  writeFile(share.source / "hole1.map", "x");
+  EXPECT_EQ(kept(), (std::vector<std::string>{"hole1.map"}));
+  EXPECT_EQ(kept(), (std::vector<std::string>{"hole1.map"}));
+  EXPECT_EQ(listing.wholeReads, 1u);  // unchanged: not read again
+  writeFile(share.source / "hole2.map", "x");
+  EXPECT_EQ(kept(), (std::vector<std::string>{"hole1.map", "hole2.map"}));
+  ASSERT_EQ(unlink((share.source / "hole1.map").c_str()), 0);
+  EXPECT_EQ(kept(), (std::vector<std::string>{"hole2.map"}));
+  ASSERT_EQ(std::rename((share.source / "hole2.map").c_str(), (share.source / "hole3.map").c_str()),
+            0);
+  EXPECT_EQ(kept(), (std::vector<std::string>{"hole3.map"}));
+  dropListing(listing);
+}
+// A pass holds the directory before it refreshes the listing: a directory that came or went in
+// between is read again by the next pass, which the listing asks for, since no event is left.
+TEST(KeptListingHeldTest, ADirectorySwappedBetweenTheHoldAndTheWatchBringsAnotherPass) {
+  ScratchDir scratch, other;
+  const std::string levels = scratch / "levels", dir = levels + "/";
+  writeFile(other / "x.map", "x");
+  KeptListing listing;
+  clearKeyQueue();
+  const HeldDir missing = holdDirectory(dir);
+  ASSERT_EQ(symlink(other.path.c_str(), levels.c_str()), 0);
+  refreshListing(listing, missing, dir, "*.map", noHidden);
+  EXPECT_EQ(listedCountOf(listing), 0u);
+  EXPECT_EQ(keyWaitWithin(std::chrono::seconds(5)), Key());
+  refreshListing(listing, dir, "*.map", noHidden);
+  EXPECT_EQ(listedCountOf(listing), 1u);
+  // Held as it is, the directory asks for no pass of its own.
+  refreshListing(listing, holdDirectory(dir), dir, "*.map", noHidden);
+  EXPECT_EQ(keyWaitWithin(std::chrono::milliseconds(300)), notWoken);
+  const HeldDir before = holdDirectory(dir);
+  ASSERT_EQ(unlink(levels.c_str()), 0);
+  ASSERT_EQ(mkdir(levels.c_str(), 0755), 0);
+  refreshListing(listing, before, dir, "*.map", noHidden);
+  EXPECT_EQ(keyWaitWithin(std::chrono::seconds(5)), Key());
+  refreshListing(listing, dir, "*.map", noHidden);
+  EXPECT_EQ(listedCountOf(listing), 0u);
+  dropListing(listing);
+  clearKeyQueue();
 }

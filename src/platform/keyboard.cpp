@@ -19,7 +19,8 @@ static int ringTail = 0;  // the slot the next key goes to
 
 constexpr int gridCells = textColumns * textRows;
 
-// Signalled, under the screen lock, when a key is queued or the wait is woken for another reason.
+// Signalled when a key is queued or the wait is woken for another reason, after the change made
+// under the screen lock.
 // Never destroyed: a watch's thread may still signal it while the process runs its exit.
 static std::condition_variable& keyOrWake = *new std::condition_variable;
 static bool wakePending = false;
@@ -28,11 +29,14 @@ constexpr auto pumpInterval = std::chrono::milliseconds(5);
 
 void queueKey(const Key& key) {
   if (key.empty()) return;
-  std::lock_guard<std::mutex> lock(screenLock());
-  int next = (ringTail + 1) % queueSlots;
-  if (next == ringHead) ringHead = (ringHead + 1) % queueSlots;  // full: lose the oldest
-  keyRing[ringTail] = key;
-  ringTail = next;
+  {
+    std::lock_guard<std::mutex> lock(screenLock());
+    int next = (ringTail + 1) % queueSlots;
+    if (next == ringHead) ringHead = (ringHead + 1) % queueSlots;  // full: lose the oldest
+    keyRing[ringTail] = key;
+    ringTail = next;
+  }
+  // Unlocked: a logic thread woken under the lock would only wait for it again.
   keyOrWake.notify_all();
 }
 
@@ -58,8 +62,10 @@ Key readKey() {
 }
 
 void wakeKeyWait() {
-  std::lock_guard<std::mutex> lock(screenLock());
-  wakePending = true;
+  {
+    std::lock_guard<std::mutex> lock(screenLock());
+    wakePending = true;
+  }
   keyOrWake.notify_all();
 }
 

@@ -1,11 +1,15 @@
-// The SDL window backend. Every SDL call but SDL_PushEvent happens on the
-// window thread; the logic thread only posts wake-up events to it.
+// The SDL window backend. Every SDL call but SDL_PushEvent happens on the window thread; the
+// logic thread only sets request flags and wakes it.
 #include "platform/window_sdl.h"
 
 #include <SDL.h>
-#include <X11/Xlib.h>  // the error handler's types only: libX11 is SDL's, found at run time
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>  // ConnectionNumber, a field of the display: libX11 is SDL's, found at run time
 #include <dlfcn.h>
+#include <poll.h>
 #include <pthread.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -36,15 +40,26 @@ struct SdlWindow : WindowBackend {
   void beep() override;
 };
 
-// What the logic thread asks of the window thread, as the code of a wake-up event.
-enum WakeCode { wakeRepaint, wakeCaption, wakeBeep, wakeStop };
-
 static std::thread windowThread;
 static std::atomic<bool> windowRunning{false};
-static std::atomic<bool> stopRequested{false};
-static std::atomic<bool> repaintPosted{false};  // a repaint event is queued and not yet handled
+
+// What the logic thread asks of the window thread: flags it sets before it wakes the window
+// thread, which takes them all at each wake.
+struct WindowRequests {
+  std::atomic<bool> repaint{false};  // set until the window thread takes the page
+  std::atomic<bool> caption{false};
+  std::atomic<bool> beep{false};
+  std::atomic<bool> stop{false};
+};
+static WindowRequests requests;
 static constexpr uint64_t noVersion = ~uint64_t(0);
 static std::atomic<uint64_t> postedVersion{noVersion};  // the page version a repaint will show
+
+// On X the window thread waits in poll() on the display's connection and on wakeFd, which the
+// logic thread writes; a key then costs no trip through the X server to wake it. Any other
+// display gets SDL events of wakeEventType instead. Both are set before windowRunning.
+static int wakeFd = -1;
+static std::atomic<bool> wakesThroughFd{false};
 static Uint32 wakeEventType = 0;
 
 static std::mutex captionLock;
@@ -89,11 +104,15 @@ static void reportStart(StartState state) {
   startSignal.notify_all();
 }
 
-static bool postWake(WakeCode code) {
+static void wakeWindow() {
+  if (wakesThroughFd.load()) {
+    const uint64_t one = 1;
+    [[maybe_unused]] ssize_t written = write(wakeFd, &one, sizeof one);  // full only if never read
+    return;
+  }
   SDL_Event event{};
   event.type = wakeEventType;
-  event.user.code = code;
-  return SDL_PushEvent(&event) == 1;
+  SDL_PushEvent(&event);
 }
 
 // The page goes onto the window's own surface, only the rows that changed; a display whose
@@ -177,30 +196,6 @@ static bool createParts(WindowParts& parts, const std::string& title, bool fulls
 
 extern "C" void ignoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
 
-// SDL wakes the window thread with an X event sent to the window on a connection of its own; one
-// sent as the window closes can reach it after it is gone, and when SDL closes that connection
-// Xlib's default handler ends the whole process for it. That error alone is harmless.
-static constexpr unsigned char sendEventRequest = 25;  // X_SendEvent
-static XErrorHandler previousXErrorHandler = nullptr;
-
-static int forgiveLateWakeUps(Display* display, XErrorEvent* error) {
-  if (error->request_code == sendEventRequest && error->error_code == BadWindow) return 0;
-  return previousXErrorHandler ? previousXErrorHandler(display, error) : 0;
-}
-
-// Before SDL's video starts: SDL keeps the handler it finds and puts it back before it closes
-// its connections, and its own handler hands every error on to it.
-static void forgiveLateWakeUpsOnX() {
-  static bool installed = false;
-  if (installed) return;
-  installed = true;
-  void* x11 = dlopen("libX11.so.6", RTLD_LAZY);  // kept loaded: it holds the handler
-  if (!x11) return;
-  using SetHandler = XErrorHandler (*)(XErrorHandler);
-  auto setHandler = reinterpret_cast<SetHandler>(dlsym(x11, "XSetErrorHandler"));
-  if (setHandler) previousXErrorHandler = setHandler(forgiveLateWakeUps);
-}
-
 // alsa-lib reports a missing sound card on stderr, the console the compiler prints to; SDL
 // loads the same library, so its handler can be silenced beforehand.
 static void silenceAlsa() {
@@ -281,7 +276,6 @@ SdlFrameShown lastSdlFrameShown() {
 // Takes the visible page's cells, the lock held only for that copy, then draws the cells that
 // changed.
 static void copyVisiblePage(WindowParts& parts) {
-  repaintPosted.store(false);  // a page change from now on posts a new repaint
   {
     std::lock_guard<std::mutex> lock(screenLock());
     parts.taken = screen.pages[screen.visiblePage];
@@ -361,18 +355,18 @@ struct PendingWork {
   bool stop = false;
 };
 
-static void handleEvent(const SDL_Event& event, SdlKeyState& keyState, WindowParts& parts,
-                        PendingWork& work) {
-  if (event.type == wakeEventType) {
-    if (event.user.code == wakeRepaint) work.copyPage = true;
-    if (event.user.code == wakeStop) work.stop = true;
-    if (event.user.code == wakeBeep) soundBeep();
-    if (event.user.code == wakeCaption) {
-      std::lock_guard<std::mutex> lock(captionLock);
-      SDL_SetWindowTitle(parts.window, utf8Caption(pendingCaption).c_str());
-    }
-    return;
+// Takes what the logic thread asked for since the last wake.
+static void takeRequests(WindowParts& parts, PendingWork& work) {
+  if (requests.stop.load()) work.stop = true;
+  if (requests.repaint.exchange(false)) work.copyPage = true;  // a later change asks anew
+  if (requests.beep.exchange(false)) soundBeep();
+  if (requests.caption.exchange(false)) {
+    std::lock_guard<std::mutex> lock(captionLock);
+    SDL_SetWindowTitle(parts.window, utf8Caption(pendingCaption).c_str());
   }
+}
+
+static void handleEvent(const SDL_Event& event, SdlKeyState& keyState, PendingWork& work) {
   switch (event.type) {
     case SDL_WINDOWEVENT:
       // The close button is a key for the logic to act on; the window stays.
@@ -396,23 +390,83 @@ static void handleEvent(const SDL_Event& event, SdlKeyState& keyState, WindowPar
   }
 }
 
-// Blocks in SDL_WaitEvent between events, so an idle window costs no time.
-static void serviceWindow(WindowParts& parts) {
+// The X display of SDL's window, when it is on one: the window thread then waits on the
+// connection itself, and asks SDL to read the display only when it has something.
+struct XDisplay {
+  Display* display = nullptr;
+  int fd = -1;
+  int (*pending)(Display*) = nullptr;  // XPending
+};
+
+static XDisplay xDisplayOf(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return {};
+  void* x11 = dlopen("libX11.so.6", RTLD_LAZY);  // SDL's own copy, kept loaded as SDL keeps it
+  if (!x11) return {};
+  XDisplay x{info.info.x11.display, ConnectionNumber(info.info.x11.display)};
+  x.pending = reinterpret_cast<int (*)(Display*)>(dlsym(x11, "XPending"));
+  return x.pending ? x : XDisplay{};
+}
+
+// Whether the display has events SDL has not seen: rendering waits for the display and takes
+// in what came meanwhile, where poll() no longer sees it. One read, where a pump makes several.
+static bool displayHasPending(const XDisplay& x) {
+  return x.pending(x.display) > 0;
+}
+
+// Handles every event SDL holds; pumping first, when the display may have some, since every
+// pump asks it again.
+static void drainEvents(bool pump, SdlKeyState& keyState, PendingWork& work) {
+  if (pump) SDL_PumpEvents();
+  SDL_Event event;
+  while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1)
+    handleEvent(event, keyState, work);
+}
+
+// Sleeps until the display or the logic thread has something, and says whether it was the
+// display; an idle window costs no time.
+static bool waitForDisplayOrWake(const XDisplay& x) {
+  pollfd fds[2] = {{x.fd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+  if (poll(fds, 2, -1) < 0) return true;  // a signal: look at everything again
+  if (fds[1].revents & POLLIN) {
+    uint64_t count;
+    [[maybe_unused]] ssize_t got = read(wakeFd, &count, sizeof count);  // resets the count
+  }
+  return fds[0].revents != 0;
+}
+
+// Elsewhere SDL waits; the logic thread's wake-ups come as SDL events.
+static void waitForSdlEvent(SdlKeyState& keyState, PendingWork& work) {
+  SDL_Event event;
+  if (!SDL_WaitEvent(&event)) {
+    SDL_Delay(10);  // an error here must not turn into a busy loop
+    return;
+  }
+  handleEvent(event, keyState, work);
+}
+
+static void serviceWindow(WindowParts& parts, const XDisplay& x) {
   SdlKeyState keyState;
   PendingWork work;
   work.copyPage = true;
-  while (!work.stop && !stopRequested.load()) {
+  bool displayHasEvents = true;
+  for (;;) {
+    takeRequests(parts, work);
+    if (work.stop) return;
     if (work.copyPage) copyVisiblePage(parts);
     if (work.copyPage || work.render) render(parts, work.render);
     if (firstPageReport == reportDue) reportFirstPageShown();  // presenting waits for X
     work = PendingWork();
-    SDL_Event event;
-    if (!SDL_WaitEvent(&event)) {
-      SDL_Delay(10);  // an error here must not turn into a busy loop
+    drainEvents(x.fd < 0 || displayHasEvents || displayHasPending(x), keyState, work);
+    if (work.copyPage || work.render) {
+      displayHasEvents = false;
       continue;
     }
-    do handleEvent(event, keyState, parts, work);
-    while (SDL_PollEvent(&event));
+    if (x.fd >= 0)
+      displayHasEvents = waitForDisplayOrWake(x);
+    else
+      waitForSdlEvent(keyState, work);
   }
 }
 
@@ -453,26 +507,28 @@ static void runWindow(std::string title, bool fullscreen) {
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   // The window surface goes straight to X; left alone SDL would route it through OpenGL.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  forgiveLateWakeUpsOnX();
   if (!initVideo()) {
     reportStart(failed);
     return;
   }
   WindowParts parts;
   wakeEventType = SDL_RegisterEvents(1);
-  if (wakeEventType == Uint32(-1) || !createParts(parts, title, fullscreen)) {
+  if (wakeEventType == Uint32(-1) || wakeFd < 0 || !createParts(parts, title, fullscreen)) {
     destroyParts(parts);
     SDL_Quit();
     reportStart(failed);
     return;
   }
+  const XDisplay x = xDisplayOf(parts.window);
+  wakesThroughFd.store(x.fd >= 0);
   SDL_StartTextInput();
   const char* report = std::getenv("BAKEUI_REPORT_FIRST_PAGE");
   firstPageReport = report && std::strcmp(report, "1") == 0 ? reportAwaited : reportOff;
   windowRunning.store(true);
   reportStart(started);
-  serviceWindow(parts);
+  serviceWindow(parts, x);
   windowRunning.store(false);
+  wakesThroughFd.store(false);
   closeAudio();
   destroyParts(parts);
   SDL_Quit();
@@ -480,9 +536,13 @@ static void runWindow(std::string title, bool fullscreen) {
 
 bool SdlWindow::open(const std::string& title, bool fullscreen) {
   close();
-  stopRequested.store(false);
-  repaintPosted.store(false);
+  requests.stop.store(false);
+  requests.repaint.store(false);
+  requests.caption.store(false);
+  requests.beep.store(false);
   postedVersion.store(noVersion);
+  // Made once and kept: a wake written as a window closes must never reach a reused descriptor.
+  if (wakeFd < 0) wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   {
     std::lock_guard<std::mutex> lock(captionLock);
     pendingCaption = title;
@@ -499,9 +559,9 @@ bool SdlWindow::open(const std::string& title, bool fullscreen) {
 
 void SdlWindow::close() {
   if (!windowThread.joinable()) return;
-  stopRequested.store(true);
+  requests.stop.store(true);
   windowRunning.store(false);
-  postWake(wakeStop);
+  wakeWindow();
   windowThread.join();
 }
 
@@ -510,27 +570,24 @@ void SdlWindow::setCaption(const std::string& title) {
     std::lock_guard<std::mutex> lock(captionLock);
     pendingCaption = title;
   }
-  if (windowRunning.load()) postWake(wakeCaption);
+  if (!windowRunning.load()) return;
+  requests.caption.store(true);
+  wakeWindow();
 }
 
 // Called with the screen lock held: only flags the change and wakes the window thread. A page
 // shown again unchanged (the NOTICE screen redraws every 10 ms) wakes nothing.
 void SdlWindow::present() {
   if (!windowRunning.load() || postedVersion.load() == screen.shownVersion) return;
-  // A repaint still queued copies the page as it is when handled, this version included.
-  if (repaintPosted.exchange(true)) {
-    postedVersion.store(screen.shownVersion);
-    return;
-  }
-  if (postWake(wakeRepaint)) {
-    postedVersion.store(screen.shownVersion);
-  } else {
-    repaintPosted.store(false);
-  }
+  postedVersion.store(screen.shownVersion);
+  // A repaint not yet taken copies the page as it is then, this version included.
+  if (!requests.repaint.exchange(true)) wakeWindow();
 }
 
 void SdlWindow::beep() {
-  if (windowRunning.load()) postWake(wakeBeep);
+  if (!windowRunning.load()) return;
+  requests.beep.store(true);
+  wakeWindow();
 }
 
 WindowBackend* sdlWindowBackend() {

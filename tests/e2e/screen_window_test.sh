@@ -54,6 +54,14 @@ ff 86
 0d" "$(sed -n '2,$p' "$out")"
 e2e_wait_screen "$wid" 10 '^key 11: 0d'
 
+e2e_log "keys pressed while the window repaints all arrive, and the last one is shown"
+e2e_focus "$wid"
+# Fewer than the 15 the queue holds: a slow build must not lose the oldest.
+xdotool key --delay 0 $(printf 'Down %.0s' $(seq 10)) || e2e_fail "xdotool could not press Down"
+e2e_wait_lines "$out" 22
+e2e_expect_eq "the keys of the burst" "$(printf 'ff 50\n%.0s' $(seq 10))" "$(sed -n '13,22p' "$out")"
+e2e_wait_screen "$wid" 10 '^key 21: ff 50'
+
 e2e_log "an idle window uses no CPU"
 before=$(e2e_cpu_ticks "$pid" window)
 total=$(e2e_cpu_ticks "$pid")
@@ -64,8 +72,8 @@ e2e_log "window thread $idle ticks, whole process $(($(e2e_cpu_ticks "$pid") - t
 
 e2e_log "the close button gives the close key and the window stays"
 e2e_close "$wid"
-e2e_wait_lines "$out" 13
-e2e_expect_eq "the close key" "ff 6b" "$(sed -n 13p "$out")"
+e2e_wait_lines "$out" 23
+e2e_expect_eq "the close key" "ff 6b" "$(sed -n 23p "$out")"
 renamed=$(e2e_wait_window "bakeUI screen check, close pressed" 10)
 e2e_expect_eq "the window after the close button" "$wid" "$renamed"
 e2e_window_exists "$wid" || e2e_fail "the close button closed the window"
