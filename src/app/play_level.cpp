@@ -7,6 +7,7 @@
 #include "app/compile/compiling.h"
 #include "browser/level_sets.h"
 #include "browser/screen_layout.h"
+#include "mapfile/level_files.h"
 #include "mapfile/safe_replace.h"
 #include "mapfile/text_file.h"
 #include "platform/files/path_helpers.h"

@@ -9,6 +9,7 @@
 #include "app/goal_radius_question.h"
 #include "browser/screen_layout.h"
 #include "mapfile/goal_radius.h"
+#include "mapfile/level_files.h"
 #include "mapfile/safe_replace.h"
 #include "platform/files/content_hash.h"
 #include "platform/files/file_stamp.h"
