@@ -7,11 +7,10 @@
 
 #include "app/compile/compiling.h"
 #include "app/compile/map_compiler.h"
-#include "app/start/startup.h"
+#include "app/start/settings.h"
 #include "browser/level_scan.h"
 #include "browser/level_sets.h"
 #include "mapfile/goal_radius.h"
-#include "platform/files/path_helpers.h"
 
 static constexpr int usageStatus = 2;
 static constexpr int waitMs = 1000;
@@ -78,7 +77,7 @@ static CompileRecords compileAll(const std::vector<std::string>& maps, unsigned 
 
 int runCompileOption(const CommandLine& options) {
   const Settings settings = readSettings();
-  if (!compilerPresent(settings.compilerDir) || !changeDir(settings.compilerDir)) {
+  if (!enterCompilerDir(settings)) {
     say(stderr, "bakeUI: no " + compilerProgram + " in '" + settings.compilerDir +
                     "' (bakeUI.ini of the start directory); start bakeUI there once to set it up");
     return usageStatus;

@@ -4,7 +4,6 @@
 
 #include "app/app_state.h"
 #include "app/compile/map_compiler.h"
-#include "mapfile/safe_replace.h"
 #include "mapfile/text_file.h"
 #include "platform/files/path_helpers.h"
 #include "platform/screen/keyboard.h"
@@ -26,14 +25,6 @@ bool noticePass() {
     return false;
   }
   return key == keyEscape || key == keyClose;
-}
-
-// The working directory is still the start directory: the compiler has not been found yet.
-// The file is replaced whole: a failed write keeps the old one, and a link of its name is
-// replaced, never written through.
-static void writeSettings(const Settings& settings) {
-  const OpenDir startDir(".");
-  replaceWithLines(startDir, settingsFileName, {settings.compilerDir, settings.levelDir}, 0666);
 }
 
 std::string homeExpanded(const std::string& line, const char* home) {
@@ -61,9 +52,9 @@ void runSetUp() {
     printText("If your levels are in a different directory, you may map that directory as well.",
               true);
     app.settings.levelDir = answer("Enter base level directory");
-    app.compilerFound = true;
+    // Written while the working directory is still the start directory.
     writeSettings(app.settings);
-    changeDir(app.settings.compilerDir);
+    app.compilerFound = enterCompilerDir(app.settings);
     app.filter = app.settings.levelDir;
   }
   setPages(1, 0);
