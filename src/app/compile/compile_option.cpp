@@ -1,10 +1,10 @@
 #include "app/compile/compile_option.h"
 
 #include <cstdio>
-#include <deque>
 #include <string>
 #include <vector>
 
+#include "app/compile/compile_queue.h"
 #include "app/compile/compiling.h"
 #include "app/compile/map_compiler.h"
 #include "app/start/settings.h"
@@ -52,25 +52,20 @@ static std::string summaryLine(const CompileRecords& records,
 static CompileRecords compileAll(const std::vector<std::string>& maps, unsigned jobs,
                                  std::vector<std::string>& oldRadii) {
   CompileRecords done;
-  std::deque<StartedCompile> underWay;
+  CompilesUnderWay underWay;
   size_t next = 0;
   while (next < maps.size() || !underWay.empty()) {
-    std::vector<CapturedRun*> running;
-    for (StartedCompile& compile : underWay) {
-      if (!compile.ended) compile.ended = serviceCapturedRun(compile.record.run);
-      if (!compile.ended) running.push_back(&compile.record.run);
-    }
-    if (next < maps.size() && running.size() < jobs) {
+    serviceUnderWay(underWay);
+    if (next < maps.size() && stillRunning(underWay) < jobs) {
       if (hasOldGoalRadius(maps[next])) oldRadii.push_back(maps[next]);  // never asked here
       underWay.push_back(startCompile(maps[next++], 2));
       continue;
     }
-    for (; !underWay.empty() && underWay.front().ended; underWay.pop_front()) {
-      settleCompile(underWay.front());
-      say(stdout, compileLine(underWay.front().record));
-      done.push_back(std::move(underWay.front().record));
+    while (oldestEnded(underWay)) {
+      done.push_back(finishOldest(underWay));
+      say(stdout, compileLine(done.back()));
     }
-    if (!running.empty()) waitForCapturedRuns(running, waitMs);
+    waitForUnderWay(underWay, waitMs);
   }
   return done;
 }
