@@ -4,6 +4,8 @@
 
 #include "app/app_state.h"
 #include "app/compile/map_compiler.h"
+#include "app/start/notice_keys.h"
+#include "app/start/settings.h"
 #include "mapfile/text_file.h"
 #include "platform/files/path_helpers.h"
 #include "platform/screen/keyboard.h"
@@ -19,12 +21,9 @@ bool noticePass() {
   printText(wrapText(noticeText, textColumns), true);
   copyPage();
   // Nothing on this page changes without a key, so nothing is drawn again until one comes.
-  const Key key = waitForAnyKey();
-  if (key == keyEnter) {
-    runSetUp();
-    return false;
-  }
-  return key == keyEscape || key == keyClose;
+  const NoticeAction action = noticeActionOf(waitForAnyKey());
+  if (action == NoticeAction::SetUp) runSetUp();
+  return action == NoticeAction::Leave;
 }
 
 std::string homeExpanded(const std::string& line, const char* home) {
