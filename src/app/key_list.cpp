@@ -1,6 +1,7 @@
 #include "app/key_list.h"
 
 #include "app/command_loop.h"
+#include "app/compile/compile_run_keys.h"
 #include "app/compile/output_view_keys.h"
 #include "app/goal_question_keys.h"
 #include "app/key_list_keys.h"
@@ -10,19 +11,11 @@
 static constexpr int keysColumn = 3;
 static constexpr int whatColumn = 24;
 
-// A running compile reads only the keys that stop it; every other key waits for the browser.
-static const std::vector<KeyListLine> whileCompilingKeyLines = {
-    {"", "While a compile runs"},
-    {"Ctrl+C", "Stop the compile; a batch ends there"},
-    {"Close button", "Stop the compile and leave bakeUI"},
-    {"Other keys", "Wait in line and act once the compile is over"},
-};
-
 const std::vector<KeyListLine>& keyListLines() {
   static const std::vector<KeyListLine> lines = [] {
     std::vector<KeyListLine> all = {{"", "Level browser"}};
-    for (const std::vector<KeyListLine>& group : {browserKeyLines(), whileCompilingKeyLines,
-                                                  goalQuestionKeyLines(), outputViewKeyLines()}) {
+    for (const std::vector<KeyListLine>& group :
+         {browserKeyLines(), compileRunKeyLines(), goalQuestionKeyLines(), outputViewKeyLines()}) {
       all.insert(all.end(), group.begin(), group.end());
     }
     return all;

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <deque>
 
+#include "app/compile/compile_run_keys.h"
 #include "app/compile/map_compiler.h"
 #include "app/compile/output_rows.h"
 #include "app/goal_radius_question.h"
@@ -14,7 +15,6 @@
 #include "platform/files/content_hash.h"
 #include "platform/files/file_stamp.h"
 #include "platform/process/captured_run.h"
-#include "platform/screen/keyboard.h"
 #include "platform/screen/text_screen.h"
 #include "platform/screen/utf8_cells.h"
 
@@ -72,10 +72,10 @@ void showProgressLine(const std::string& line) {
 
 // Ctrl+C stops the compiles under way, the close button too; every other key waits its turn.
 static bool takeStopKey(CompileSession& session) {
-  const Key key = takeQueuedKey({keyCtrlC, keyClose});
-  if (key.empty()) return false;
+  const std::optional<RunKeyAction> action = takeRunKey();
+  if (!action) return false;
   session.stopAsked = true;
-  if (key == keyClose) session.quitAsked = true;
+  if (*action == RunKeyAction::StopAndLeave) session.quitAsked = true;
   return true;
 }
 
