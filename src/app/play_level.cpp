@@ -13,6 +13,7 @@
 #include "platform/files/path_helpers.h"
 #include "platform/process/detached_program.h"
 #include "platform/screen/keyboard.h"
+#include "platform/screen/line_input.h"
 #include "platform/screen/text_screen.h"
 #include "text/command_words.h"
 

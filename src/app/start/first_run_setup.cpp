@@ -9,6 +9,7 @@
 #include "mapfile/text_file.h"
 #include "platform/files/path_helpers.h"
 #include "platform/screen/keyboard.h"
+#include "platform/screen/line_input.h"
 #include "platform/screen/text_screen.h"
 #include "text/wrap_text.h"
 

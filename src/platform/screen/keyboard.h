@@ -52,4 +52,3 @@ void wakeKeyWait();   // any thread: the logic has something to show without a k
 // pending in their order; empty when none of them is pending.
 Key takeQueuedKey(const std::vector<Key>& wanted);
 void sleepMs(int milliseconds);
-std::string inputLine(const std::string& prompt, bool addQuestion, bool addNewline);
