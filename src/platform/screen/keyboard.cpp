@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
-#include <string_view>
 #include <thread>
 
 #include "platform/screen/text_screen.h"

@@ -86,44 +86,70 @@ static void moveByCells(LineEdit& edit, long cells) {
   edit.point = bytesOfCells(edit.line, size_t(target));
 }
 
+static void insertTab(LineEdit& edit) {
+  const size_t column = cellCount(std::string_view(edit.line).substr(0, edit.point));
+  insertBytes(edit, std::string(8 - column % 8, ' '));
+}
+
+static void eraseBefore(LineEdit& edit) {
+  if (edit.point == 0) return;
+  const size_t start = cellStartBefore(edit.line, edit.point);
+  edit.line.erase(start, edit.point - start);
+  edit.point = start;
+  closeGap(edit);
+}
+
+// At the end of the line there is nothing to delete: a beep says so.
+static void eraseAt(LineEdit& edit) {
+  if (edit.point == edit.line.size()) {
+    beep();
+    return;
+  }
+  edit.line.erase(edit.point, cellAt(edit.line, edit.point).size);
+  closeGap(edit);
+}
+
+static void eraseLine(LineEdit& edit) {
+  drawAt(edit, 0, std::string(cellCount(edit.line), ' '));
+  edit.line.clear();
+  edit.point = 0;
+}
+
+// The keys of line input: which keys a row takes and what it does to the line; a key no row
+// takes is ignored.
+struct LineKey {
+  bool (*applies)(const Key& key);
+  void (*act)(LineEdit& edit, const Key& key);
+  bool ends = false;  // the input is over
+};
+
+static const LineKey lineKeys[] = {
+    {[](const Key& k) { return k == "\r" || k == "\n"; }, nullptr, true},
+    {isTypedText, insertBytes},
+    {[](const Key& k) { return k == "\t"; }, [](LineEdit& e, const Key&) { insertTab(e); }},
+    {[](const Key& k) { return k == keyBackspace; },
+     [](LineEdit& e, const Key&) { eraseBefore(e); }},
+    {[](const Key& k) { return k == keyDelete; }, [](LineEdit& e, const Key&) { eraseAt(e); }},
+    {[](const Key& k) { return k == keyEscape; }, [](LineEdit& e, const Key&) { eraseLine(e); }},
+    {[](const Key& k) { return k == keyLeft; },
+     [](LineEdit& e, const Key&) { moveByCells(e, -1); }},
+    {[](const Key& k) { return k == keyRight; },
+     [](LineEdit& e, const Key&) { moveByCells(e, 1); }},
+    {[](const Key& k) { return k == keyHome; }, [](LineEdit& e, const Key&) { e.point = 0; }},
+    {[](const Key& k) { return k == keyEnd; },
+     [](LineEdit& e, const Key&) { e.point = e.line.size(); }},
+    {[](const Key& k) { return k == keyUp; },
+     [](LineEdit& e, const Key&) { moveByCells(e, -textColumns); }},
+    {[](const Key& k) { return k == keyDown; },
+     [](LineEdit& e, const Key&) { moveByCells(e, textColumns); }},
+};
+
 // Acts on one key; true when it ends the input.
 static bool editLine(LineEdit& edit, const Key& key) {
-  std::string& line = edit.line;
-  if (key == "\r" || key == "\n") return true;
-  if (isTypedText(key)) {
-    insertBytes(edit, key);
-  } else if (key == "\t") {
-    const size_t column = cellCount(std::string_view(line).substr(0, edit.point));
-    insertBytes(edit, std::string(8 - column % 8, ' '));
-  } else if (key == keyBackspace) {
-    if (edit.point == 0) return false;
-    const size_t start = cellStartBefore(line, edit.point);
-    line.erase(start, edit.point - start);
-    edit.point = start;
-    closeGap(edit);
-  } else if (key == keyDelete) {
-    if (edit.point == line.size()) {
-      beep();
-      return false;
-    }
-    line.erase(edit.point, cellAt(line, edit.point).size);
-    closeGap(edit);
-  } else if (key == keyEscape) {
-    drawAt(edit, 0, std::string(cellCount(line), ' '));
-    line.clear();
-    edit.point = 0;
-  } else if (key == keyLeft) {
-    moveByCells(edit, -1);
-  } else if (key == keyRight) {
-    moveByCells(edit, 1);
-  } else if (key == keyHome) {
-    edit.point = 0;
-  } else if (key == keyEnd) {
-    edit.point = line.size();
-  } else if (key == keyUp) {
-    moveByCells(edit, -textColumns);
-  } else if (key == keyDown) {
-    moveByCells(edit, textColumns);
+  for (const LineKey& row : lineKeys) {
+    if (!row.applies(key)) continue;
+    if (row.act) row.act(edit, key);
+    return row.ends;
   }
   return false;
 }
