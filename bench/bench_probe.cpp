@@ -30,7 +30,7 @@
 #include "bench_inputs.h"
 #include "browser/level_scan.h"
 #include "browser/screen_layout.h"
-#include "mapfile/attribute_counter.h"
+#include "mapfile/attribute_count.h"
 #include "mapfile/goal_radius.h"
 #include "platform/screen/keyboard.h"
 #include "platform/screen/text_screen.h"

@@ -21,8 +21,7 @@
 #include <vector>
 
 #include "bench_inputs.h"
-#include "mapfile/attribute_counter.h"
-#include "mapfile/attribute_counts.h"
+#include "mapfile/attribute_count.h"
 #include "mapfile/goal_radius.h"
 #include "mapfile/text_file.h"
 

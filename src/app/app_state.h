@@ -7,17 +7,10 @@
 
 #include "app/compile/batch.h"
 #include "app/compile/watching.h"
+#include "app/start/settings.h"
 #include "browser/level_scan.h"
 #include "mapfile/safe_replace.h"
 #include "platform/screen/keyboard.h"
-
-// In the start directory: the compiler directory and the level directory, one a line.
-inline constexpr const char* settingsFileName = "bakeUI.ini";
-
-struct Settings {
-  std::string compilerDir = ".";
-  std::string levelDir = "./";
-};
 
 struct AppState {
   Settings settings;

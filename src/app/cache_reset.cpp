@@ -7,6 +7,7 @@
 
 #include "app/compile/compiling.h"
 #include "browser/level_scan.h"
+#include "mapfile/level_files.h"
 #include "platform/listing/file_listing.h"
 #include "platform/screen/keyboard.h"
 #include "platform/screen/utf8_cells.h"
@@ -17,15 +18,9 @@ static constexpr auto firstProgress = std::chrono::milliseconds(100);
 static constexpr auto progressEvery = std::chrono::milliseconds(250);
 static constexpr unsigned clockEvery = 64;  // names between two looks at the clock and keys
 
-// Whether a hidden ".dat" is the cache of a map listed in dir: "." + base + "-" + attribute +
-// ".dat", where base and attribute may both hold dashes, for some base whose map is there.
+// Whether a hidden ".dat" is the cache of a map listed in dir.
 static bool isCacheOfAListedMap(const HeldDir& dir, std::string_view name) {
-  if (name.size() < 7 || name[0] != '.' || !name.ends_with(".dat")) return false;
-  const std::string_view middle = name.substr(1, name.size() - 5);
-  for (size_t dash = middle.find('-'); dash != std::string_view::npos;
-       dash = middle.find('-', dash + 1)) {
-    if (dash + 1 == middle.size()) break;
-    const std::string map = std::string(middle.substr(0, dash)) + ".map";
+  for (const std::string& map : mapsOfCacheName(name)) {
     if (admittedIn(dir, map, HiddenFiles::Skip)) return true;
   }
   return false;
@@ -47,7 +42,7 @@ bool resetAttributeCache(const std::string& filter, const HeldDir& shownDir) {
   HeldDir now;
   if (shownDir.fd < 0) now = holdDirectory(filterDir);
   const HeldDir& dir = shownDir.fd >= 0 ? shownDir : now;
-  const std::string pattern = filter.substr(filterDir.size()) + ".*.dat";
+  const std::string pattern = cacheResetPattern(filter.substr(filterDir.size()));
   const Clock::time_point started = Clock::now();
   Clock::time_point nextProgress = started + firstProgress;
   unsigned long removed = 0;

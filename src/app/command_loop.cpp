@@ -19,6 +19,7 @@
 #include "platform/files/path_helpers.h"
 #include "platform/listing/file_listing.h"
 #include "platform/screen/keyboard.h"
+#include "platform/screen/line_input.h"
 #include "platform/screen/screenshot.h"
 #include "platform/screen/text_screen.h"
 #include "platform/screen/utf8_cells.h"

@@ -1,5 +1,6 @@
 #include "app/goal_radius_question.h"
 
+#include "app/goal_question_keys.h"
 #include "browser/screen_layout.h"
 #include "mapfile/goal_radius.h"
 #include "mapfile/safe_replace.h"
@@ -22,15 +23,10 @@ static bool askToUpgrade(const std::string& mapPath, bool& upgradeAll) {
                              textColumns),
                     false);
   copyPage();
-  for (;;) {
-    const Key key = waitForAnyKey();
-    if (key == "y") return true;
-    if (key == "a") {
-      upgradeAll = true;
-      return true;
-    }
-    if (key == "n") return false;
-  }
+  GoalAnswer answer = GoalAnswer::None;
+  while (answer == GoalAnswer::None) answer = goalAnswerOf(waitForAnyKey());
+  if (answer == GoalAnswer::All) upgradeAll = true;
+  return answer != GoalAnswer::No;
 }
 
 UpgradeResult upgradeGoalRadii(const std::string& mapPath, bool& upgradeAll) {

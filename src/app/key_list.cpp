@@ -1,36 +1,23 @@
 #include "app/key_list.h"
 
 #include "app/command_loop.h"
+#include "app/compile/compile_run_keys.h"
+#include "app/compile/output_view_keys.h"
+#include "app/goal_question_keys.h"
+#include "app/key_list_keys.h"
 #include "platform/screen/keyboard.h"
 #include "platform/screen/text_screen.h"
 
 static constexpr int keysColumn = 3;
 static constexpr int whatColumn = 24;
 
-// The keys of the screens that read their own: a running compile, the goal radius question and
-// the compiler output.
-static const KeyListLine otherScreensKeyLines[] = {
-    {"", "While a compile runs"},
-    {"Ctrl+C", "Stop the compile; a batch ends there"},
-    {"Close button", "Stop the compile and leave bakeUI"},
-    {"Other keys", "Wait in line and act once the compile is over"},
-    {"", "Goal radius question"},
-    {"y, a, n", "Upgrade this map, this and the rest of the batch, or none"},
-    {"", "Compiler output (F5)"},
-    {"Up, Down", "Scroll one row"},
-    {"Page Up, Page Down", "Scroll one page"},
-    {"Home, End", "Go to the first or the last page"},
-    {"Left, Right", "Show the previous or next compile of a batch: failed, warned, the rest"},
-    {"Tab, Shift+Tab", "The same as Right and Left"},
-    {"Escape, F5", "Back to the browser"},
-    {"F12", "Save the screen as shot.bmp"},
-};
-
 const std::vector<KeyListLine>& keyListLines() {
   static const std::vector<KeyListLine> lines = [] {
     std::vector<KeyListLine> all = {{"", "Level browser"}};
-    for (const KeyListLine& line : browserKeyLines()) all.push_back(line);
-    for (const KeyListLine& line : otherScreensKeyLines) all.push_back(line);
+    for (const std::vector<KeyListLine>& group :
+         {browserKeyLines(), compileRunKeyLines(), goalQuestionKeyLines(), outputViewKeyLines()}) {
+      all.insert(all.end(), group.begin(), group.end());
+    }
     return all;
   }();
   return lines;
@@ -71,6 +58,5 @@ void drawKeyList() {
 
 bool showKeyList() {
   drawKeyList();
-  const Key key = waitForAnyKey();
-  return key == keyClose;
+  return keyListActionOf(waitForAnyKey()) == KeyListAction::Leave;
 }

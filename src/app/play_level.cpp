@@ -7,11 +7,13 @@
 #include "app/compile/compiling.h"
 #include "browser/level_sets.h"
 #include "browser/screen_layout.h"
+#include "mapfile/level_files.h"
 #include "mapfile/safe_replace.h"
 #include "mapfile/text_file.h"
 #include "platform/files/path_helpers.h"
 #include "platform/process/detached_program.h"
 #include "platform/screen/keyboard.h"
+#include "platform/screen/line_input.h"
 #include "platform/screen/text_screen.h"
 #include "text/command_words.h"
 

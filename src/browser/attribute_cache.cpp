@@ -4,8 +4,7 @@
 #include <optional>
 
 #include "browser/count_memory.h"
-#include "mapfile/attribute_counter.h"
-#include "mapfile/attribute_counts.h"
+#include "mapfile/attribute_count.h"
 #include "mapfile/text_file.h"
 #include "platform/files/date_serial.h"
 #include "platform/files/held_dir.h"

@@ -6,6 +6,7 @@
 
 #include "browser/attribute_cache.h"
 #include "browser/map_listing.h"
+#include "mapfile/level_files.h"
 #include "platform/files/date_serial.h"
 #include "platform/files/file_status.h"
 #include "platform/screen/keyboard.h"
@@ -27,17 +28,12 @@ static uint32_t absoluteDifference(uint32_t a, uint32_t b) {
   return a > b ? a - b : b - a;
 }
 
-std::string compiledPathOf(const std::string& mapPath) {
-  const std::string base = mapPath.size() >= 4 ? mapPath.substr(0, mapPath.size() - 4) : "";
-  return base + ".sol";
-}
-
 LevelRow namedLevelRow(const std::string& mapFileName, const std::string& attribute) {
   LevelRow row;
   row.mapFileName = mapFileName;
-  row.baseName = mapFileName.size() >= 4 ? mapFileName.substr(0, mapFileName.size() - 4) : "";
+  row.baseName = levelBaseOf(mapFileName);
   row.compiledName = compiledPathOf(mapFileName);
-  if (!attribute.empty()) row.cacheName = "." + row.baseName + "-" + attribute + ".dat";
+  if (!attribute.empty()) row.cacheName = cacheNameOf(row.baseName, attribute);
   return row;
 }
 

@@ -61,8 +61,6 @@ struct LevelRow {
   LevelStatus status = LevelStatus::NeverCompiled;
 };
 
-// Where the compiler writes the compiled level of a map: its name less ".map", plus ".sol".
-std::string compiledPathOf(const std::string& mapPath);
 // The names every listed map gets: baseName, compiledName and, with an attribute, cacheName.
 LevelRow namedLevelRow(const std::string& mapFileName, const std::string& attribute);
 std::string filterDirOf(const std::string& filter);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "mapfile/level_files.h"
 #include "platform/files/date_serial.h"
 #include "platform/listing/file_listing.h"
 #include "platform/listing/subdirectories.h"
@@ -11,8 +12,7 @@ static constexpr uint32_t setMapsDated = 2000;   // of each set, per pass
 static constexpr int deepest = 64;               // below that a tree is not walked further
 
 bool levelNeedsCompile(const std::string& mapPath) {
-  const std::string base = mapPath.size() >= 4 ? mapPath.substr(0, mapPath.size() - 4) : "";
-  return fileDateSerial(base + ".sol") < fileDateSerial(mapPath);
+  return fileDateSerial(compiledPathOf(mapPath)) < fileDateSerial(mapPath);
 }
 
 // The names of dir's maps that match namePattern and qualify, in listing order.

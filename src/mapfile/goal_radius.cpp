@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "mapfile/goal_lines.h"
+#include "mapfile/level_files.h"
 #include "mapfile/safe_replace.h"
 #include "mapfile/text_file.h"
 #include "platform/files/open_file.h"
@@ -47,7 +48,7 @@ static std::string heldPath(const HeldDir& dir) {
 static UpgradeResult rewrite(const HeldDir& dir, const std::string& mapName,
                              const FileAtEnd& target) {
   const OpenDir mapDir(target.dir, heldPath(target.dir)), backupDir(dir, heldPath(dir));
-  const std::string backupName = mapName + ".bak";
+  const std::string backupName = backupNameOf(mapName);
   // Read, backed up and measured through this one descriptor: never reopened by name.
   TextFile map = inputOn(openForReadingAt(target.dir.fd, target.name, false), mapName);
   FileStatus info, looked;
@@ -77,7 +78,7 @@ static std::optional<UpgradeResult> obstacleTo(const HeldDir& dir, const std::st
                                                FileAtEnd& target) {
   if (!placesOf(dir, mapName, target)) return UpgradeResult::CannotRead;
   if (!target.trusted) return UpgradeResult::UntrustedLink;
-  if (!namesFit(target.name, mapName + ".bak")) return UpgradeResult::NameTooLong;
+  if (!namesFit(target.name, backupNameOf(mapName))) return UpgradeResult::NameTooLong;
   return std::nullopt;
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fuzz_screen.h"
+#include "platform/screen/line_input.h"
 
 static const Key editingKeys[] = {
     keyLeft,   keyRight, keyHome,         keyEnd,   keyUp, keyDown, keyDelete,     keyBackspace,

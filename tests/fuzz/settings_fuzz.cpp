@@ -16,7 +16,7 @@
 #include "browser/attribute_cache.h"
 #include "browser/level_scan.h"
 #include "fuzz_screen.h"
-#include "mapfile/attribute_counter.h"
+#include "mapfile/attribute_count.h"
 #include "mapfile/text_file.h"
 #include "platform/files/date_serial.h"
 

@@ -3,23 +3,13 @@
 // compiles is handed it.
 #pragma once
 #include <cstdint>
-#include <deque>
 #include <string>
 #include <vector>
 
+#include "app/compile/compile_queue.h"
 #include "app/compile/compile_record.h"
 #include "browser/level_scan.h"
-#include "platform/files/file_stamp.h"
 #include "platform/files/held_dir.h"
-
-// A compile under way, with what its compiled file was before it.
-struct StartedCompile {
-  CompileRecord record;
-  HeldDir dir;  // the map's, as the page showed it
-  std::string mapName;
-  FileStamp before;
-  bool ended = false;
-};
 
 // With -j above 1: the maps of the rows the batch compiles, in list order, known before the
 // first row is drawn, and how many of them have been started.
@@ -41,7 +31,7 @@ struct Batch {
   BatchPlan plan;
   // Started and whose rows are not finished yet, oldest first. The rows are finished in list
   // order, so the oldest is always that of the row being drawn.
-  std::deque<StartedCompile> underWay;
+  CompilesUnderWay underWay;
   CompileSession compiles;  // the last command's compiles
 };
 

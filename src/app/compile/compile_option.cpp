@@ -1,17 +1,16 @@
 #include "app/compile/compile_option.h"
 
 #include <cstdio>
-#include <deque>
 #include <string>
 #include <vector>
 
+#include "app/compile/compile_queue.h"
 #include "app/compile/compiling.h"
 #include "app/compile/map_compiler.h"
-#include "app/start/startup.h"
+#include "app/start/settings.h"
 #include "browser/level_scan.h"
 #include "browser/level_sets.h"
 #include "mapfile/goal_radius.h"
-#include "platform/files/path_helpers.h"
 
 static constexpr int usageStatus = 2;
 static constexpr int waitMs = 1000;
@@ -53,32 +52,27 @@ static std::string summaryLine(const CompileRecords& records,
 static CompileRecords compileAll(const std::vector<std::string>& maps, unsigned jobs,
                                  std::vector<std::string>& oldRadii) {
   CompileRecords done;
-  std::deque<StartedCompile> underWay;
+  CompilesUnderWay underWay;
   size_t next = 0;
   while (next < maps.size() || !underWay.empty()) {
-    std::vector<CapturedRun*> running;
-    for (StartedCompile& compile : underWay) {
-      if (!compile.ended) compile.ended = serviceCapturedRun(compile.record.run);
-      if (!compile.ended) running.push_back(&compile.record.run);
-    }
-    if (next < maps.size() && running.size() < jobs) {
+    serviceUnderWay(underWay);
+    if (next < maps.size() && stillRunning(underWay) < jobs) {
       if (hasOldGoalRadius(maps[next])) oldRadii.push_back(maps[next]);  // never asked here
       underWay.push_back(startCompile(maps[next++], 2));
       continue;
     }
-    for (; !underWay.empty() && underWay.front().ended; underWay.pop_front()) {
-      settleCompile(underWay.front());
-      say(stdout, compileLine(underWay.front().record));
-      done.push_back(std::move(underWay.front().record));
+    while (oldestEnded(underWay)) {
+      done.push_back(finishOldest(underWay));
+      say(stdout, compileLine(done.back()));
     }
-    if (!running.empty()) waitForCapturedRuns(running, waitMs);
+    waitForUnderWay(underWay, waitMs);
   }
   return done;
 }
 
 int runCompileOption(const CommandLine& options) {
   const Settings settings = readSettings();
-  if (!compilerPresent(settings.compilerDir) || !changeDir(settings.compilerDir)) {
+  if (!enterCompilerDir(settings)) {
     say(stderr, "bakeUI: no " + compilerProgram + " in '" + settings.compilerDir +
                     "' (bakeUI.ini of the start directory); start bakeUI there once to set it up");
     return usageStatus;

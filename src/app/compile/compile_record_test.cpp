@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/compile/compiling.h"
+#include "mapfile/level_files.h"
 #include "platform/screen/utf8_cells.h"
 
 static CompileRecord ended(const std::string& path, RunEnd end, int code) {

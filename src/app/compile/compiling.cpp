@@ -4,17 +4,17 @@
 #include <chrono>
 #include <deque>
 
+#include "app/compile/compile_run_keys.h"
 #include "app/compile/map_compiler.h"
 #include "app/compile/output_rows.h"
 #include "app/goal_radius_question.h"
 #include "browser/screen_layout.h"
 #include "mapfile/goal_radius.h"
+#include "mapfile/level_files.h"
 #include "mapfile/safe_replace.h"
 #include "platform/files/content_hash.h"
 #include "platform/files/file_stamp.h"
-#include "platform/files/file_status.h"
 #include "platform/process/captured_run.h"
-#include "platform/screen/keyboard.h"
 #include "platform/screen/text_screen.h"
 #include "platform/screen/utf8_cells.h"
 
@@ -72,10 +72,10 @@ void showProgressLine(const std::string& line) {
 
 // Ctrl+C stops the compiles under way, the close button too; every other key waits its turn.
 static bool takeStopKey(CompileSession& session) {
-  const Key key = takeQueuedKey({keyCtrlC, keyClose});
-  if (key.empty()) return false;
+  const std::optional<RunKeyAction> action = takeRunKey();
+  if (!action) return false;
   session.stopAsked = true;
-  if (key == keyClose) session.quitAsked = true;
+  if (*action == RunKeyAction::StopAndLeave) session.quitAsked = true;
   return true;
 }
 
@@ -86,18 +86,6 @@ struct MapInDir {
   const std::string& path;
   const std::string& name;
 };
-
-// A failed compile must not leave a compiled file that looks newer than its map: one written
-// during the run gets a time before the map's (or its old time, if that was earlier still).
-static void keepFailedLevelOutdated(const StartedCompile& started) {
-  const std::string compiledName = compiledPathOf(started.mapName);
-  if (!writtenSince(started.before, fileStampAt(started.dir, compiledName))) return;
-  FileStatus map;
-  if (!statAt(started.dir, started.mapName, map, true)) return;
-  time_t seconds = map.modified.tv_sec - 1;
-  if (started.before.regular) seconds = std::min(seconds, started.before.modified.tv_sec);
-  setModifiedSecondsAt(started.dir, compiledName, seconds);
-}
 
 static StartedCompile startCompile(const MapInDir& map, int copyTarget = 1) {
   StartedCompile started;
@@ -115,14 +103,14 @@ StartedCompile startCompile(const std::string& mapPath, int copyTarget) {
   return startCompile(map, copyTarget);
 }
 
-void settleCompile(StartedCompile& started) {
-  started.record.warnings = troubleLineCount(keptOutputText(started.record.run.output));
-  if (compileFailed(started.record)) keepFailedLevelOutdated(started);
-}
-
 static void recordCompile(CompileSession& session, StartedCompile& started) {
   settleCompile(started);
   session.records.push_back(std::move(started.record));
+}
+
+// The oldest compile under way, finished, is the next of the session's records.
+static void recordOldest(Batch& batch) {
+  batch.compiles.records.push_back(finishOldest(batch.underWay));
 }
 
 // The compiler is given a path: it must still lead to the directory the page showed, or the
@@ -205,36 +193,11 @@ static bool batchCompiles(BatchKind kind, const LevelRow& row) {
   return kind == BatchKind::All || (kind == BatchKind::Outdated && compiledOlder(row));
 }
 
-static size_t stillRunning(const Batch& batch) {
-  return size_t(std::count_if(batch.underWay.begin(), batch.underWay.end(),
-                              [](const StartedCompile& c) { return !c.ended; }));
-}
-
-static void serviceUnderWay(Batch& batch) {
-  for (StartedCompile& compile : batch.underWay) {
-    if (!compile.ended) compile.ended = serviceCapturedRun(compile.record.run);
-  }
-}
-
-static void waitForUnderWay(Batch& batch) {
-  std::vector<CapturedRun*> runs;
-  for (StartedCompile& compile : batch.underWay) {
-    if (!compile.ended) runs.push_back(&compile.record.run);
-  }
-  if (!runs.empty()) waitForCapturedRuns(runs, keyCheckMs);
-}
-
-static void stopUnderWay(Batch& batch) {
-  for (StartedCompile& compile : batch.underWay) {
-    if (!compile.ended) stopCapturedRun(compile.record.run);
-  }
-}
-
 // "Compiling 3 at once, 5 of 12 done: levels/foo.map  2.4 s  " and its latest line.
 static std::string parallelProgressLine(const Batch& batch, const StartedCompile& awaited,
                                         size_t width) {
-  const std::string prefix = "Compiling " + std::to_string(stillRunning(batch)) + " at once, " +
-                             std::to_string(batch.compiles.records.size()) + " of " +
+  const std::string prefix = "Compiling " + std::to_string(stillRunning(batch.underWay)) +
+                             " at once, " + std::to_string(batch.compiles.records.size()) + " of " +
                              std::to_string(batch.plan.maps.size()) + " done: ";
   return progressText(prefix, awaited.record, width);
 }
@@ -243,7 +206,7 @@ static std::string parallelProgressLine(const Batch& batch, const StartedCompile
 // map holds an old goal radius waits for its row, where its question is asked in turn.
 static void startAhead(Batch& batch) {
   while (!batch.compiles.stopAsked && batch.plan.started < batch.plan.maps.size() &&
-         stillRunning(batch) < batch.jobs) {
+         stillRunning(batch.underWay) < batch.jobs) {
     const std::string& mapPath = batch.plan.maps[batch.plan.started];
     const HeldDir own = batch.plan.dir ? HeldDir{} : holdDirectory(directoryOf(mapPath));
     const MapInDir map{batch.plan.dir ? *batch.plan.dir : own, mapPath,
@@ -261,15 +224,15 @@ static void awaitOldest(Batch& batch) {
   StartedCompile& oldest = batch.underWay.front();
   auto nextProgress = oldest.record.run.started + firstProgress;
   for (;;) {
-    serviceUnderWay(batch);
+    serviceUnderWay(batch.underWay);
     if (oldest.ended) return;
-    if (takeStopKey(batch.compiles)) stopUnderWay(batch);
+    if (takeStopKey(batch.compiles)) stopUnderWay(batch.underWay);
     startAhead(batch);
     if (Clock::now() >= nextProgress) {
       showProgressLine(parallelProgressLine(batch, oldest, size_t(textColumns)));
       nextProgress = Clock::now() + progressEvery;
     }
-    waitForUnderWay(batch);
+    waitForUnderWay(batch.underWay, keyCheckMs);
   }
 }
 
@@ -277,8 +240,7 @@ static void awaitOldest(Batch& batch) {
 static void finishUnderWay(Batch& batch) {
   while (!batch.underWay.empty()) {
     awaitOldest(batch);
-    recordCompile(batch.compiles, batch.underWay.front());
-    batch.underWay.pop_front();
+    recordOldest(batch);
   }
 }
 
@@ -287,9 +249,9 @@ static void finishUnderWay(Batch& batch) {
 static void parallelBatchStep(Batch& batch, const MapInDir& map) {
   const std::string& mapPath = map.path;
   if (batch.underWay.empty() || batch.underWay.front().record.mapPath != mapPath) {
-    while (stillRunning(batch) >= batch.jobs) {  // never more than -j at once
-      serviceUnderWay(batch);
-      waitForUnderWay(batch);
+    while (stillRunning(batch.underWay) >= batch.jobs) {  // never more than -j at once
+      serviceUnderWay(batch.underWay);
+      waitForUnderWay(batch.underWay, keyCheckMs);
     }
     upgradeBeforeCompiling(batch.compiles, map, batch.upgradeAll);
     batch.underWay.push_front(startCompile(map));
@@ -299,8 +261,7 @@ static void parallelBatchStep(Batch& batch, const MapInDir& map) {
   }
   startAhead(batch);
   awaitOldest(batch);
-  recordCompile(batch.compiles, batch.underWay.front());
-  batch.underWay.pop_front();
+  recordOldest(batch);
   if (batch.compiles.stopAsked) finishUnderWay(batch);
 }
 

@@ -15,8 +15,6 @@ void finishCompileCommand(CompileSession& session);
 // Started outside any page: the map's directory is held as its path leads now; the compiler's
 // output is copied on to copyTarget.
 StartedCompile startCompile(const std::string& mapPath, int copyTarget);
-// Its run has ended: its warnings counted, and a failed one's compiled file kept outdated.
-void settleCompile(StartedCompile& started);
 void runCompiler(CompileSession& session, const std::string& mapPath);
 // Row 37 of the page the user sees, in yellow, whatever the pass is drawing on the other page
 // meanwhile.

@@ -4,7 +4,8 @@
 #include <ctime>
 #include <string>
 
-#include "platform/screen/screenshot.h"
+#include "app/compile/output_view_keys.h"
+#include "platform/screen/keyboard.h"
 #include "platform/screen/text_screen.h"
 #include "platform/screen/utf8_cells.h"
 
@@ -42,30 +43,15 @@ static size_t lastTop(const OutputView& view) {
   return view.rows.size() > outputRowsShown ? view.rows.size() - outputRowsShown : 0;
 }
 
-ViewAction outputViewKey(OutputView& view, const CompileRecords& records, const Key& key) {
-  if (key == keyClose) return ViewAction::Close;
-  if (key == keyEscape || key == keyF5) return ViewAction::Leave;
-  const size_t last = lastTop(view);
-  if (key == keyUp && view.top > 0) {
-    --view.top;
-  } else if (key == keyDown) {
-    view.top = std::min(view.top + 1, last);
-  } else if (key == keyPageUp) {
-    view.top = view.top > outputRowsShown ? view.top - outputRowsShown : 0;
-  } else if (key == keyPageDown) {
-    view.top = std::min(view.top + outputRowsShown, last);
-  } else if (key == keyHome) {
-    view.top = 0;
-  } else if (key == keyEnd) {
-    view.top = last;
-  } else if ((key == keyLeft || key == keyShiftTab) && view.shown > 0) {
-    --view.shown;
-    showRecord(view, records);
-  } else if ((key == keyRight || key == keyTab) && view.shown + 1 < view.order.size()) {
-    ++view.shown;
-    showRecord(view, records);
-  }
-  return ViewAction::Stay;
+void scrollOutputView(OutputView& view, ptrdiff_t rows) {
+  view.top = size_t(std::clamp(ptrdiff_t(view.top) + rows, ptrdiff_t(0), ptrdiff_t(lastTop(view))));
+}
+
+void showOtherCompile(OutputView& view, const CompileRecords& records, ptrdiff_t places) {
+  const ptrdiff_t shown = ptrdiff_t(view.shown) + places;
+  if (shown < 0 || shown >= ptrdiff_t(view.order.size())) return;
+  view.shown = size_t(shown);
+  showRecord(view, records);
 }
 
 static std::string clockText(std::time_t when) {
@@ -133,12 +119,7 @@ bool showOutputView(const CompileRecords& records) {
   OutputView view = openOutputView(records);
   for (;;) {
     drawOutputView(view, records);
-    const Key key = waitForAnyKey();
-    if (key == keyF12) {
-      saveScreenshot("shot.bmp");
-      continue;
-    }
-    const ViewAction action = outputViewKey(view, records, key);
+    const ViewAction action = outputViewKey(view, records, waitForAnyKey());
     if (action != ViewAction::Stay) return action == ViewAction::Close;
   }
 }

@@ -6,7 +6,6 @@
 
 #include "app/compile/compile_record.h"
 #include "app/compile/output_rows.h"
-#include "platform/screen/keyboard.h"
 
 struct OutputView {
   std::vector<size_t> order;    // record indices: failed, then warned, each part in run order
@@ -19,7 +18,10 @@ constexpr size_t outputRowsShown = 35;  // screen rows 2 to 36
 
 OutputView openOutputView(const CompileRecords& records);
 enum class ViewAction { Stay, Leave, Close };
-ViewAction outputViewKey(OutputView& view, const CompileRecords& records, const Key& key);
+// Moves the shown rows by that many, as far as the output goes.
+void scrollOutputView(OutputView& view, ptrdiff_t rows);
+// Shows the compile that many places on in the order, when there is one.
+void showOtherCompile(OutputView& view, const CompileRecords& records, ptrdiff_t places);
 void drawOutputView(const OutputView& view, const CompileRecords& records);
 // Runs the view until Escape or F5 (false) or the close button (true); F12 saves it.
 bool showOutputView(const CompileRecords& records);

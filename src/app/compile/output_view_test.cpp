@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "app/compile/output_view_keys.h"
 #include "app/key_list.h"
 #include "testing/glyph_match.h"
 #include "testing/headless_screen.h"

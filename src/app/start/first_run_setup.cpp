@@ -4,10 +4,12 @@
 
 #include "app/app_state.h"
 #include "app/compile/map_compiler.h"
-#include "mapfile/safe_replace.h"
+#include "app/start/notice_keys.h"
+#include "app/start/settings.h"
 #include "mapfile/text_file.h"
 #include "platform/files/path_helpers.h"
 #include "platform/screen/keyboard.h"
+#include "platform/screen/line_input.h"
 #include "platform/screen/text_screen.h"
 #include "text/wrap_text.h"
 
@@ -20,20 +22,9 @@ bool noticePass() {
   printText(wrapText(noticeText, textColumns), true);
   copyPage();
   // Nothing on this page changes without a key, so nothing is drawn again until one comes.
-  const Key key = waitForAnyKey();
-  if (key == keyEnter) {
-    runSetUp();
-    return false;
-  }
-  return key == keyEscape || key == keyClose;
-}
-
-// The working directory is still the start directory: the compiler has not been found yet.
-// The file is replaced whole: a failed write keeps the old one, and a link of its name is
-// replaced, never written through.
-static void writeSettings(const Settings& settings) {
-  const OpenDir startDir(".");
-  replaceWithLines(startDir, settingsFileName, {settings.compilerDir, settings.levelDir}, 0666);
+  const NoticeAction action = noticeActionOf(waitForAnyKey());
+  if (action == NoticeAction::SetUp) runSetUp();
+  return action == NoticeAction::Leave;
 }
 
 std::string homeExpanded(const std::string& line, const char* home) {
@@ -61,9 +52,9 @@ void runSetUp() {
     printText("If your levels are in a different directory, you may map that directory as well.",
               true);
     app.settings.levelDir = answer("Enter base level directory");
-    app.compilerFound = true;
+    // Written while the working directory is still the start directory.
     writeSettings(app.settings);
-    changeDir(app.settings.compilerDir);
+    app.compilerFound = enterCompilerDir(app.settings);
     app.filter = app.settings.levelDir;
   }
   setPages(1, 0);

@@ -5,29 +5,13 @@
 #include <thread>
 
 #include "app/app_state.h"
-#include "app/compile/map_compiler.h"
 #include "browser/level_scan.h"
 #include "browser/map_listing.h"
 #include "browser/screen_layout.h"
-#include "mapfile/text_file.h"
 #include "platform/files/path_helpers.h"
 #include "platform/screen/text_screen.h"
 
 static const char* const fullscreenMarker = "FS.ini";
-
-// Both fields of the settings file; a missing file or an empty field gives the default.
-Settings readSettings() {
-  Settings settings;
-  if (fileExists(settingsFileName)) {
-    TextFile file = openInput(settingsFileName);
-    settings.compilerDir = readToken(file);
-    settings.levelDir = readToken(file);
-    closeFile(file);
-  }
-  if (settings.compilerDir.empty()) settings.compilerDir = ".";
-  if (settings.levelDir.empty()) settings.levelDir = "./";
-  return settings;
-}
 
 // With the compiler found, the browser's first page lists the level directory: a worker reads
 // it while SDL starts, which takes about as long, instead of after.
@@ -45,8 +29,7 @@ bool startUp() {
   const bool fullscreen = fileExists(fullscreenMarker);
   app.settings = readSettings();
   app.startDir = std::make_shared<const OpenDir>(".");
-  if (compilerPresent(app.settings.compilerDir)) {
-    changeDir(app.settings.compilerDir);
+  if (enterCompilerDir(app.settings)) {
     app.filter = app.settings.levelDir;
     app.compilerFound = true;
   }

@@ -54,4 +54,3 @@ Key takeQueuedKey(const std::vector<Key>& wanted);
 // True when one of wanted is pending; every key stays pending.
 bool keyPending(const std::vector<Key>& wanted);
 void sleepMs(int milliseconds);
-std::string inputLine(const std::string& prompt, bool addQuestion, bool addNewline);

@@ -1,4 +1,5 @@
 #include "platform/screen/keyboard.h"
+#include "platform/screen/line_input.h"
 
 #include <gtest/gtest.h>
 

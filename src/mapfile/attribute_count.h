@@ -1,10 +1,23 @@
-// Counting one attribute in several maps at once, one reader per core at most.
+// Counting an attribute in maps: the lines of one map that begin with it, or of several maps
+// read side by side.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
+
+// Lines of the map that begin with the attribute in double quotes; 0 for a missing map.
+uint32_t countAttribute(const std::string& mapPath, const std::string& attribute);
+// The same for a map named in the directory open as dirFd.
+uint32_t countAttributeAt(int dirFd, const std::string& mapName, const std::string& attribute);
+// The same, given up between two reads once stop is set: nullopt then.
+std::optional<uint32_t> countAttributeUnlessStopped(int dirFd, const std::string& mapName,
+                                                    const std::string& attribute,
+                                                    const std::atomic<bool>& stop);
+
+// Counting one attribute in several maps at once, one reader per core at most.
 
 // countAttribute of every path, in the same order; up to readers maps are read side by side
 // (0: one per core). Each result is what counting that map alone gives.

@@ -1,0 +1,14 @@
+// The keys a running compile reads: those that stop it. Every other key waits in the queue for
+// the browser.
+#pragma once
+#include <optional>
+#include <vector>
+
+#include "app/key_list.h"
+
+enum class RunKeyAction { Stop, StopAndLeave };
+
+// Takes the oldest pending stop key out of the queue; none when no stop key is pending.
+std::optional<RunKeyAction> takeRunKey();
+// The running compile's keys as the F1 page lists them, under their heading.
+std::vector<KeyListLine> compileRunKeyLines();
