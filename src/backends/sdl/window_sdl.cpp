@@ -115,6 +115,21 @@ static void wakeWindow() {
   SDL_PushEvent(&event);
 }
 
+// SDL presents a window surface on X with a shared-memory put and then waits for the server,
+// a round trip on every key. The changed rows are put from the same surface's pixels with a
+// plain XPutImage instead, which copies them into the connection and waits for nothing.
+struct XPutter {
+  Display* display = nullptr;
+  Window window = 0;
+  GC gc = nullptr;
+  int depth = 0;
+  int (*putImage)(Display*, Drawable, GC, XImage*, int, int, int, int, unsigned,
+                  unsigned) = nullptr;
+  int (*flush)(Display*) = nullptr;
+  int (*freeGc)(Display*, GC) = nullptr;
+  Status (*initImage)(XImage*) = nullptr;
+};
+
 // The page goes onto the window's own surface, only the rows that changed; a display whose
 // driver gives a window no surface gets the whole page through a renderer instead.
 struct WindowParts {
@@ -127,9 +142,11 @@ struct WindowParts {
   SDL_Surface* lastSurface = nullptr;   // the window surface drawn on last; a new one is blank
   SDL_Renderer* renderer = nullptr;     // no window surface only
   SDL_Texture* texture = nullptr;
+  XPutter put;  // on X only
 };
 
 static void destroyParts(WindowParts& parts) {
+  if (parts.put.gc) parts.put.freeGc(parts.put.display, parts.put.gc);
   if (parts.texture) SDL_DestroyTexture(parts.texture);
   if (parts.renderer) SDL_DestroyRenderer(parts.renderer);
   if (parts.shownSurface) SDL_FreeSurface(parts.shownSurface);
@@ -302,6 +319,32 @@ static void blitRows(const WindowParts& parts, SDL_Surface* surface, const PageL
     SDL_BlitScaled(parts.shownSurface, &from, surface, &to);
 }
 
+// Puts the rectangles of the window surface on the window with Xlib; false where it cannot.
+static bool putRects(const XPutter& x, const SDL_Surface* surface,
+                     const std::vector<SDL_Rect>& rects) {
+  if (!x.gc || surface->format->BitsPerPixel != 32) return false;
+  XImage image{};
+  image.width = surface->w;
+  image.height = surface->h;
+  image.format = ZPixmap;
+  image.data = static_cast<char*>(surface->pixels);
+  image.byte_order = SDL_BYTEORDER == SDL_LIL_ENDIAN ? LSBFirst : MSBFirst;
+  image.bitmap_unit = 32;
+  image.bitmap_bit_order = image.byte_order;
+  image.bitmap_pad = 32;
+  image.depth = x.depth;
+  image.bytes_per_line = surface->pitch;
+  image.bits_per_pixel = 32;
+  image.red_mask = surface->format->Rmask;
+  image.green_mask = surface->format->Gmask;
+  image.blue_mask = surface->format->Bmask;
+  if (!x.initImage(&image)) return false;
+  for (const SDL_Rect& r : rects)
+    x.putImage(x.display, x.window, x.gc, &image, r.x, r.y, r.x, r.y, unsigned(r.w), unsigned(r.h));
+  x.flush(x.display);
+  return true;
+}
+
 // Puts the changed rows on the window, or the whole page with black around it when the window
 // needs all of it drawn (exposed, resized, a surface of its own made anew). A page shrunk into a
 // small window is drawn whole each time: rows shrunk one band at a time would not meet evenly.
@@ -326,7 +369,8 @@ static void showOnSurface(WindowParts& parts, bool whole) {
     blitRows(parts, surface, layout, rows);
     rects.push_back(placeOfRows(layout, rows));
   }
-  if (!rects.empty()) SDL_UpdateWindowSurfaceRects(parts.window, rects.data(), int(rects.size()));
+  if (rects.empty() || putRects(parts.put, surface, rects)) return;
+  SDL_UpdateWindowSurfaceRects(parts.window, rects.data(), int(rects.size()));
 }
 
 static void showThroughRenderer(const WindowParts& parts) {
@@ -396,7 +440,30 @@ struct XDisplay {
   Display* display = nullptr;
   int fd = -1;
   int (*pending)(Display*) = nullptr;  // XPending
+  XPutter put;
 };
+
+template <typename Function>
+static bool found(void* library, Function& function, const char* name) {
+  function = reinterpret_cast<Function>(dlsym(library, name));
+  return function != nullptr;
+}
+
+// The calls and the graphics context the window's rows are put with; none when any is missing.
+static XPutter xPutterOf(void* x11, Display* display, Window window) {
+  XPutter x{display, window};
+  GC (*createGc)(Display*, Drawable, unsigned long, XGCValues*) = nullptr;
+  Status (*attributesOf)(Display*, Window, XWindowAttributes*) = nullptr;
+  if (!found(x11, x.putImage, "XPutImage") || !found(x11, x.flush, "XFlush") ||
+      !found(x11, x.freeGc, "XFreeGC") || !found(x11, x.initImage, "XInitImage") ||
+      !found(x11, createGc, "XCreateGC") || !found(x11, attributesOf, "XGetWindowAttributes"))
+    return {};
+  XWindowAttributes attributes{};
+  if (!attributesOf(display, window, &attributes)) return {};
+  x.depth = attributes.depth;
+  x.gc = createGc(display, window, 0, nullptr);
+  return x;
+}
 
 static XDisplay xDisplayOf(SDL_Window* window) {
   SDL_SysWMinfo info;
@@ -404,9 +471,11 @@ static XDisplay xDisplayOf(SDL_Window* window) {
   if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return {};
   void* x11 = dlopen("libX11.so.6", RTLD_LAZY);  // SDL's own copy, kept loaded as SDL keeps it
   if (!x11) return {};
-  XDisplay x{info.info.x11.display, ConnectionNumber(info.info.x11.display)};
+  XDisplay x{info.info.x11.display, ConnectionNumber(info.info.x11.display), nullptr, {}};
   x.pending = reinterpret_cast<int (*)(Display*)>(dlsym(x11, "XPending"));
-  return x.pending ? x : XDisplay{};
+  if (!x.pending) return {};
+  x.put = xPutterOf(x11, info.info.x11.display, info.info.x11.window);
+  return x;
 }
 
 // Whether the display has events SDL has not seen: rendering waits for the display and takes
@@ -520,6 +589,7 @@ static void runWindow(std::string title, bool fullscreen) {
     return;
   }
   const XDisplay x = xDisplayOf(parts.window);
+  parts.put = x.put;
   wakesThroughFd.store(x.fd >= 0);
   SDL_StartTextInput();
   const char* report = std::getenv("BAKEUI_REPORT_FIRST_PAGE");
