@@ -142,7 +142,8 @@ struct WindowParts {
   SDL_Surface* lastSurface = nullptr;   // the window surface drawn on last; a new one is blank
   SDL_Renderer* renderer = nullptr;     // no window surface only
   SDL_Texture* texture = nullptr;
-  XPutter put;  // on X only
+  XPutter put;               // on X only
+  bool displayRead = false;  // the last put read in what the display had sent
 };
 
 static void destroyParts(WindowParts& parts) {
@@ -341,7 +342,7 @@ static bool putRects(const XPutter& x, const SDL_Surface* surface,
   if (!x.initImage(&image)) return false;
   for (const SDL_Rect& r : rects)
     x.putImage(x.display, x.window, x.gc, &image, r.x, r.y, r.x, r.y, unsigned(r.w), unsigned(r.h));
-  x.flush(x.display);
+  x.flush(x.display);  // reads in what the display has sent, as every flush does
   return true;
 }
 
@@ -369,7 +370,9 @@ static void showOnSurface(WindowParts& parts, bool whole) {
     blitRows(parts, surface, layout, rows);
     rects.push_back(placeOfRows(layout, rows));
   }
-  if (rects.empty() || putRects(parts.put, surface, rects)) return;
+  if (rects.empty()) return;
+  parts.displayRead = putRects(parts.put, surface, rects);
+  if (parts.displayRead) return;
   SDL_UpdateWindowSurfaceRects(parts.window, rects.data(), int(rects.size()));
 }
 
@@ -439,7 +442,7 @@ static void handleEvent(const SDL_Event& event, SdlKeyState& keyState, PendingWo
 struct XDisplay {
   Display* display = nullptr;
   int fd = -1;
-  int (*pending)(Display*) = nullptr;  // XPending
+  int (*queued)(Display*, int) = nullptr;  // XEventsQueued
   XPutter put;
 };
 
@@ -472,16 +475,18 @@ static XDisplay xDisplayOf(SDL_Window* window) {
   void* x11 = dlopen("libX11.so.6", RTLD_LAZY);  // SDL's own copy, kept loaded as SDL keeps it
   if (!x11) return {};
   XDisplay x{info.info.x11.display, ConnectionNumber(info.info.x11.display), nullptr, {}};
-  x.pending = reinterpret_cast<int (*)(Display*)>(dlsym(x11, "XPending"));
-  if (!x.pending) return {};
+  if (!found(x11, x.queued, "XEventsQueued")) return {};
   x.put = xPutterOf(x11, info.info.x11.display, info.info.x11.window);
   return x;
 }
 
 // Whether the display has events SDL has not seen: rendering waits for the display and takes
-// in what came meanwhile, where poll() no longer sees it. One read, where a pump makes several.
-static bool displayHasPending(const XDisplay& x) {
-  return x.pending(x.display) > 0;
+// in what came meanwhile, where poll() no longer sees it. One read, where a pump makes several;
+// none after a put of our own, whose flush has just read.
+static bool displayHasPending(const XDisplay& x, WindowParts& parts) {
+  const int mode = parts.displayRead ? QueuedAlready : QueuedAfterFlush;
+  parts.displayRead = false;
+  return x.queued(x.display, mode) > 0;
 }
 
 // Handles every event SDL holds; pumping first, when the display may have some, since every
@@ -527,7 +532,7 @@ static void serviceWindow(WindowParts& parts, const XDisplay& x) {
     if (work.copyPage || work.render) render(parts, work.render);
     if (firstPageReport == reportDue) reportFirstPageShown();  // presenting waits for X
     work = PendingWork();
-    drainEvents(x.fd < 0 || displayHasEvents || displayHasPending(x), keyState, work);
+    drainEvents(x.fd < 0 || displayHasEvents || displayHasPending(x, parts), keyState, work);
     if (work.copyPage || work.render) {
       displayHasEvents = false;
       continue;
