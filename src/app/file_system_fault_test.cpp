@@ -64,7 +64,10 @@ TEST_F(FileSystemFaultTest, OddNamesAreListedCountedAndCompiledWhole) {
     shownNames.insert(shownName(row));
     // A tab prints as blanks up to the next tab stop, so that row ends further right.
     const std::string tail = shownRow(row).substr(56);
-    EXPECT_TRUE(tail.ends_with("1 instance    Level up-to-date")) << shownRow(row);
+    // The longest name's cache name is too long for a directory entry: the row says so.
+    const std::string counted =
+        shownName(row) == std::string(24, 'n') ? "1 instance  ! " : "1 instance    ";
+    EXPECT_TRUE(tail.ends_with(counted + "Level up-to-date")) << shownRow(row);
   }
   EXPECT_TRUE(shownNames.contains(std::string(24, 'n')));
   EXPECT_TRUE(shownNames.contains("comma,name"));
@@ -103,8 +106,8 @@ TEST_F(FileSystemFaultTest, EntriesThatAreNoMapAreLeftOutAndNothingBlocks) {
   EXPECT_FALSE(pass(keyF12));
   EXPECT_EQ(shownRow(34), "2 map files found");
   EXPECT_EQ(shownName(9), "z");
-  EXPECT_EQ(shownStatus(9), "Needs to be compiled");  // a FIFO is no compiled file
-  EXPECT_EQ(shownRow(9).substr(56, 21), "       1 instance    ");
+  EXPECT_EQ(shownStatus(9), "Needs to be compiled");               // a FIFO is no compiled file
+  EXPECT_EQ(shownRow(9).substr(56, 21), "       1 instance  ! ");  // the FIFO holds no count
   EXPECT_EQ(shownName(10), "zz");
   EXPECT_FALSE(pass(keyEnter));
   EXPECT_FALSE(pass(keyDown));
@@ -155,8 +158,8 @@ TEST_F(FileSystemFaultTest, ReadOnlyDirectoryAndUnreadableMapAsAnUnprivilegedUse
   ASSERT_EQ(chmod(levels.c_str(), 0755), 0);
   EXPECT_EQ(report,
             "status 0\n"
-            "       1 instance    Needs to be compiled\n"
-            "       0 instances   Needs to be compiled\n");
+            "       1 instance  ! Needs to be compiled\n"  // no cache in a read-only directory
+            "       0 instances ! Needs to be compiled\n");
   EXPECT_EQ(readFile(levels + "/a.map"), oldGoalMap);
   ASSERT_EQ(chmod((levels + "/b.map").c_str(), 0644), 0);
   EXPECT_EQ(readFile(levels + "/b.map"), mapText);

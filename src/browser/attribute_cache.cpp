@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <optional>
 
+#include "browser/count_memory.h"
 #include "mapfile/attribute_counter.h"
 #include "mapfile/attribute_counts.h"
 #include "mapfile/text_file.h"
@@ -97,8 +98,11 @@ static std::optional<uint32_t> freshCount(const HeldDir& dir, const std::string&
   return count;
 }
 
-static void writeCache(const HeldDir& dir, const std::string& cacheName, uint32_t count) {
+// False when no cache holds the count: its name could not be written (a directory is there, the
+// directory refuses it) or the writing failed.
+static bool writeCache(const HeldDir& dir, const std::string& cacheName, uint32_t count) {
   TextFile cache = openOutputAt(dir.fd, cacheName);
+  bool written = false;
   writeUnsigned(cache, count);
   // A half-written cache is emptied on its own descriptor, so it counts as no count at all.
   FileStatus info;
@@ -106,8 +110,10 @@ static void writeCache(const HeldDir& dir, const std::string& cacheName, uint32_
     if (!cutToEmpty(cache.fd)) errno = 0;
   } else if (cache.fd >= 0 && statusOfOpenFile(cache.fd, info)) {
     remember(info, count);
+    written = true;
   }
   closeFile(cache);
+  return written;
 }
 
 uint32_t cachedAttributeCount(const std::string& filterDir, const std::string& mapFileName,
@@ -125,29 +131,86 @@ std::vector<uint32_t> cachedAttributeCounts(const std::string& filterDir,
 
 std::vector<uint32_t> cachedAttributeCounts(const HeldDir& dir, const std::vector<CountedMap>& maps,
                                             const std::string& attribute) {
+  std::vector<uint32_t> counts;
+  for (const AttributeCount& counted :
+       cachedAttributeCountsUnlessStopped(dir, maps, attribute, [] { return false; })) {
+    counts.push_back(counted.count);
+  }
+  return counts;
+}
+
+static bool cacheable(const std::string& attribute, const CountedMap& map) {
+  return safeCacheName(attribute) && safeCacheName(map.cacheName);
+}
+
+// A map whose cache could not be written, remembered while it stays the same: its cache is
+// tried again, and once written the memory gives way to it.
+static std::optional<uint32_t> countInMemory(const HeldDir& dir, const CountedMap& map,
+                                             const std::string& attribute) {
+  FileStatus info;
+  if (!statAt(dir, map.mapFileName, info, true)) return std::nullopt;
+  const std::optional<uint32_t> known = rememberedMapCount(info, attribute);
+  if (known && cacheable(attribute, map) && writeCache(dir, map.cacheName, *known)) {
+    forgetMapCount(info, attribute);
+    return std::nullopt;
+  }
+  return known;
+}
+
+// Remembers a count whose cache could not be written, when the map looks the same after the
+// count as before it.
+static void rememberUncached(const HeldDir& dir, const CountedMap& map, const FileStatus& before,
+                             bool looked, const std::string& attribute, uint32_t count) {
+  FileStatus after;
+  if (!looked || !statAt(dir, map.mapFileName, after, true)) return;
+  if (after.device != before.device || after.inode != before.inode || after.size != before.size ||
+      !sameTime(after.modified, before.modified)) {
+    return;
+  }
+  rememberMapCount(after, attribute, count);
+}
+
+std::vector<AttributeCount> cachedAttributeCountsUnlessStopped(
+    const HeldDir& dir, const std::vector<CountedMap>& maps, const std::string& attribute,
+    const std::function<bool()>& stopWanted) {
   rememberedNow.clear();
-  std::vector<uint32_t> counts(maps.size(), 0);
+  std::vector<AttributeCount> counts(maps.size());
   std::vector<size_t> uncounted;
   std::vector<std::string> uncountedNames;
   for (size_t i = 0; i < maps.size(); ++i) {
-    const bool cacheable = safeCacheName(attribute) && safeCacheName(maps[i].cacheName);
-    const std::optional<uint32_t> cached =
-        cacheable ? freshCount(dir, maps[i].cacheName, maps[i].mapDate) : std::nullopt;
-    if (cached) {
-      counts[i] = *cached;
+    if (const std::optional<uint32_t> cached =
+            cacheable(attribute, maps[i]) ? freshCount(dir, maps[i].cacheName, maps[i].mapDate)
+                                          : std::nullopt) {
+      counts[i].count = *cached;
+    } else if (const std::optional<uint32_t> known = countInMemory(dir, maps[i], attribute)) {
+      counts[i] = {*known, true, false};
     } else {
       uncounted.push_back(i);
       uncountedNames.push_back(maps[i].mapFileName);
     }
   }
-  const std::vector<uint32_t> fresh =
-      dir.fd < 0 ? std::vector<uint32_t>(uncounted.size(), 0)
-                 : countAttributeInMapsAt(dir.fd, uncountedNames, attribute);
+  if (dir.fd < 0) {
+    remembered.swap(rememberedNow);
+    return counts;
+  }
+  std::vector<FileStatus> before(uncounted.size());
+  std::vector<bool> looked(uncounted.size());
+  for (size_t k = 0; k < uncounted.size(); ++k) {
+    looked[k] = statAt(dir, uncountedNames[k], before[k], true);
+  }
+  const std::vector<std::optional<uint32_t>> fresh =
+      countAttributeInMapsUnlessStopped(dir.fd, uncountedNames, attribute, stopWanted);
   for (size_t k = 0; k < uncounted.size(); ++k) {
     const CountedMap& map = maps[uncounted[k]];
-    counts[uncounted[k]] = fresh[k];
-    if (safeCacheName(attribute) && safeCacheName(map.cacheName)) {
-      writeCache(dir, map.cacheName, fresh[k]);
+    AttributeCount& counted = counts[uncounted[k]];
+    if (!fresh[k]) {
+      counted.scanned = false;
+      continue;
+    }
+    counted.count = *fresh[k];
+    counted.cacheWritten = cacheable(attribute, map) && writeCache(dir, map.cacheName, *fresh[k]);
+    if (!counted.cacheWritten) {
+      rememberUncached(dir, map, before[k], looked[k], attribute, *fresh[k]);
     }
   }
   remembered.swap(rememberedNow);

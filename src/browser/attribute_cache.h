@@ -1,6 +1,7 @@
 // Attribute counts kept in a hidden file beside each map, counted again when the map is newer.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,3 +27,15 @@ std::vector<uint32_t> cachedAttributeCounts(const std::string& filterDir,
 // The same in a directory held open: every file is reached through it.
 std::vector<uint32_t> cachedAttributeCounts(const HeldDir& dir, const std::vector<CountedMap>& maps,
                                             const std::string& attribute);
+
+// What one row's count came to: not scanned when a stop came first; a count whose cache could
+// not be written is kept in memory while its map stays the same.
+struct AttributeCount {
+  uint32_t count = 0;
+  bool scanned = true;
+  bool cacheWritten = true;
+};
+// cachedAttributeCounts, given up once stopWanted (asked about every 50 ms) says yes.
+std::vector<AttributeCount> cachedAttributeCountsUnlessStopped(
+    const HeldDir& dir, const std::vector<CountedMap>& maps, const std::string& attribute,
+    const std::function<bool()>& stopWanted);

@@ -8,6 +8,7 @@
 #include "browser/map_listing.h"
 #include "platform/files/date_serial.h"
 #include "platform/files/file_status.h"
+#include "platform/screen/keyboard.h"
 
 static const LevelStatusInfo statusTable[] = {
     {"Level up-to-date", colorGreen,
@@ -107,6 +108,12 @@ void lookAtCompiled(const HeldDir& dir, LevelRow& row) {
   row.compiledTime = compiled.nanoseconds;
 }
 
+// Ctrl+C stops a count as it stops a compile; the close button too, left pending so that the
+// command loop then ends the program.
+static bool countStopWanted() {
+  return !takeQueuedKey({keyCtrlC}).empty() || keyPending({keyClose});
+}
+
 // One look at each file of every drawn row, through the held directory, then their counts,
 // taken side by side for the maps whose caches are not fresh.
 static void readRows(std::vector<LevelRow>& rows, const HeldDir& dir,
@@ -120,8 +127,13 @@ static void readRows(std::vector<LevelRow>& rows, const HeldDir& dir,
   if (attribute.empty()) return;
   std::vector<CountedMap> maps;
   for (const LevelRow& row : rows) maps.push_back({row.mapFileName, row.cacheName, row.mapDate});
-  const std::vector<uint32_t> counts = cachedAttributeCounts(dir, maps, attribute);
-  for (size_t i = 0; i < rows.size(); ++i) rows[i].attributeCount = counts[i];
+  const std::vector<AttributeCount> counts =
+      cachedAttributeCountsUnlessStopped(dir, maps, attribute, countStopWanted);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    rows[i].attributeCount = counts[i].count;
+    rows[i].attributeScanned = counts[i].scanned;
+    rows[i].countCached = counts[i].cacheWritten;
+  }
 }
 
 GatheredRows gatherRows(const BrowserView& view) {

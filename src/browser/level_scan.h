@@ -55,6 +55,8 @@ struct LevelRow {
   int64_t mapTime = 0;
   int64_t compiledTime = 0;
   uint32_t attributeCount = 0;
+  bool attributeScanned = true;  // false: a stop came before the map was counted
+  bool countCached = true;       // false: its cache could not be written
   bool compiledExists = false;
   LevelStatus status = LevelStatus::NeverCompiled;
 };

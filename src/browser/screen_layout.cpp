@@ -44,10 +44,23 @@ static std::vector<FieldValue> dateFields(double serial) {
   return {int64_t(date.month), int64_t(date.day), int64_t(date.year)};
 }
 
-static std::string attributeColumn(const LevelRow& row, const std::string& attribute) {
-  if (attribute.empty()) return "  Not applicable     ";
+// Column 76, blank after every count that fits its field: a "!" there says the count's cache
+// could not be written.
+static constexpr size_t uncachedMark = 19;
+
+static std::string countColumn(const LevelRow& row) {
   if (row.attributeCount == 1) return "       1 instance    ";
   return formatUsing(countMask, {int64_t(row.attributeCount)});
+}
+
+static std::string attributeColumn(const LevelRow& row, const std::string& attribute) {
+  if (attribute.empty()) return "  Not applicable     ";
+  if (!row.attributeScanned) return "  Not scanned        ";
+  std::string column = countColumn(row);
+  if (!row.countCached && column.size() > uncachedMark && column[uncachedMark] == ' ') {
+    column[uncachedMark] = '!';
+  }
+  return column;
 }
 
 void drawHeader(const std::string& attribute) {

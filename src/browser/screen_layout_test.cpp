@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <set>
 #include <string>
 
 #include "platform/screen/font.h"
+#include "platform/screen/keyboard.h"
 #include "testing/browser_test.h"
 
 static std::string spaces(size_t count) {
@@ -239,4 +244,58 @@ TEST_F(ScreenLayoutTest, ControlBytesInANameShowAsGlyphsAndThePageKeepsItsRows) 
       }
     }
   }
+}
+
+// A map too big to count while the user waits, whose cache name another user made a directory:
+// Ctrl+C stops the count, its row says so, and every other key stays pending.
+TEST_F(ScreenLayoutTest, CtrlCStopsACountAndItsRowShowsNotScanned) {
+  const time_t t = localTime(2012, 7, 4);
+  writeFile("huge.map", "", t);
+  ASSERT_EQ(truncate("huge.map", off_t(64) << 30), 0);  // sparse: reads as zeros for a long time
+  ASSERT_EQ(mkdir(".huge-radius.dat", 0755), 0);
+  writeFile("small.map", "\"radius\" \"1\"\n\"radius\" \"2\"\n", t);
+  writeFile(".small-radius.dat", "2\r\n", t);
+  view.attribute = "radius";
+  queueKey(keyDown);
+  queueKey(keyCtrlC);
+  const std::vector<uint32_t>& page = drawPass();
+  EXPECT_EQ(trimmedRow(page, 9).substr(56), "  Not scanned        Needs to be compiled");
+  EXPECT_EQ(trimmedRow(page, 10).substr(56), "       2 instances   Needs to be compiled");
+  EXPECT_EQ(readKey(), keyDown);
+  EXPECT_EQ(readKey(), "");
+}
+
+// The close button stops a count too, and stays pending for the command loop to end on.
+TEST_F(ScreenLayoutTest, CloseButtonStopsACountAndStaysPending) {
+  writeFile("huge.map", "", localTime(2012, 7, 4));
+  ASSERT_EQ(truncate("huge.map", off_t(64) << 30), 0);
+  view.attribute = "radius";
+  queueKey(keyClose);
+  const std::vector<uint32_t>& page = drawPass();
+  EXPECT_EQ(trimmedRow(page, 9).substr(56), "  Not scanned        Needs to be compiled");
+  EXPECT_EQ(readKey(), keyClose);
+}
+
+// A map whose cache cannot be written is counted once while it stays the same: a map given
+// other lines of the same size under its old time keeps the count first taken.
+TEST_F(ScreenLayoutTest, AMapWhoseCacheCannotBeWrittenIsCountedOnceAndSaysSo) {
+  const time_t t = localTime(2012, 7, 4);
+  writeFile("blocked.map", "\"radius\" \"1\"\n\"radius\" \"2\"\n", t);
+  ASSERT_EQ(mkdir(".blocked-radius.dat", 0755), 0);
+  view.attribute = "radius";
+  EXPECT_EQ(trimmedRow(drawPass(), 9).substr(56), "       2 instances ! Needs to be compiled");
+
+  struct stat before;
+  ASSERT_EQ(stat("blocked.map", &before), 0);
+  writeFile("blocked.map", "\"radius\" \"1\"\n\"origin\" \"2\"\n");
+  const struct timespec times[2] = {before.st_atim, before.st_mtim};
+  ASSERT_EQ(utimensat(AT_FDCWD, "blocked.map", times, 0), 0);
+  EXPECT_EQ(trimmedRow(drawPass(), 9).substr(56), "       2 instances ! Needs to be compiled");
+
+  // A new time is a new map; a cache name set free takes the count again.
+  setFileTime("blocked.map", t + 60);
+  EXPECT_EQ(trimmedRow(drawPass(), 9).substr(56), "       1 instance  ! Needs to be compiled");
+  ASSERT_EQ(rmdir(".blocked-radius.dat"), 0);
+  EXPECT_EQ(trimmedRow(drawPass(), 9).substr(56), "       1 instance    Needs to be compiled");
+  EXPECT_EQ(readFile(".blocked-radius.dat"), "1\r\n");
 }

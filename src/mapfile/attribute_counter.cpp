@@ -133,18 +133,29 @@ uint32_t countAttribute(const std::string& mapPath, const std::string& attribute
 }
 
 uint32_t countAttributeAt(int dirFd, const std::string& mapName, const std::string& attribute) {
+  const std::atomic<bool> never{false};
+  return countAttributeUnlessStopped(dirFd, mapName, attribute, never).value_or(0);
+}
+
+std::optional<uint32_t> countAttributeUnlessStopped(int dirFd, const std::string& mapName,
+                                                    const std::string& attribute,
+                                                    const std::atomic<bool>& stop) {
   const std::string pattern = "\n" + quoteText(attribute);
   // A line never holds an LF, so a key with one in it can never start a line.
   if (pattern.find('\n', 1) != std::string::npos) return 0;
   TextFile map = openInputAt(dirFd, mapName, true);
   size_t count = 0;
+  bool stopped = false;
   std::string carry = "\n";  // the first line starts like any line after an LF
   for (std::string_view bytes = bufferedBytes(map); !bytes.empty(); bytes = bufferedBytes(map)) {
     count += occurrencesAcross(carry, bytes, pattern);
     count += occurrencesIn(bytes.data(), bytes.size(), pattern);
     keepTail(carry, bytes, pattern.size() - 1);
     skipBytes(map, bytes.size());
+    stopped = stop.load(std::memory_order_relaxed);
+    if (stopped) break;
   }
   closeFile(map);
+  if (stopped) return std::nullopt;
   return static_cast<uint32_t>(count);
 }

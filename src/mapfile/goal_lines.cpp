@@ -25,7 +25,7 @@ const std::string goalClassLine =
 // two CRs before its LF.
 constexpr size_t longestKindLine = 64;
 constexpr size_t longestKept = longestKindLine + 2;
-constexpr size_t readChunk = 96 * 1024;
+constexpr size_t readChunk = 1024 * 1024;  // large blocks: a call per megabyte, not per line
 constexpr size_t slack = 64;
 constexpr uint64_t writebackStep = 2u
                                    << 20;  // past the data, so the screen may look one byte ahead

@@ -122,8 +122,10 @@ void startWriteback(TextFile& file) {
 
 bool finishContent(Replacement& replacement, const FileStatus* model) {
   TextFile& out = replacement.out;
-  if (!flushToDisk(out)) return false;
-  return model == nullptr || takeOwnerAndModeThenSync(out.fd, *model);
+  if (!flushOutput(out)) return false;
+  if (model != nullptr && !takeOwnerAndMode(out.fd, *model)) return false;
+  // One sync takes the content and the owner and bits set on it to disk.
+  return flushToDisk(out);
 }
 
 bool linkOpenFile(int fd, const OpenDir& dir, const std::string& name) {

@@ -84,6 +84,11 @@ e2e_setup() {
   export LSAN_OPTIONS="suppressions=$E2E_LIB_DIR/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
   trap e2e_cleanup EXIT
   trap 'exit 143' TERM INT HUP  # a killed run cleans up too
+  # These displays have no session bus. Without an address SDL's D-Bus library forks a launcher
+  # for one as the window opens, while the program's other threads run; in an address-sanitizer
+  # build that child now and then hangs before it can report, and the window never opens. An
+  # address that leads nowhere makes it give up at once, as it does on a desktop without a bus.
+  export DBUS_SESSION_BUS_ADDRESS="unix:path=$E2E_TMP/no-session-bus"
   # Xvfb picks a free display itself and writes its number to fd 3. Left to itself it resets
   # when its last client leaves, and a client connecting during the reset is refused: the next
   # bakeUI a script starts would find no display and fall back to fullscreen.

@@ -105,8 +105,8 @@ bool cutToEmpty(int fd) {
   return ::ftruncate(fd, 0) == 0;
 }
 
-bool takeOwnerAndModeThenSync(int fd, const FileStatus& model) {
+bool takeOwnerAndMode(int fd, const FileStatus& model) {
   const bool sameOwner = ::fchown(fd, model.owner, model.group) == 0;
   const mode_t bits = model.permissions & (sameOwner ? 07777 : 01777);
-  return ::fchmod(fd, bits) == 0 && ::fsync(fd) == 0;
+  return ::fchmod(fd, bits) == 0;
 }

@@ -36,7 +36,8 @@ bool syncToDisk(int fd);
 void beginWriteback(int fd);
 // Cuts the file to no bytes at all.
 bool cutToEmpty(int fd);
-// Gives the file the owner and permission bits of model, then forces it to disk. Set after the
-// last write, which would clear set-user-ID bits again. A failed change of owner only means the
-// file stays ours, as any new file would; it then keeps no set-ID bits either.
-bool takeOwnerAndModeThenSync(int fd, const FileStatus& model);
+// Gives the file the owner and permission bits of model; set after the last write, which would
+// clear set-user-ID bits again, and before the sync that takes them to disk with the content. A
+// failed change of owner only means the file stays ours, as any new file would; it then keeps no
+// set-ID bits either.
+bool takeOwnerAndMode(int fd, const FileStatus& model);

@@ -119,6 +119,14 @@ Key takeQueuedKey(const std::vector<Key>& wanted) {
   return Key();
 }
 
+bool keyPending(const std::vector<Key>& wanted) {
+  std::lock_guard<std::mutex> lock(screenLock());
+  for (int slot = ringHead; slot != ringTail; slot = (slot + 1) % queueSlots) {
+    if (std::find(wanted.begin(), wanted.end(), keyRing[slot]) != wanted.end()) return true;
+  }
+  return false;
+}
+
 bool isTypedText(const Key& key) {
   if (key.size() == 1) return key[0] >= 32 && key[0] <= 126;
   return isOneTypedCharacter(key);

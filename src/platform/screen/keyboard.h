@@ -51,5 +51,7 @@ void wakeKeyWait();   // any thread: the logic has something to show without a k
 // Removes the oldest pending key that is one of wanted and returns it, leaving the others
 // pending in their order; empty when none of them is pending.
 Key takeQueuedKey(const std::vector<Key>& wanted);
+// True when one of wanted is pending; every key stays pending.
+bool keyPending(const std::vector<Key>& wanted);
 void sleepMs(int milliseconds);
 std::string inputLine(const std::string& prompt, bool addQuestion, bool addNewline);
