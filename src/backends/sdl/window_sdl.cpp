@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "backends/sdl/sdl_keys.h"
+#include "backends/sdl/x_put.h"
 #include "platform/screen/app_icon.h"
 #include "platform/screen/cp437.h"
 #include "platform/screen/keyboard.h"
@@ -115,21 +116,6 @@ static void wakeWindow() {
   SDL_PushEvent(&event);
 }
 
-// SDL presents a window surface on X with a shared-memory put and then waits for the server,
-// a round trip on every key. The changed rows are put from the same surface's pixels with a
-// plain XPutImage instead, which copies them into the connection and waits for nothing.
-struct XPutter {
-  Display* display = nullptr;
-  Window window = 0;
-  GC gc = nullptr;
-  int depth = 0;
-  int (*putImage)(Display*, Drawable, GC, XImage*, int, int, int, int, unsigned,
-                  unsigned) = nullptr;
-  int (*flush)(Display*) = nullptr;
-  int (*freeGc)(Display*, GC) = nullptr;
-  Status (*initImage)(XImage*) = nullptr;
-};
-
 // The page goes onto the window's own surface, only the rows that changed; a display whose
 // driver gives a window no surface gets the whole page through a renderer instead.
 struct WindowParts {
@@ -147,7 +133,7 @@ struct WindowParts {
 };
 
 static void destroyParts(WindowParts& parts) {
-  if (parts.put.gc) parts.put.freeGc(parts.put.display, parts.put.gc);
+  releaseXPutter(parts.put);
   if (parts.texture) SDL_DestroyTexture(parts.texture);
   if (parts.renderer) SDL_DestroyRenderer(parts.renderer);
   if (parts.shownSurface) SDL_FreeSurface(parts.shownSurface);
@@ -320,32 +306,6 @@ static void blitRows(const WindowParts& parts, SDL_Surface* surface, const PageL
     SDL_BlitScaled(parts.shownSurface, &from, surface, &to);
 }
 
-// Puts the rectangles of the window surface on the window with Xlib; false where it cannot.
-static bool putRects(const XPutter& x, const SDL_Surface* surface,
-                     const std::vector<SDL_Rect>& rects) {
-  if (!x.gc || surface->format->BitsPerPixel != 32) return false;
-  XImage image{};
-  image.width = surface->w;
-  image.height = surface->h;
-  image.format = ZPixmap;
-  image.data = static_cast<char*>(surface->pixels);
-  image.byte_order = SDL_BYTEORDER == SDL_LIL_ENDIAN ? LSBFirst : MSBFirst;
-  image.bitmap_unit = 32;
-  image.bitmap_bit_order = image.byte_order;
-  image.bitmap_pad = 32;
-  image.depth = x.depth;
-  image.bytes_per_line = surface->pitch;
-  image.bits_per_pixel = 32;
-  image.red_mask = surface->format->Rmask;
-  image.green_mask = surface->format->Gmask;
-  image.blue_mask = surface->format->Bmask;
-  if (!x.initImage(&image)) return false;
-  for (const SDL_Rect& r : rects)
-    x.putImage(x.display, x.window, x.gc, &image, r.x, r.y, r.x, r.y, unsigned(r.w), unsigned(r.h));
-  x.flush(x.display);  // reads in what the display has sent, as every flush does
-  return true;
-}
-
 // Puts the changed rows on the window, or the whole page with black around it when the window
 // needs all of it drawn (exposed, resized, a surface of its own made anew). A page shrunk into a
 // small window is drawn whole each time: rows shrunk one band at a time would not meet evenly.
@@ -446,28 +406,6 @@ struct XDisplay {
   XPutter put;
 };
 
-template <typename Function>
-static bool found(void* library, Function& function, const char* name) {
-  function = reinterpret_cast<Function>(dlsym(library, name));
-  return function != nullptr;
-}
-
-// The calls and the graphics context the window's rows are put with; none when any is missing.
-static XPutter xPutterOf(void* x11, Display* display, Window window) {
-  XPutter x{display, window};
-  GC (*createGc)(Display*, Drawable, unsigned long, XGCValues*) = nullptr;
-  Status (*attributesOf)(Display*, Window, XWindowAttributes*) = nullptr;
-  if (!found(x11, x.putImage, "XPutImage") || !found(x11, x.flush, "XFlush") ||
-      !found(x11, x.freeGc, "XFreeGC") || !found(x11, x.initImage, "XInitImage") ||
-      !found(x11, createGc, "XCreateGC") || !found(x11, attributesOf, "XGetWindowAttributes"))
-    return {};
-  XWindowAttributes attributes{};
-  if (!attributesOf(display, window, &attributes)) return {};
-  x.depth = attributes.depth;
-  x.gc = createGc(display, window, 0, nullptr);
-  return x;
-}
-
 static XDisplay xDisplayOf(SDL_Window* window) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
@@ -475,8 +413,9 @@ static XDisplay xDisplayOf(SDL_Window* window) {
   void* x11 = dlopen("libX11.so.6", RTLD_LAZY);  // SDL's own copy, kept loaded as SDL keeps it
   if (!x11) return {};
   XDisplay x{info.info.x11.display, ConnectionNumber(info.info.x11.display), nullptr, {}};
-  if (!found(x11, x.queued, "XEventsQueued")) return {};
-  x.put = xPutterOf(x11, info.info.x11.display, info.info.x11.window);
+  x.queued = reinterpret_cast<int (*)(Display*, int)>(dlsym(x11, "XEventsQueued"));
+  if (!x.queued) return {};
+  x.put = xPutterOf(info.info.x11.display, info.info.x11.window);
   return x;
 }
 
