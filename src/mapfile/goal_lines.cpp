@@ -95,10 +95,10 @@ struct MapReader {
   size_t chunk = readChunk;   // bytes a read asks for
   uint64_t nextRead = 0;      // file offset of the next read
   uint64_t bufferOffset = 0;  // file offset of buffer[0]
-  std::vector<char> buffer = std::vector<char>(longestKept + readChunk + slack);
-  size_t held = 0;       // bytes in buffer
-  size_t linesEnd = 0;   // after the last whole line held (at the end of the data: held)
-  bool midLine = false;  // buffer[0] lies inside a line too long to be of any kind
+  std::vector<char> buffer;   // sized to the chunk by the first fill
+  size_t held = 0;            // bytes in buffer
+  size_t linesEnd = 0;        // after the last whole line held (at the end of the data: held)
+  bool midLine = false;       // buffer[0] lies inside a line too long to be of any kind
   bool ended = false;
   bool failed = false;
   uint64_t bytesRead = 0;
@@ -106,9 +106,12 @@ struct MapReader {
 
 // Reads the next piece after what was carried; false when nothing is held any more.
 bool fill(MapReader& reader) {
+  // A look ahead at one entity asks for little at first: it must not cost a megabyte each.
+  const size_t room = longestKept + reader.chunk + slack;
+  if (reader.buffer.size() < room) reader.buffer.resize(room);
   if (!reader.ended) {
     const int64_t got =
-        readBytesAt(reader.fd, reader.buffer.data() + reader.held, readChunk, reader.nextRead);
+        readBytesAt(reader.fd, reader.buffer.data() + reader.held, reader.chunk, reader.nextRead);
     if (got <= 0) {
       reader.ended = true;
       reader.failed = got < 0;
@@ -254,6 +257,25 @@ bool eachKindLine(const MapReader& reader, Visit&& visit) {
   return true;
 }
 
+// The same from the lines already held after from, when they settle it; Unknown when the
+// entity goes on past them. Most entities are short and end in the piece that holds them.
+Goal goalInHeld(const MapReader& reader, size_t from) {
+  const char* data = reader.buffer.data();
+  Entities at;
+  at.depth = 1;
+  for (size_t start = from; start < reader.linesEnd;) {
+    const void* lf = std::memchr(data + start, '\n', reader.linesEnd - start);
+    if (lf == nullptr) return Goal::Unknown;
+    start = size_t(static_cast<const char*>(lf) - data) + 1;  // the next line
+    if (start >= reader.linesEnd) return Goal::Unknown;
+    size_t contentEnd = start;
+    follow(at, lineAt(reader, start, contentEnd));
+    if (at.goal != Goal::Unknown) return at.goal;
+    if (at.depth == 0) return Goal::No;
+  }
+  return Goal::Unknown;
+}
+
 // Whether the entity open at offset, whose classname line was not before it, has the goal's
 // further on.
 Goal goalAhead(int fd, uint64_t offset) {
@@ -313,9 +335,8 @@ bool writeWithNewGoalLines(int fd, uint64_t size, TextFile& out) {
     size_t copyFrom = 0;
     eachKindLine(reader, [&](LineKind kind, size_t start, size_t contentEnd) {
       if (!follow(at, kind)) return true;
-      if (at.goal == Goal::Unknown) {
-        at.goal = goalAhead(fd, reader.bufferOffset + contentEnd);
-      }
+      if (at.goal == Goal::Unknown) at.goal = goalInHeld(reader, contentEnd);
+      if (at.goal == Goal::Unknown) at.goal = goalAhead(fd, reader.bufferOffset + contentEnd);
       if (at.goal == Goal::Yes) {
         gathered.add(data + copyFrom, start - copyFrom);
         gathered.add(newGoalLine.data(), newGoalLine.size());
