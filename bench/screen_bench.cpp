@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/screen/shown_page.h"
 #include "platform/screen/text_screen.h"
 #include "testing/window_headless.h"
 
@@ -66,6 +67,28 @@ static void BM_CopyPage(benchmark::State& state) {
   for (auto _ : state) copyPage();
 }
 BENCHMARK(BM_CopyPage);
+
+// What the window thread does with a key's page: the selection moved by one row, two rows drawn.
+static void BM_TakeChangedCellsSelectionMove(benchmark::State& state) {
+  CellPage pages[2]{};
+  for (int row = 0; row < textRows; ++row)
+    for (int column = 0; column < textColumns; ++column)
+      for (CellPage& page : pages)
+        page.cells[row * textColumns + column].glyph = uint8_t('!' + column);
+  for (int column = 0; column < textColumns; ++column) {
+    pages[0].cells[8 * textColumns + column].background = colorNavy;
+    pages[1].cells[9 * textColumns + column].background = colorNavy;
+  }
+  CellPage shown{};
+  std::vector<uint32_t> pixels;
+  takeChangedCells(pages[0], shown, pixels);
+  int next = 1;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(takeChangedCells(pages[next], shown, pixels));
+    next ^= 1;
+  }
+}
+BENCHMARK(BM_TakeChangedCellsSelectionMove);
 
 // A whole browser pass as the command loop does it: clear, print every cell, show.
 static void BM_ClearPrintCopy(benchmark::State& state) {

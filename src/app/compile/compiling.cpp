@@ -349,7 +349,7 @@ static void compileWatched(CompileSession& session, Watching& watching, const Ma
 
 bool watchStep(Batch& batch, Watching& watching, const HeldDir& dir, const std::string& mapPath,
                const LevelRow& row) {
-  if (batch.kind != BatchKind::None) return false;
+  if (batch.kind != BatchKind::None || !watching.on) return false;  // no stamp taken unwatched
   if (!watchSeesSave(watching, mapPath, targetStampOf(mapPath)) || !compiledOlder(row)) {
     return false;
   }

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "backends/sdl/sdl_keys.h"
+#include "backends/sdl/x_put.h"
 #include "platform/screen/app_icon.h"
 #include "platform/screen/cp437.h"
 #include "platform/screen/keyboard.h"
@@ -127,9 +128,12 @@ struct WindowParts {
   SDL_Surface* lastSurface = nullptr;   // the window surface drawn on last; a new one is blank
   SDL_Renderer* renderer = nullptr;     // no window surface only
   SDL_Texture* texture = nullptr;
+  XPutter put;               // on X only
+  bool displayRead = false;  // the last put read in what the display had sent
 };
 
 static void destroyParts(WindowParts& parts) {
+  releaseXPutter(parts.put);
   if (parts.texture) SDL_DestroyTexture(parts.texture);
   if (parts.renderer) SDL_DestroyRenderer(parts.renderer);
   if (parts.shownSurface) SDL_FreeSurface(parts.shownSurface);
@@ -326,7 +330,10 @@ static void showOnSurface(WindowParts& parts, bool whole) {
     blitRows(parts, surface, layout, rows);
     rects.push_back(placeOfRows(layout, rows));
   }
-  if (!rects.empty()) SDL_UpdateWindowSurfaceRects(parts.window, rects.data(), int(rects.size()));
+  if (rects.empty()) return;
+  parts.displayRead = putRects(parts.put, surface, rects);
+  if (parts.displayRead) return;
+  SDL_UpdateWindowSurfaceRects(parts.window, rects.data(), int(rects.size()));
 }
 
 static void showThroughRenderer(const WindowParts& parts) {
@@ -395,7 +402,8 @@ static void handleEvent(const SDL_Event& event, SdlKeyState& keyState, PendingWo
 struct XDisplay {
   Display* display = nullptr;
   int fd = -1;
-  int (*pending)(Display*) = nullptr;  // XPending
+  int (*queued)(Display*, int) = nullptr;  // XEventsQueued
+  XPutter put;
 };
 
 static XDisplay xDisplayOf(SDL_Window* window) {
@@ -404,15 +412,20 @@ static XDisplay xDisplayOf(SDL_Window* window) {
   if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return {};
   void* x11 = dlopen("libX11.so.6", RTLD_LAZY);  // SDL's own copy, kept loaded as SDL keeps it
   if (!x11) return {};
-  XDisplay x{info.info.x11.display, ConnectionNumber(info.info.x11.display)};
-  x.pending = reinterpret_cast<int (*)(Display*)>(dlsym(x11, "XPending"));
-  return x.pending ? x : XDisplay{};
+  XDisplay x{info.info.x11.display, ConnectionNumber(info.info.x11.display), nullptr, {}};
+  x.queued = reinterpret_cast<int (*)(Display*, int)>(dlsym(x11, "XEventsQueued"));
+  if (!x.queued) return {};
+  x.put = xPutterOf(info.info.x11.display, info.info.x11.window);
+  return x;
 }
 
 // Whether the display has events SDL has not seen: rendering waits for the display and takes
-// in what came meanwhile, where poll() no longer sees it. One read, where a pump makes several.
-static bool displayHasPending(const XDisplay& x) {
-  return x.pending(x.display) > 0;
+// in what came meanwhile, where poll() no longer sees it. One read, where a pump makes several;
+// none after a put of our own, whose flush has just read.
+static bool displayHasPending(const XDisplay& x, WindowParts& parts) {
+  const int mode = parts.displayRead ? QueuedAlready : QueuedAfterFlush;
+  parts.displayRead = false;
+  return x.queued(x.display, mode) > 0;
 }
 
 // Handles every event SDL holds; pumping first, when the display may have some, since every
@@ -458,7 +471,7 @@ static void serviceWindow(WindowParts& parts, const XDisplay& x) {
     if (work.copyPage || work.render) render(parts, work.render);
     if (firstPageReport == reportDue) reportFirstPageShown();  // presenting waits for X
     work = PendingWork();
-    drainEvents(x.fd < 0 || displayHasEvents || displayHasPending(x), keyState, work);
+    drainEvents(x.fd < 0 || displayHasEvents || displayHasPending(x, parts), keyState, work);
     if (work.copyPage || work.render) {
       displayHasEvents = false;
       continue;
@@ -520,6 +533,7 @@ static void runWindow(std::string title, bool fullscreen) {
     return;
   }
   const XDisplay x = xDisplayOf(parts.window);
+  parts.put = x.put;
   wakesThroughFd.store(x.fd >= 0);
   SDL_StartTextInput();
   const char* report = std::getenv("BAKEUI_REPORT_FIRST_PAGE");

@@ -1,7 +1,9 @@
 #include "platform/files/held_dir.h"
 
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <string_view>
@@ -106,8 +108,19 @@ static int walk(int startFd, std::string_view path, int& links) {
   return current.take();
 }
 
+// The directory in one call where no link lies on the way: the walk would reach the same one.
+// A link, or any failure, is left to the walk.
+static int openWithoutLinks(int startFd, const std::string& path) {
+  open_how how{};
+  how.flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+  how.resolve = RESOLVE_NO_SYMLINKS;
+  return int(syscall(SYS_openat2, startFd, path.c_str(), &how, sizeof how));
+}
+
 HeldDir holdDirectoryAt(const HeldDir& base, const std::string& path) {
   if (path.find('\0') != std::string::npos) return HeldDir{};
+  const int direct = openWithoutLinks(base.fd, path);
+  if (direct >= 0) return HeldDir(direct);
   int links = 0;
   PathFd end(walk(base.fd, path, links));
   if (end.fd < 0) return HeldDir{};

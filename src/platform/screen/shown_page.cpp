@@ -16,14 +16,18 @@ struct InkMasks {
 };
 static const InkMasks inkMasks;
 
+using Pixels = uint32_t __attribute__((vector_size(cellWidth * sizeof(uint32_t))));
+
 static void drawCell(const Cell& cell, uint32_t* at) {
   const uint8_t* glyph = fontGlyphs[cell.glyph];
-  const Color difference = cell.foreground ^ cell.background;
+  // A glyph row's eight pixels as one vector: left to itself the compiler built them one by one.
+  const Pixels background = Pixels{} + cell.background;
+  const Pixels difference = Pixels{} + (cell.foreground ^ cell.background);
   for (int y = 0; y < cellHeight; ++y, at += screenWidth) {
-    const uint32_t* ink = inkMasks.rows[glyph[y]];
-    uint32_t row[cellWidth];  // built apart from the page, so the compiler vectorises it
-    for (int x = 0; x < cellWidth; ++x) row[x] = cell.background ^ (difference & ink[x]);
-    std::memcpy(at, row, sizeof row);
+    Pixels ink;
+    std::memcpy(&ink, inkMasks.rows[glyph[y]], sizeof ink);
+    const Pixels row = background ^ (difference & ink);
+    std::memcpy(at, &row, sizeof row);
   }
   if (cell.marked) std::fill_n(at - screenWidth, cellWidth, cell.mark);
 }
@@ -45,6 +49,9 @@ std::vector<PixelRows> takeChangedCells(const CellPage& page, CellPage& shown,
   if (whole) pixels.assign(pixelCount, 0);
   std::vector<PixelRows> bands;
   for (int row = 0; row < textRows; ++row) {
+    const size_t start = size_t(row) * textColumns;
+    constexpr size_t rowBytes = textColumns * sizeof(Cell);
+    if (!whole && std::memcmp(&page.cells[start], &shown.cells[start], rowBytes) == 0) continue;
     bool changed = false;
     for (int column = 0; column < textColumns; ++column) {
       const size_t i = size_t(row) * textColumns + column;

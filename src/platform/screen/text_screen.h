@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 using Color = uint32_t;  // 0xAARRGGBB; the alpha byte is stored but never blended
@@ -40,8 +41,10 @@ struct Cell {
   Color mark = colorBlack;  // the cursor mark's colour, when marked
   uint8_t glyph = ' ';
   bool marked = false;
+  uint16_t unused = 0;  // named padding, always zero, so that rows of cells compare as bytes
   bool operator==(const Cell&) const = default;
 };
+static_assert(std::has_unique_object_representations_v<Cell>);
 
 // A page: its cells row by row, and the colour of pixel rows 592 to 599, below the text.
 struct CellPage {
