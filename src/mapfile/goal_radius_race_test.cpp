@@ -15,6 +15,7 @@
 
 #include "mapfile/goal_radius.h"
 #include "mapfile/safe_replace.h"
+#include "platform/files/dir_names.h"
 #include "testing/child_process.h"
 #include "testing/scratch_dir_test.h"
 

@@ -12,6 +12,7 @@
 
 #include "mapfile/safe_replace.h"
 #include "mapfile/text_file.h"
+#include "platform/files/dir_names.h"
 #include "platform/process/clean_end.h"
 #include "testing/child_process.h"
 #include "testing/goal_model.h"

@@ -1,6 +1,5 @@
 #include "mapfile/safe_replace.h"
 
-#include <atomic>
 #include <random>
 #include <vector>
 
@@ -8,14 +7,9 @@
 #include "platform/files/open_file.h"
 #include "platform/process/clean_end.h"
 
-static std::atomic<bool> namedTempFiles{false};
 static constexpr size_t randomPart = 6;
 static const std::string tempEnding = ".tmp";
 static const char tempLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-
-void useNamedTempFiles(bool named) {
-  namedTempFiles = named;
-}
 
 std::string directoryOf(const std::string& path) {
   const size_t slash = path.rfind('/');
@@ -104,15 +98,13 @@ bool startReplacement(Replacement& replacement, const OpenDir& dir, const std::s
   replacement.name = name;
   replacement.tempName.clear();
   if (dir.fd < 0 || !tempNameFits(name)) return false;
-  if (!namedTempFiles) {
-    bool unsupported = false;
-    const int fd = createUnnamedFileIn(dir.fd, mode, unsupported);
-    if (fd >= 0) {
-      replacement.out = outputOn(fd, notedPath(dir, name));
-      return replacement.out.fd >= 0;
-    }
-    if (!unsupported) return false;
+  bool unsupported = false;
+  const int fd = createUnnamedFileIn(dir.fd, mode, unsupported);
+  if (fd >= 0) {
+    replacement.out = outputOn(fd, notedPath(dir, name));
+    return replacement.out.fd >= 0;
   }
+  if (!unsupported) return false;
   return startNamed(replacement, mode);
 }
 

@@ -59,6 +59,3 @@ bool backUpOpenFile(int fd, const FileStatus& info, const OpenDir& dir,
 
 std::string directoryOf(const std::string& path);  // "." for a bare name, else up to the last "/"
 std::string lastName(const std::string& path);     // after the last "/"
-
-// For tests: the named form that file systems without O_TMPFILE get.
-void useNamedTempFiles(bool named);

@@ -5,6 +5,7 @@
 #include <limits.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 
 const size_t longestNameInDir = NAME_MAX;
@@ -29,7 +30,18 @@ int createNewFileAt(int dirFd, const std::string& name, unsigned mode, bool& nam
   return fd;
 }
 
+// Process-wide: a test switch that every thread writing a file must see.
+static std::atomic<bool> namedTempFiles{false};
+
+void useNamedTempFiles(bool named) {
+  namedTempFiles = named;
+}
+
 int createUnnamedFileIn(int dirFd, unsigned mode, bool& unsupported) {
+  if (namedTempFiles) {
+    unsupported = true;
+    return -1;
+  }
   const int fd = ::openat(dirFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
   unsupported = fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL);
   return fd;

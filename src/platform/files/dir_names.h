@@ -17,6 +17,9 @@ int createNewFileAt(int dirFd, const std::string& name, unsigned mode, bool& nam
 // A descriptor open for writing on a new file without a name in the directory, or -1;
 // unsupported tells the file system has no such files (another way must be taken).
 int createUnnamedFileIn(int dirFd, unsigned mode, bool& unsupported);
+// For tests: createUnnamedFileIn answers unsupported, as on file systems without O_TMPFILE,
+// so the named form those get is taken.
+void useNamedTempFiles(bool named);
 // The file open as fd gets name in the directory as one more name: a hard link, never
 // replacing anything; nameTaken tells whether the name was already there.
 bool linkOpenFileAt(int fd, int dirFd, const std::string& name, bool& nameTaken);
