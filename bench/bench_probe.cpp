@@ -78,8 +78,9 @@ static int browserPassOver(const std::string& dir, const std::string& attribute)
   view.filter = dir + "/";
   view.attribute = attribute;
   BrowserResult shown;
+  BrowserMemory memory;
   drawHeader(attribute);
-  browserPass(view, shown);
+  browserPass(memory, view, shown);
   closeScreen();
   return shown.listedCount > 0 ? 0 : 1;
 }

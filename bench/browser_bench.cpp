@@ -55,10 +55,10 @@ static const std::string& levelDir(int maps) {
   return made[maps] = dir;
 }
 
-static void onePass(BrowserView& view, BrowserResult& shown) {
+static void onePass(BrowserMemory& memory, BrowserView& view, BrowserResult& shown) {
   view.previousCount = shown.listedCount;
   drawHeader(view.attribute);
-  browserPass(view, shown);
+  browserPass(memory, view, shown);
 }
 
 static void BM_BrowserPass(benchmark::State& state) {
@@ -71,8 +71,10 @@ static void BM_BrowserPass(benchmark::State& state) {
   view.filter = dir + "/";
   if (withAttribute) view.attribute = "radius";
   BrowserResult shown;
-  onePass(view, shown);  // writes the drawn rows' cache files, so the timed passes find them fresh
-  for (auto _ : state) onePass(view, shown);
+  BrowserMemory memory;
+  onePass(memory, view,
+          shown);  // writes the drawn rows' cache files, so the timed passes find them fresh
+  for (auto _ : state) onePass(memory, view, shown);
   state.counters["listed"] = shown.listedCount;
   closeScreen();
   useWindowBackend(nullptr);
@@ -93,12 +95,13 @@ static void BM_KeyWithKeptListing(benchmark::State& state) {
   view.filter = dir + "/";
   view.selectedIndex = 500;
   BrowserResult shown;
-  onePass(view, shown);
+  BrowserMemory memory;
+  onePass(memory, view, shown);
   bool down = true;
   for (auto _ : state) {
     view.selectedIndex += down ? 1 : -1;
     down = !down;
-    onePass(view, shown);
+    onePass(memory, view, shown);
   }
   state.counters["listed"] = shown.listedCount;
   closeScreen();

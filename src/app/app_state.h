@@ -21,9 +21,10 @@ struct AppState {
   Key lastKey;            // the key the command loop acts on
   uint32_t selectedIndex = 1;
   uint32_t previousCount = 0;
-  BrowserResult shown;  // what the last pass showed: commands act on it
-  Batch batch;          // the compiles of the command under way, or of the last one
-  Watching watching;    // F6
+  BrowserResult shown;   // what the last pass showed: commands act on it
+  Batch batch;           // the compiles of the command under way, or of the last one
+  Watching watching;     // F6
+  BrowserMemory memory;  // what the browser keeps between passes
 };
 
 extern AppState app;

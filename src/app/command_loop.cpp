@@ -43,7 +43,7 @@ static void browserPassOnAppState() {
                          app.batch.compiles.outcomeColor,
                          app.watching.on};
   BrowserResult& shown = app.shown;
-  PagePass pass = beginPage(view, shown);
+  PagePass pass = beginPage(app.memory, view, shown);
   planBatch(app.batch, shown.dir, shown.filterDir, pass.gathered.rows);
   for (const LevelRow& row : pass.gathered.rows) {
     const std::string mapPath = mapPathOf(shown, row);

@@ -132,8 +132,9 @@ TEST_F(DirectorySwapTest, AnAttributePassNeverWritesTheLinkedDirectorysCaches) {
   startSwapping();
   for (int i = 0; i < tries; ++i) {
     unlinkat(subFd, ".wallet-classname.dat", 0);
-    cachedAttributeCounts("levels/sub/", {CountedMap{"wallet.map", ".wallet-classname.dat", 0}},
-                          "classname");
+    BrowserMemory memory;
+    cachedAttributeCounts(memory, "levels/sub/",
+                          {CountedMap{"wallet.map", ".wallet-classname.dat", 0}}, "classname");
     ASSERT_EQ(stateOf(priv), before) << "try " << i;
   }
 }

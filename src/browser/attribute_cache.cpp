@@ -40,18 +40,6 @@ static std::optional<uint32_t> plainCount(TextFile& cache) {
   return count;
 }
 
-// What a cache file held when it was last read or written, while its identity and times stay:
-// a cache whose status says it is unchanged is not read again. Kept for the rows of the last
-// call only.
-struct RememberedCache {
-  uint64_t device;
-  uint64_t inode;
-  int64_t size;
-  struct timespec modified, changed;
-  uint32_t count;
-};
-static std::vector<RememberedCache> remembered, rememberedNow;
-
 static bool sameTime(const struct timespec& a, const struct timespec& b) {
   return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
@@ -61,12 +49,14 @@ static bool sameFile(const RememberedCache& r, const FileStatus& info) {
          sameTime(r.modified, info.modified) && sameTime(r.changed, info.changed);
 }
 
-static void remember(const FileStatus& info, uint32_t count) {
-  rememberedNow.push_back({info.device, info.inode, info.size, info.modified, info.changed, count});
+static void remember(BrowserMemory& memory, const FileStatus& info, uint32_t count) {
+  memory.rememberedNow.push_back(
+      {info.device, info.inode, info.size, info.modified, info.changed, count});
 }
 
-static std::optional<uint32_t> rememberedCount(const FileStatus& info) {
-  for (const RememberedCache& r : remembered) {
+static std::optional<uint32_t> rememberedCount(const BrowserMemory& memory,
+                                               const FileStatus& info) {
+  for (const RememberedCache& r : memory.remembered) {
     if (sameFile(r, info)) return r.count;
   }
   return std::nullopt;
@@ -74,15 +64,15 @@ static std::optional<uint32_t> rememberedCount(const FileStatus& info) {
 
 // Judged on the open file itself: a link is not a cache file, and a file swapped in after the
 // date was taken cannot pass with that date. A missing cache costs one failing look.
-static std::optional<uint32_t> freshCount(const HeldDir& dir, const std::string& cacheName,
-                                          double mapDate) {
+static std::optional<uint32_t> freshCount(BrowserMemory& memory, const HeldDir& dir,
+                                          const std::string& cacheName, double mapDate) {
   FileStatus looked;
   if (!statAt(dir, cacheName, looked, false) || looked.kind != FileKind::Regular ||
       looked.size > longestCacheFile || timeDateSerial(looked.modified.tv_sec) < mapDate) {
     return std::nullopt;
   }
-  if (const std::optional<uint32_t> known = rememberedCount(looked)) {
-    remember(looked, *known);
+  if (const std::optional<uint32_t> known = rememberedCount(memory, looked)) {
+    remember(memory, looked, *known);
     return known;
   }
   TextFile cache = openInputAt(dir.fd, cacheName, false);
@@ -93,13 +83,14 @@ static std::optional<uint32_t> freshCount(const HeldDir& dir, const std::string&
   }
   const std::optional<uint32_t> count = plainCount(cache);
   closeFile(cache);
-  if (count) remember(info, *count);
+  if (count) remember(memory, info, *count);
   return count;
 }
 
 // False when no cache holds the count: its name could not be written (a directory is there, the
 // directory refuses it) or the writing failed.
-static bool writeCache(const HeldDir& dir, const std::string& cacheName, uint32_t count) {
+static bool writeCache(BrowserMemory& memory, const HeldDir& dir, const std::string& cacheName,
+                       uint32_t count) {
   TextFile cache = openOutputAt(dir.fd, cacheName);
   bool written = false;
   writeUnsigned(cache, count);
@@ -108,31 +99,32 @@ static bool writeCache(const HeldDir& dir, const std::string& cacheName, uint32_
   if (cache.fd >= 0 && !flushOutput(cache)) {
     if (!cutToEmpty(cache.fd)) errno = 0;
   } else if (cache.fd >= 0 && statusOfOpenFile(cache.fd, info)) {
-    remember(info, count);
+    remember(memory, info, count);
     written = true;
   }
   closeFile(cache);
   return written;
 }
 
-uint32_t cachedAttributeCount(const std::string& filterDir, const std::string& mapFileName,
-                              const std::string& cacheName, double mapDate,
-                              const std::string& attribute) {
-  return cachedAttributeCounts(holdDirectory(filterDir),
+uint32_t cachedAttributeCount(BrowserMemory& memory, const std::string& filterDir,
+                              const std::string& mapFileName, const std::string& cacheName,
+                              double mapDate, const std::string& attribute) {
+  return cachedAttributeCounts(memory, holdDirectory(filterDir),
                                {CountedMap{mapFileName, cacheName, mapDate}}, attribute)[0];
 }
 
-std::vector<uint32_t> cachedAttributeCounts(const std::string& filterDir,
+std::vector<uint32_t> cachedAttributeCounts(BrowserMemory& memory, const std::string& filterDir,
                                             const std::vector<CountedMap>& maps,
                                             const std::string& attribute) {
-  return cachedAttributeCounts(holdDirectory(filterDir), maps, attribute);
+  return cachedAttributeCounts(memory, holdDirectory(filterDir), maps, attribute);
 }
 
-std::vector<uint32_t> cachedAttributeCounts(const HeldDir& dir, const std::vector<CountedMap>& maps,
+std::vector<uint32_t> cachedAttributeCounts(BrowserMemory& memory, const HeldDir& dir,
+                                            const std::vector<CountedMap>& maps,
                                             const std::string& attribute) {
   std::vector<uint32_t> counts;
   for (const AttributeCount& counted :
-       cachedAttributeCountsUnlessStopped(dir, maps, attribute, [] { return false; })) {
+       cachedAttributeCountsUnlessStopped(memory, dir, maps, attribute, [] { return false; })) {
     counts.push_back(counted.count);
   }
   return counts;
@@ -144,13 +136,13 @@ static bool cacheable(const std::string& attribute, const CountedMap& map) {
 
 // A map whose cache could not be written, remembered while it stays the same: its cache is
 // tried again, and once written the memory gives way to it.
-static std::optional<uint32_t> countInMemory(const HeldDir& dir, const CountedMap& map,
-                                             const std::string& attribute) {
+static std::optional<uint32_t> countInMemory(BrowserMemory& memory, const HeldDir& dir,
+                                             const CountedMap& map, const std::string& attribute) {
   FileStatus info;
   if (!statAt(dir, map.mapFileName, info, true)) return std::nullopt;
-  const std::optional<uint32_t> known = rememberedMapCount(info, attribute);
-  if (known && cacheable(attribute, map) && writeCache(dir, map.cacheName, *known)) {
-    forgetMapCount(info, attribute);
+  const std::optional<uint32_t> known = rememberedMapCount(memory, info, attribute);
+  if (known && cacheable(attribute, map) && writeCache(memory, dir, map.cacheName, *known)) {
+    forgetMapCount(memory, info, attribute);
     return std::nullopt;
   }
   return known;
@@ -158,30 +150,33 @@ static std::optional<uint32_t> countInMemory(const HeldDir& dir, const CountedMa
 
 // Remembers a count whose cache could not be written, when the map looks the same after the
 // count as before it.
-static void rememberUncached(const HeldDir& dir, const CountedMap& map, const FileStatus& before,
-                             bool looked, const std::string& attribute, uint32_t count) {
+static void rememberUncached(BrowserMemory& memory, const HeldDir& dir, const CountedMap& map,
+                             const FileStatus& before, bool looked, const std::string& attribute,
+                             uint32_t count) {
   FileStatus after;
   if (!looked || !statAt(dir, map.mapFileName, after, true)) return;
   if (after.device != before.device || after.inode != before.inode || after.size != before.size ||
       !sameTime(after.modified, before.modified)) {
     return;
   }
-  rememberMapCount(after, attribute, count);
+  rememberMapCount(memory, after, attribute, count);
 }
 
 std::vector<AttributeCount> cachedAttributeCountsUnlessStopped(
-    const HeldDir& dir, const std::vector<CountedMap>& maps, const std::string& attribute,
-    const std::function<bool()>& stopWanted) {
-  rememberedNow.clear();
+    BrowserMemory& memory, const HeldDir& dir, const std::vector<CountedMap>& maps,
+    const std::string& attribute, const std::function<bool()>& stopWanted) {
+  memory.rememberedNow.clear();
   std::vector<AttributeCount> counts(maps.size());
   std::vector<size_t> uncounted;
   std::vector<std::string> uncountedNames;
   for (size_t i = 0; i < maps.size(); ++i) {
     if (const std::optional<uint32_t> cached =
-            cacheable(attribute, maps[i]) ? freshCount(dir, maps[i].cacheName, maps[i].mapDate)
-                                          : std::nullopt) {
+            cacheable(attribute, maps[i])
+                ? freshCount(memory, dir, maps[i].cacheName, maps[i].mapDate)
+                : std::nullopt) {
       counts[i].count = *cached;
-    } else if (const std::optional<uint32_t> known = countInMemory(dir, maps[i], attribute)) {
+    } else if (const std::optional<uint32_t> known =
+                   countInMemory(memory, dir, maps[i], attribute)) {
       counts[i] = {*known, true, false};
     } else {
       uncounted.push_back(i);
@@ -189,7 +184,7 @@ std::vector<AttributeCount> cachedAttributeCountsUnlessStopped(
     }
   }
   if (dir.fd < 0) {
-    remembered.swap(rememberedNow);
+    memory.remembered.swap(memory.rememberedNow);
     return counts;
   }
   std::vector<FileStatus> before(uncounted.size());
@@ -207,11 +202,12 @@ std::vector<AttributeCount> cachedAttributeCountsUnlessStopped(
       continue;
     }
     counted.count = *fresh[k];
-    counted.cacheWritten = cacheable(attribute, map) && writeCache(dir, map.cacheName, *fresh[k]);
+    counted.cacheWritten =
+        cacheable(attribute, map) && writeCache(memory, dir, map.cacheName, *fresh[k]);
     if (!counted.cacheWritten) {
-      rememberUncached(dir, map, before[k], looked[k], attribute, *fresh[k]);
+      rememberUncached(memory, dir, map, before[k], looked[k], attribute, *fresh[k]);
     }
   }
-  remembered.swap(rememberedNow);
+  memory.remembered.swap(memory.rememberedNow);
   return counts;
 }

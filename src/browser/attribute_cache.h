@@ -5,12 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "browser/browser_memory.h"
 #include "platform/files/held_dir.h"
 
 // The count of attribute in filterDir + mapFileName, from filterDir + cacheName when fresh.
-uint32_t cachedAttributeCount(const std::string& filterDir, const std::string& mapFileName,
-                              const std::string& cacheName, double mapDate,
-                              const std::string& attribute);
+uint32_t cachedAttributeCount(BrowserMemory& memory, const std::string& filterDir,
+                              const std::string& mapFileName, const std::string& cacheName,
+                              double mapDate, const std::string& attribute);
 
 // One drawn row's part in cachedAttributeCounts.
 struct CountedMap {
@@ -21,11 +22,12 @@ struct CountedMap {
 
 // cachedAttributeCount of every map, in the same order, with the same cache files written: the
 // maps whose caches are not fresh are counted side by side, one reader per core at most.
-std::vector<uint32_t> cachedAttributeCounts(const std::string& filterDir,
+std::vector<uint32_t> cachedAttributeCounts(BrowserMemory& memory, const std::string& filterDir,
                                             const std::vector<CountedMap>& maps,
                                             const std::string& attribute);
 // The same in a directory held open: every file is reached through it.
-std::vector<uint32_t> cachedAttributeCounts(const HeldDir& dir, const std::vector<CountedMap>& maps,
+std::vector<uint32_t> cachedAttributeCounts(BrowserMemory& memory, const HeldDir& dir,
+                                            const std::vector<CountedMap>& maps,
                                             const std::string& attribute);
 
 // What one row's count came to: not scanned when a stop came first; a count whose cache could
@@ -37,5 +39,5 @@ struct AttributeCount {
 };
 // cachedAttributeCounts, given up once stopWanted (asked about every 50 ms) says yes.
 std::vector<AttributeCount> cachedAttributeCountsUnlessStopped(
-    const HeldDir& dir, const std::vector<CountedMap>& maps, const std::string& attribute,
-    const std::function<bool()>& stopWanted);
+    BrowserMemory& memory, const HeldDir& dir, const std::vector<CountedMap>& maps,
+    const std::string& attribute, const std::function<bool()>& stopWanted);

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 struct AttributeCacheTest : ScratchDirTest {
+  BrowserMemory memory;
   const time_t mapTime = 1700000000;
   std::string attribute = "radius";
 
@@ -19,8 +20,8 @@ struct AttributeCacheTest : ScratchDirTest {
   }
   std::string cacheName() const { return ".hole01-" + attribute + ".dat"; }
   uint32_t count() {
-    return cachedAttributeCount(dir, "hole01.map", cacheName(), fileDateSerial(dir + "hole01.map"),
-                                attribute);
+    return cachedAttributeCount(memory, dir, "hole01.map", cacheName(),
+                                fileDateSerial(dir + "hole01.map"), attribute);
   }
 };
 
@@ -152,10 +153,10 @@ TEST_F(AttributeCacheTest, UnwritableDirectoryStillGivesTheCount) {
   }
   const int status = childStatus(
       [&] {
-        uint32_t first =
-            cachedAttributeCount(dir, "hole01.map", ".hole01-radius.dat", mapDate, attribute);
-        uint32_t second =
-            cachedAttributeCount(dir, "hole01.map", ".hole01-radius.dat", mapDate, attribute);
+        uint32_t first = cachedAttributeCount(memory, dir, "hole01.map", ".hole01-radius.dat",
+                                              mapDate, attribute);
+        uint32_t second = cachedAttributeCount(memory, dir, "hole01.map", ".hole01-radius.dat",
+                                               mapDate, attribute);
         return first == 2 && second == 2 ? 0 : 1;
       },
       ChildUser::nobody);
@@ -196,7 +197,7 @@ TEST_F(AttributeCacheTest, APageOfRowsCountsAsOneByOne) {
   writeFile(dir + ".hole6-radius.dat", "9\r\n");  // older than its map: counted again
   setFileTime(dir + ".hole6-radius.dat", mapTime - 1);
   maps.push_back({"gone.map", ".gone-radius.dat", 0});
-  const std::vector<uint32_t> counts = cachedAttributeCounts(dir, maps, attribute);
+  const std::vector<uint32_t> counts = cachedAttributeCounts(memory, dir, maps, attribute);
   ASSERT_EQ(counts.size(), maps.size());
   for (size_t i = 0; i < maps.size(); ++i) {
     const uint32_t expected = maps[i].mapFileName == "hole5.map"  ? 9u

@@ -112,7 +112,7 @@ static bool countStopWanted() {
 
 // One look at each file of every drawn row, through the held directory, then their counts,
 // taken side by side for the maps whose caches are not fresh.
-static void readRows(std::vector<LevelRow>& rows, const HeldDir& dir,
+static void readRows(BrowserMemory& memory, std::vector<LevelRow>& rows, const HeldDir& dir,
                      const std::string& attribute) {
   for (LevelRow& row : rows) {
     const FileDate map = dateIn(dir, row.mapFileName);
@@ -124,7 +124,7 @@ static void readRows(std::vector<LevelRow>& rows, const HeldDir& dir,
   std::vector<CountedMap> maps;
   for (const LevelRow& row : rows) maps.push_back({row.mapFileName, row.cacheName, row.mapDate});
   const std::vector<AttributeCount> counts =
-      cachedAttributeCountsUnlessStopped(dir, maps, attribute, countStopWanted);
+      cachedAttributeCountsUnlessStopped(memory, dir, maps, attribute, countStopWanted);
   for (size_t i = 0; i < rows.size(); ++i) {
     rows[i].attributeCount = counts[i].count;
     rows[i].attributeScanned = counts[i].scanned;
@@ -132,12 +132,13 @@ static void readRows(std::vector<LevelRow>& rows, const HeldDir& dir,
   }
 }
 
-GatheredRows gatherRows(const BrowserView& view) {
+GatheredRows gatherRows(BrowserMemory& memory, const BrowserView& view) {
   const std::string filterDir = filterDirOf(view.filter);
-  return gatherRows(view, filterDir, holdDirectory(filterDir));
+  return gatherRows(memory, view, filterDir, holdDirectory(filterDir));
 }
 
-GatheredRows gatherRows(const BrowserView& view, const std::string& filterDir, const HeldDir& dir) {
+GatheredRows gatherRows(BrowserMemory& memory, const BrowserView& view,
+                        const std::string& filterDir, const HeldDir& dir) {
   const uint32_t s = view.selectedIndex, p = view.previousCount;
   GatheredRows gathered;
   const MapSelection maps = mapsMatching(view.filter, dir, filterDir);
@@ -152,6 +153,6 @@ GatheredRows gatherRows(const BrowserView& view, const std::string& filterDir, c
     rows.push_back(namedLevelRow(std::string(selectedMap(maps, index - 1)), view.attribute));
     rows.back().index = index;
   }
-  readRows(rows, dir, view.attribute);
+  readRows(memory, rows, dir, view.attribute);
   return gathered;
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "browser/browser_memory.h"
 #include "platform/files/held_dir.h"
 #include "platform/screen/text_screen.h"
 
@@ -86,9 +87,10 @@ inline std::string mapPathOf(const BrowserResult& shown, const LevelRow& row) {
 }
 // Lists the maps under view.filter in dir, the filter's directory held open: every file is
 // looked at through it.
-GatheredRows gatherRows(const BrowserView& view, const std::string& filterDir, const HeldDir& dir);
+GatheredRows gatherRows(BrowserMemory& memory, const BrowserView& view,
+                        const std::string& filterDir, const HeldDir& dir);
 // The same in the filter's directory as its path leads now.
-GatheredRows gatherRows(const BrowserView& view);
+GatheredRows gatherRows(BrowserMemory& memory, const BrowserView& view);
 // A row's compiled file as the pass sees it: its date and whether it is a regular file, from
 // one look in dir.
 void lookAtCompiled(const HeldDir& dir, LevelRow& row);

@@ -238,7 +238,7 @@ struct LevelScanTest : BrowserTest {
   void scan() {
     nextPass();
     drawHeader(view.attribute);
-    PagePass pass = beginPage(view, shown);
+    PagePass pass = beginPage(memory, view, shown);
     for (const LevelRow& row : pass.gathered.rows) {
       drawPassRow(pass, view, batch, row, work(mapPathOf(shown, row), row), shown);
     }
@@ -246,7 +246,7 @@ struct LevelScanTest : BrowserTest {
   }
   // The gathering alone: every row it hands on for drawing.
   uint32_t scanOnly() {
-    const GatheredRows gathered = gatherRows(view);
+    const GatheredRows gathered = gatherRows(memory, view);
     reported = gathered.rows;
     return gathered.listedCount;
   }

@@ -134,7 +134,7 @@ static void drawLevelSets(const std::string& filter, const std::string& filterDi
             false);
 }
 
-PagePass beginPage(const BrowserView& view, BrowserResult& shown) {
+PagePass beginPage(BrowserMemory& memory, const BrowserView& view, BrowserResult& shown) {
   printText(wrapText(instructions, wrapWidth), true);
   printText("", true);
   setForeground(colorCyan);
@@ -148,7 +148,7 @@ PagePass beginPage(const BrowserView& view, BrowserResult& shown) {
   pass.nextColumn = screen.cursorColumn;
   shown.filterDir = filterDirOf(view.filter);
   shown.dir = holdDirectory(shown.filterDir);
-  pass.gathered = gatherRows(view, shown.filterDir, shown.dir);
+  pass.gathered = gatherRows(memory, view, shown.filterDir, shown.dir);
   shown.listedCount = pass.gathered.listedCount;
   return pass;
 }
@@ -212,8 +212,9 @@ void printLevelRow(const LevelRow& row, const std::string& attribute) {
   printText(status.text, true);
 }
 
-void browserPass(const BrowserView& view, BrowserResult& shown, BatchKind batch) {
-  PagePass pass = beginPage(view, shown);
+void browserPass(BrowserMemory& memory, const BrowserView& view, BrowserResult& shown,
+                 BatchKind batch) {
+  PagePass pass = beginPage(memory, view, shown);
   for (const LevelRow& row : pass.gathered.rows) drawPassRow(pass, view, batch, row, false, shown);
   endPage(pass, view, shown);
 }

@@ -22,7 +22,7 @@ struct PagePass {
 };
 // The page above the list, then the rows gathered through shown.dir: the filter's directory,
 // held for the pass and for the commands that then act on what it showed.
-PagePass beginPage(const BrowserView& view, BrowserResult& shown);
+PagePass beginPage(BrowserMemory& memory, const BrowserView& view, BrowserResult& shown);
 // One gathered row in its place, its status judged by the dates the pass read, under the batch;
 // compiledChanged: work on the row changed its compiled file, whose date the row then shows.
 void drawPassRow(PagePass& pass, const BrowserView& view, BatchKind batch, const LevelRow& row,
@@ -30,7 +30,8 @@ void drawPassRow(PagePass& pass, const BrowserView& view, BatchKind batch, const
 // The rest of the page below the list, then copyPage.
 void endPage(const PagePass& pass, const BrowserView& view, BrowserResult& shown);
 // A whole pass whose rows need no work.
-void browserPass(const BrowserView& view, BrowserResult& shown, BatchKind batch = BatchKind::None);
+void browserPass(BrowserMemory& memory, const BrowserView& view, BrowserResult& shown,
+                 BatchKind batch = BatchKind::None);
 void startLevelRow(bool selected);  // the row's background
 // The whole bottom row in the colour, on black, each byte as its glyph; cut at column 100.
 void drawBottomLine(const std::string& text, Color color);

@@ -27,7 +27,7 @@ struct ScreenLayoutTest : BrowserTest {
   const std::vector<uint32_t>& drawPass() {
     nextPass();
     drawHeader(view.attribute);
-    browserPass(view, shown);
+    browserPass(memory, view, shown);
     return pagePixels(screen.visiblePage);
   }
   std::set<uint32_t> colors(int row, int column) {

@@ -47,6 +47,7 @@ inline std::set<uint32_t> cellColorSet(const std::vector<uint32_t>& page, int ro
 struct BrowserTest : ::testing::Test {
   BrowserView view;
   BrowserResult shown;
+  BrowserMemory memory;  // the browser's, kept from pass to pass as the app keeps it
   HeadlessScreen headless;
   HeadlessWindow& window = headless.window;
   ScratchDir scratch;

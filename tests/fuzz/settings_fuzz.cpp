@@ -99,8 +99,9 @@ static void checkCache(FuzzedDataProvider& input) {
   std::map<std::string, std::string> before = treeState();
   before.erase(cachePath);
 
-  const uint32_t count =
-      cachedAttributeCount(dir + "/", "m.map", row.cacheName, fileDateSerial(map), attribute);
+  BrowserMemory memory;
+  const uint32_t count = cachedAttributeCount(memory, dir + "/", "m.map", row.cacheName,
+                                              fileDateSerial(map), attribute);
   uint32_t planted = 0;
   const bool trusted = safeName && !link && fresh && plainCount(cacheBytes, planted);
   if (trusted) {

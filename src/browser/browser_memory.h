@@ -1,0 +1,39 @@
+// What the browser keeps from one pass to the next: one owner (the app's state, or a test's
+// fixture) passes it down every pass that reads it.
+#pragma once
+#include <cstdint>
+#include <ctime>
+#include <list>
+#include <string>
+#include <vector>
+
+// A map is the same while its identity, size and modification time to the nanosecond stay.
+struct MapCountKey {
+  uint64_t device;
+  uint64_t inode;
+  int64_t size;
+  int64_t modifiedNs;
+  std::string attribute;
+  bool operator==(const MapCountKey&) const = default;
+};
+
+struct MapCount {
+  MapCountKey key;
+  uint32_t count;
+};
+
+// What a cache file held when it was last read or written, while its identity and times stay.
+struct RememberedCache {
+  uint64_t device;
+  uint64_t inode;
+  int64_t size;
+  struct timespec modified, changed;
+  uint32_t count;
+};
+
+struct BrowserMemory {
+  // Caches whose status says they are unchanged are not read again: the last call's rows only.
+  std::vector<RememberedCache> remembered, rememberedNow;
+  // Counts of maps whose caches could not be written; most recently used first.
+  std::list<MapCount> counts;
+};
