@@ -51,7 +51,7 @@ static void browserPassOnAppState() {
                          watchStep(app.batch, app.watching, shown.dir, mapPath, row);
     drawPassRow(pass, view, app.batch.kind, row, changed, shown);
   }
-  endPage(pass, view, shown);
+  endPage(app.memory, pass, view, shown);
 }
 
 // A batch goes on by itself to its next pass; false when none is running.

@@ -4,8 +4,11 @@
 #include <cstdint>
 #include <ctime>
 #include <list>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "platform/listing/kept_listing.h"
 
 // A map is the same while its identity, size and modification time to the nanosecond stay.
 struct MapCountKey {
@@ -36,4 +39,6 @@ struct BrowserMemory {
   std::vector<RememberedCache> remembered, rememberedNow;
   // Counts of maps whose caches could not be written; most recently used first.
   std::list<MapCount> counts;
+  // The filter directory's listing; on the heap, since its watch's thread holds its address.
+  std::unique_ptr<KeptListing> listing = std::make_unique<KeptListing>();
 };

@@ -141,7 +141,7 @@ GatheredRows gatherRows(BrowserMemory& memory, const BrowserView& view,
                         const std::string& filterDir, const HeldDir& dir) {
   const uint32_t s = view.selectedIndex, p = view.previousCount;
   GatheredRows gathered;
-  const MapSelection maps = mapsMatching(view.filter, dir, filterDir);
+  const MapSelection maps = mapsMatching(*memory.listing, view.filter, dir, filterDir);
   gathered.listedCount = uint32_t(maps.count);
   // The count is known before any row is drawn, so only the drawn rows are looked at: which
   // span they form depends on whether the listing reaches the selected row.

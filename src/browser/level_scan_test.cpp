@@ -242,7 +242,7 @@ struct LevelScanTest : BrowserTest {
     for (const LevelRow& row : pass.gathered.rows) {
       drawPassRow(pass, view, batch, row, work(mapPathOf(shown, row), row), shown);
     }
-    endPage(pass, view, shown);
+    endPage(memory, pass, view, shown);
   }
   // The gathering alone: every row it hands on for drawing.
   uint32_t scanOnly() {

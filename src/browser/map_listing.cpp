@@ -5,9 +5,6 @@
 
 static const std::string mapPattern = "*.map";
 
-// Owned here: the browser's one listing, kept from pass to pass.
-static KeptListing mapListing;
-
 static unsigned char folded(char c) {
   const unsigned char u = static_cast<unsigned char>(c);
   return u >= 'A' && u <= 'Z' ? u + 32 : u;
@@ -28,20 +25,21 @@ static bool mayOverlapExtension(std::string_view part) {
   return false;
 }
 
-MapSelection mapsMatching(const std::string& filter, const std::string& filterDir) {
-  return mapsMatching(filter, holdDirectory(filterDir), filterDir);
+MapSelection mapsMatching(KeptListing& listing, const std::string& filter,
+                          const std::string& filterDir) {
+  return mapsMatching(listing, filter, holdDirectory(filterDir), filterDir);
 }
 
-MapSelection mapsMatching(const std::string& filter, const HeldDir& dir,
+MapSelection mapsMatching(KeptListing& listing, const std::string& filter, const HeldDir& dir,
                           const std::string& filterDir) {
-  refreshListing(mapListing, dir, filterDir, mapPattern, HiddenFiles::Skip);
+  refreshListing(listing, dir, filterDir, mapPattern, HiddenFiles::Skip);
   MapSelection maps;
-  maps.listing = &mapListing;
+  maps.listing = &listing;
   const std::string part = filter.substr(filterDir.size());
   const size_t wildcard = part.find_first_of("*?");
   // Names that begin with the part before any wildcard stand together in the sorted listing.
   const auto [first, last] = namesBeginningWith(
-      mapListing, std::string_view(part).substr(0, std::min(wildcard, part.size())));
+      listing, std::string_view(part).substr(0, std::min(wildcard, part.size())));
   if (wildcard == std::string::npos && !mayOverlapExtension(part)) {
     maps.first = first;
     maps.count = last - first;
@@ -50,7 +48,7 @@ MapSelection mapsMatching(const std::string& filter, const HeldDir& dir,
   maps.usePicked = true;
   const std::string pattern = part + mapPattern;
   for (size_t position = first; position < last; ++position) {
-    if (wildcardMatch(pattern, listedNameAt(mapListing, position))) {
+    if (wildcardMatch(pattern, listedNameAt(listing, position))) {
       maps.picked.push_back(uint32_t(position));
     }
   }
@@ -63,14 +61,14 @@ std::string_view selectedMap(const MapSelection& maps, size_t position) {
                       maps.usePicked ? maps.picked[position] : maps.first + position);
 }
 
-void readMapListingAhead(const std::string& filterDir) {
-  refreshListing(mapListing, filterDir, mapPattern, HiddenFiles::Skip);
+void readMapListingAhead(KeptListing& listing, const std::string& filterDir) {
+  refreshListing(listing, filterDir, mapPattern, HiddenFiles::Skip);
 }
 
-void forgetMapListing() {
-  dropListing(mapListing);
+void forgetMapListing(KeptListing& listing) {
+  dropListing(listing);
 }
 
-uint64_t mapListingWholeReads() {
-  return mapListing.wholeReads;
+uint64_t mapListingWholeReads(const KeptListing& listing) {
+  return listing.wholeReads;
 }

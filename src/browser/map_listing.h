@@ -19,13 +19,16 @@ struct MapSelection {
 };
 
 // The maps matching filter + "*.map" now; the directory is read only as far as it changed.
-MapSelection mapsMatching(const std::string& filter, const std::string& filterDir);
+MapSelection mapsMatching(KeptListing& listing, const std::string& filter,
+                          const std::string& filterDir);
 // The same, the directory read through dir, held open at filterDir.
-MapSelection mapsMatching(const std::string& filter, const HeldDir& dir,
+MapSelection mapsMatching(KeptListing& listing, const std::string& filter, const HeldDir& dir,
                           const std::string& filterDir);
 std::string_view selectedMap(const MapSelection& maps, size_t position);  // 0-based
 // Reads the filter directory's listing now, on any thread while no pass runs: the next pass
 // then reads only what changed since.
-void readMapListingAhead(const std::string& filterDir);
-void forgetMapListing();          // ends the watch; the next pass reads the directory whole
-uint64_t mapListingWholeReads();  // how often the directory was read whole (tests)
+void readMapListingAhead(KeptListing& listing, const std::string& filterDir);
+void forgetMapListing(
+    KeptListing& listing);  // ends the watch; the next pass reads the directory whole
+uint64_t mapListingWholeReads(
+    const KeptListing& listing);  // how often the directory was read whole (tests)

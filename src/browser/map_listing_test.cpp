@@ -6,14 +6,16 @@
 #include <vector>
 
 #include "platform/listing/file_listing.h"
+#include "platform/listing/kept_listing.h"
 #include "testing/scratch_dir.h"
 #include "testing/test_files.h"
 
 struct MapListingTest : testing::Test {
   ScratchDir scratch;
   std::string dir = scratch.path + "/";
-  void SetUp() override { forgetMapListing(); }
-  void TearDown() override { forgetMapListing(); }
+  KeptListing listing;
+  void SetUp() override { forgetMapListing(listing); }
+  void TearDown() override { forgetMapListing(listing); }
 };
 
 static std::vector<std::string> namesOf(const MapSelection& maps) {
@@ -40,13 +42,14 @@ TEST_F(MapListingTest, FiltersSelectWhatAFreshListingGives) {
   for (const char* part : {"", "a", "AB", "ab.", "ab.m", "ab.ma", "ab.map", "ab.map.", "b", "z",
                            "*", "a?", "?b", "*.m", "a*c"}) {
     const std::string filter = dir + part;
-    EXPECT_EQ(namesOf(mapsMatching(filter, dir)), listedBy(filter + "*.map")) << part;
+    EXPECT_EQ(namesOf(mapsMatching(listing, filter, dir)), listedBy(filter + "*.map")) << part;
   }
 }
 
 TEST_F(MapListingTest, TypingInTheSameDirectoryReadsItOnce) {
   writeFile(dir + "hole1.map", "x");
   writeFile(dir + "hole2.map", "x");
-  for (const char* part : {"", "h", "ho", "hole2", "hole", ""}) mapsMatching(dir + part, dir);
-  EXPECT_EQ(mapListingWholeReads(), 1u);
+  for (const char* part : {"", "h", "ho", "hole2", "hole", ""})
+    mapsMatching(listing, dir + part, dir);
+  EXPECT_EQ(mapListingWholeReads(listing), 1u);
 }

@@ -120,8 +120,9 @@ static void printSetRow(const LevelSet& set) {
 
 // A directory without maps of its own, but with sets of levels below it: the empty list shows
 // the sets that fit there, and the count row how to go on.
-static void drawLevelSets(const std::string& filter, const std::string& filterDir) {
-  if (mapsMatching(filterDir, filterDir).count != 0) return;  // a prefix that matches none
+static void drawLevelSets(KeptListing& listing, const std::string& filter,
+                          const std::string& filterDir) {
+  if (mapsMatching(listing, filterDir, filterDir).count != 0) return;  // a prefix that matches none
   const int firstRow = screen.cursorRow;
   const size_t room = firstRow < countRow ? size_t(countRow - firstRow) : 0;
   const std::vector<LevelSet> sets = levelSetsIn(filterDir, filter.substr(filterDir.size()), room);
@@ -153,7 +154,8 @@ PagePass beginPage(BrowserMemory& memory, const BrowserView& view, BrowserResult
   return pass;
 }
 
-void endPage(const PagePass& pass, const BrowserView& view, BrowserResult& shown) {
+void endPage(BrowserMemory& memory, const PagePass& pass, const BrowserView& view,
+             BrowserResult& shown) {
   if (screen.cursorRow != pass.nextRow || screen.cursorColumn != pass.nextColumn) {
     locate(pass.nextRow, pass.nextColumn);
   }
@@ -161,7 +163,7 @@ void endPage(const PagePass& pass, const BrowserView& view, BrowserResult& shown
     shown.selectionMessage = noMapsMessage;
     shown.mayCompile = false;
   }
-  if (shown.listedCount == 0) drawLevelSets(view.filter, shown.filterDir);
+  if (shown.listedCount == 0) drawLevelSets(*memory.listing, view.filter, shown.filterDir);
   locate(countRow, 1);
   setColor(colorCyan, colorBlack, keepNone);
   if (shown.listedCount != 0) {
@@ -216,5 +218,5 @@ void browserPass(BrowserMemory& memory, const BrowserView& view, BrowserResult& 
                  BatchKind batch) {
   PagePass pass = beginPage(memory, view, shown);
   for (const LevelRow& row : pass.gathered.rows) drawPassRow(pass, view, batch, row, false, shown);
-  endPage(pass, view, shown);
+  endPage(memory, pass, view, shown);
 }

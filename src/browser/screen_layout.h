@@ -28,7 +28,8 @@ PagePass beginPage(BrowserMemory& memory, const BrowserView& view, BrowserResult
 void drawPassRow(PagePass& pass, const BrowserView& view, BatchKind batch, const LevelRow& row,
                  bool compiledChanged, BrowserResult& shown);
 // The rest of the page below the list, then copyPage.
-void endPage(const PagePass& pass, const BrowserView& view, BrowserResult& shown);
+void endPage(BrowserMemory& memory, const PagePass& pass, const BrowserView& view,
+             BrowserResult& shown);
 // A whole pass whose rows need no work.
 void browserPass(BrowserMemory& memory, const BrowserView& view, BrowserResult& shown,
                  BatchKind batch = BatchKind::None);

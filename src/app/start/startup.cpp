@@ -1,5 +1,6 @@
 #include "app/start/startup.h"
 
+#include <functional>
 #include <memory>
 #include <system_error>
 #include <thread>
@@ -18,7 +19,8 @@ static const char* const fullscreenMarker = "FS.ini";
 static std::jthread readListingAhead() {
   if (!app.compilerFound) return {};
   try {
-    return std::jthread(readMapListingAhead, filterDirOf(app.filter));
+    return std::jthread(readMapListingAhead, std::ref(*app.memory.listing),
+                        filterDirOf(app.filter));
   } catch (const std::system_error&) {
     return {};  // no thread to spare: the first pass reads it as ever
   }
@@ -39,7 +41,8 @@ bool startUp() {
   const bool opened = openScreen(fullscreen);
   if (ahead.joinable()) ahead.join();
   if (!opened) {
-    forgetMapListing();  // the program ends here: its watch's thread must end first
+    forgetMapListing(
+        *app.memory.listing);  // the program ends here: its watch's thread must end first
     return false;
   }
   app.selectedIndex = 1;

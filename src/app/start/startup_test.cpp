@@ -148,15 +148,15 @@ TEST_F(StartUpTest, FirstPassTakesTheListingReadWhileTheWindowOpened) {
   std::filesystem::create_directory(gameDir + "/levels");
   for (const char* name : {"c", "a", "b"})
     writeFile(gameDir + "/levels/" + name + ".map", "{\n}\n");
-  forgetMapListing();
+  forgetMapListing(*app.memory.listing);
   ASSERT_TRUE(startUp());
-  EXPECT_EQ(mapListingWholeReads(), 1u);
+  EXPECT_EQ(mapListingWholeReads(*app.memory.listing), 1u);
   EXPECT_EQ(watchesOpen(), 2);
   std::filesystem::remove(gameDir + "/levels/b.map");  // after the read: only the watch saw it
   writeFile(gameDir + "/levels/d.map", "{\n}\n");
   press(keyEscape);
   EXPECT_TRUE(runPass());
-  EXPECT_EQ(mapListingWholeReads(), 1u);
+  EXPECT_EQ(mapListingWholeReads(*app.memory.listing), 1u);
   EXPECT_EQ(trimmedRow(lastShown(), 7), "Available levels (levels/*.map)");
   EXPECT_EQ(pageRowText(lastShown(), 9).substr(0, 2), "a ");
   EXPECT_EQ(pageRowText(lastShown(), 10).substr(0, 2), "c ");
@@ -165,10 +165,10 @@ TEST_F(StartUpTest, FirstPassTakesTheListingReadWhileTheWindowOpened) {
 }
 
 TEST_F(StartUpTest, FirstRunReadsNoListingBeforeTheNoticePage) {
-  forgetMapListing();
+  forgetMapListing(*app.memory.listing);
   ASSERT_TRUE(startUp());
   EXPECT_FALSE(app.compilerFound);
-  EXPECT_EQ(mapListingWholeReads(), 0u);
+  EXPECT_EQ(mapListingWholeReads(*app.memory.listing), 0u);
   EXPECT_EQ(watchesOpen(), 0);
   press(keyEscape);
   EXPECT_TRUE(runPass());
