@@ -270,16 +270,21 @@ TEST_F(GoalRadiusTest, KilledUpgradeLeavesOldOrNewMap) {
   for (const bool named : {false, true}) {
     SCOPED_TRACE(named ? "named temp file" : "unnamed temp file");
     useNamedTempFiles(named);
-    // How long one whole upgrade takes here, to spread the kills over it.
-    writeFile(map, content);
-    const auto started = std::chrono::steady_clock::now();
-    pid_t child = startUpgrade(map, RLIM_INFINITY);
-    ASSERT_GT(child, 0);
-    ASSERT_EQ(waitpid(child, nullptr, 0), child);
-    const auto span = std::chrono::duration_cast<std::chrono::microseconds>(
-                          std::chrono::steady_clock::now() - started)
-                          .count();
-    ASSERT_TRUE(readFile(map) == expected);
+    // How long a whole upgrade takes here, to spread the kills over it: the slowest of three,
+    // since a loaded machine (or a sanitizer build) makes one run differ from the next.
+    pid_t child = -1;
+    long long span = 0;
+    for (int run = 0; run < 3; ++run) {
+      writeFile(map, content);
+      const auto started = std::chrono::steady_clock::now();
+      child = startUpgrade(map, RLIM_INFINITY);
+      ASSERT_GT(child, 0);
+      ASSERT_EQ(waitpid(child, nullptr, 0), child);
+      span = std::max<long long>(span, std::chrono::duration_cast<std::chrono::microseconds>(
+                                           std::chrono::steady_clock::now() - started)
+                                           .count());
+      ASSERT_TRUE(readFile(map) == expected);
+    }
     std::mt19937 random(3);
     int sawOld = 0, sawNew = 0, leftByKills = 0, killedWhileNamed = 0;
     for (int round = 0; round < 40; ++round) {
@@ -289,7 +294,7 @@ TEST_F(GoalRadiusTest, KilledUpgradeLeavesOldOrNewMap) {
       if (olderBackup) writeFile(map + ".bak", "older backup\n");
       child = startUpgrade(map, RLIM_INFINITY);
       ASSERT_GT(child, 0);
-      usleep(static_cast<useconds_t>(random() % (span + span / 4 + 1)));
+      usleep(static_cast<useconds_t>(random() % (span + span / 2 + 1)));
       kill(child, SIGKILL);
       ASSERT_EQ(waitpid(child, nullptr, 0), child);
       const std::string now = readFile(map);
