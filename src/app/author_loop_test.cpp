@@ -29,13 +29,7 @@ struct AuthorLoopTest : AppTest {
 
   // A map at path (below gameDir) and, when compiledAt is not 0, its compiled level then.
   void level(const std::string& path, const std::string& content, time_t compiledAt = 0) {
-    std::filesystem::create_directories(std::filesystem::path(gameDir + "/" + path).parent_path());
-    writeFile(gameDir + "/" + path, content);
-    setFileTime(gameDir + "/" + path, mapTime);
-    if (compiledAt == 0) return;
-    const std::string compiled = gameDir + "/" + path.substr(0, path.size() - 4) + ".sol";
-    writeFile(compiled, "SOL\n");
-    setFileTime(compiled, compiledAt);
+    writeLevel(path, content, mapTime, compiledAt);
   }
 
   // easy: one up to date, one outdated; hard: never compiled, failing, warning, and a set below

@@ -57,6 +57,16 @@ struct AppTest : ::testing::Test {
 
   void writeSettings(const std::string& content) { writeFile(startDir + "/bakeUI.ini", content); }
 
+  // A map at path (below gameDir) dated mapSeconds and, when compiledAt is not 0, its compiled
+  // level dated then.
+  void writeLevel(const std::string& path, const std::string& content, time_t mapSeconds,
+                  time_t compiledAt = 0) {
+    std::filesystem::create_directories(std::filesystem::path(gameDir + "/" + path).parent_path());
+    writeFile(gameDir + "/" + path, content, mapSeconds);
+    if (compiledAt == 0) return;
+    writeFile(gameDir + "/" + path.substr(0, path.size() - 4) + ".sol", "SOL\n", compiledAt);
+  }
+
   // A configured start: compiler in gameDir, the given level directory.
   void configure(const std::string& levelDir) {
     installCompiler(gameDir);

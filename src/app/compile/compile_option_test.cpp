@@ -17,13 +17,7 @@ struct CompileOptionTest : AppTest {
   std::string out, err;
 
   void level(const std::string& path, const std::string& content, time_t compiledAt = 0) {
-    std::filesystem::create_directories(std::filesystem::path(gameDir + "/" + path).parent_path());
-    writeFile(gameDir + "/" + path, content);
-    setFileTime(gameDir + "/" + path, mapTime);
-    if (compiledAt == 0) return;
-    const std::string compiled = gameDir + "/" + path.substr(0, path.size() - 4) + ".sol";
-    writeFile(compiled, "SOL\n");
-    setFileTime(compiled, compiledAt);
+    writeLevel(path, content, mapTime, compiledAt);
   }
 
   int run(const std::vector<std::string>& args) {
