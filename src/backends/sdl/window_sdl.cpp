@@ -22,6 +22,7 @@
 #include <mutex>
 #include <numbers>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "backends/sdl/sdl_keys.h"
@@ -121,12 +122,15 @@ static void wakeWindow() {
 struct WindowParts {
   SDL_Window* window = nullptr;
   CellPage taken;                       // the visible page as last taken
+  PageRows untaken = allPageRows;       // rows of taken never taken from the screen
   CellPage shownCells;                  // the cells that shown's pixels show
   std::vector<uint32_t> shown;          // the page's pixels, a whole page from the start
   SDL_Surface* shownSurface = nullptr;  // shown's pixels, for blitting
   std::vector<PixelRows> changed;       // rows of shown not yet on the window
-  SDL_Surface* lastSurface = nullptr;   // the window surface drawn on last; a new one is blank
-  SDL_Renderer* renderer = nullptr;     // no window surface only
+  std::vector<PixelRows> bands;         // kept, as rects is, so that a key allocates nothing
+  std::vector<SDL_Rect> rects;
+  SDL_Surface* lastSurface = nullptr;  // the window surface drawn on last; a new one is blank
+  SDL_Renderer* renderer = nullptr;    // no window surface only
   SDL_Texture* texture = nullptr;
   XPutter put;               // on X only
   bool displayRead = false;  // the last put read in what the display had sent
@@ -277,16 +281,17 @@ SdlFrameShown lastSdlFrameShown() {
   return frameShown;
 }
 
-// Takes the visible page's cells, the lock held only for that copy, then draws the cells that
-// changed.
+// Takes the visible page's rows that changed since the last take, the lock held only for that
+// copy, then draws the cells of those rows that changed.
 static void copyVisiblePage(WindowParts& parts) {
+  PageRows rows;
   {
     std::lock_guard<std::mutex> lock(screenLock());
-    parts.taken = screen.pages[screen.visiblePage];
+    rows = takeVisibleRowsLocked(parts.taken, std::exchange(parts.untaken, 0));
     copiedVersion = screen.shownVersion;
   }
-  const std::vector<PixelRows> bands = takeChangedCells(parts.taken, parts.shownCells, parts.shown);
-  parts.changed.insert(parts.changed.end(), bands.begin(), bands.end());
+  takeChangedCells(parts.taken, rows, parts.shownCells, parts.shown, parts.bands);
+  parts.changed.insert(parts.changed.end(), parts.bands.begin(), parts.bands.end());
   if (firstPageReport == reportAwaited && hasInk(parts.shown)) firstPageReport = reportDue;
 }
 
@@ -325,7 +330,8 @@ static void showOnSurface(WindowParts& parts, bool whole) {
     SDL_UpdateWindowSurface(parts.window);
     return;
   }
-  std::vector<SDL_Rect> rects;
+  std::vector<SDL_Rect>& rects = parts.rects;
+  rects.clear();
   for (const PixelRows& rows : parts.changed) {
     blitRows(parts, surface, layout, rows);
     rects.push_back(placeOfRows(layout, rows));
