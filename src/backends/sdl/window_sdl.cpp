@@ -379,7 +379,13 @@ static void takeRequests(WindowParts& parts, PendingWork& work) {
   }
 }
 
-static void handleEvent(const SDL_Event& event, SdlKeyState& keyState, PendingWork& work) {
+// The keys of one event; kept from event to event, so that a key allocates nothing.
+struct EventKeys {
+  SdlKeyState state;
+  std::vector<Key> keys;
+};
+
+static void handleEvent(const SDL_Event& event, EventKeys& keys, PendingWork& work) {
   switch (event.type) {
     case SDL_WINDOWEVENT:
       // The close button is a key for the logic to act on; the window stays.
@@ -396,7 +402,8 @@ static void handleEvent(const SDL_Event& event, SdlKeyState& keyState, PendingWo
       break;
     case SDL_KEYDOWN:
     case SDL_TEXTINPUT:
-      for (const Key& key : keysFromEvent(event, keyState)) queueKey(key);
+      keysFromEvent(event, keys.state, keys.keys);
+      for (const Key& key : keys.keys) queueKey(key);
       break;
     default:
       break;  // SDL_QUIT is ignored: only the close key may end the program
@@ -436,11 +443,11 @@ static bool displayHasPending(const XDisplay& x, WindowParts& parts) {
 
 // Handles every event SDL holds; pumping first, when the display may have some, since every
 // pump asks it again.
-static void drainEvents(bool pump, SdlKeyState& keyState, PendingWork& work) {
+static void drainEvents(bool pump, EventKeys& keys, PendingWork& work) {
   if (pump) SDL_PumpEvents();
   SDL_Event event;
   while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1)
-    handleEvent(event, keyState, work);
+    handleEvent(event, keys, work);
 }
 
 // Sleeps until the display or the logic thread has something, and says whether it was the
@@ -456,17 +463,17 @@ static bool waitForDisplayOrWake(const XDisplay& x) {
 }
 
 // Elsewhere SDL waits; the logic thread's wake-ups come as SDL events.
-static void waitForSdlEvent(SdlKeyState& keyState, PendingWork& work) {
+static void waitForSdlEvent(EventKeys& keys, PendingWork& work) {
   SDL_Event event;
   if (!SDL_WaitEvent(&event)) {
     SDL_Delay(10);  // an error here must not turn into a busy loop
     return;
   }
-  handleEvent(event, keyState, work);
+  handleEvent(event, keys, work);
 }
 
 static void serviceWindow(WindowParts& parts, const XDisplay& x) {
-  SdlKeyState keyState;
+  EventKeys keys;
   PendingWork work;
   work.copyPage = true;
   bool displayHasEvents = true;
@@ -477,7 +484,7 @@ static void serviceWindow(WindowParts& parts, const XDisplay& x) {
     if (work.copyPage || work.render) render(parts, work.render);
     if (firstPageReport == reportDue) reportFirstPageShown();  // presenting waits for X
     work = PendingWork();
-    drainEvents(x.fd < 0 || displayHasEvents || displayHasPending(x, parts), keyState, work);
+    drainEvents(x.fd < 0 || displayHasEvents || displayHasPending(x, parts), keys, work);
     if (work.copyPage || work.render) {
       displayHasEvents = false;
       continue;
@@ -485,7 +492,7 @@ static void serviceWindow(WindowParts& parts, const XDisplay& x) {
     if (x.fd >= 0)
       displayHasEvents = waitForDisplayOrWake(x);
     else
-      waitForSdlEvent(keyState, work);
+      waitForSdlEvent(keys, work);
   }
 }
 
