@@ -366,6 +366,7 @@ struct PendingWork {
   bool copyPage = false;
   bool render = false;
   bool stop = false;
+  bool keyQueued = false;  // the logic's repaint for it is due
 };
 
 // Takes what the logic thread asked for since the last wake.
@@ -404,6 +405,7 @@ static void handleEvent(const SDL_Event& event, EventKeys& keys, PendingWork& wo
     case SDL_TEXTINPUT:
       keysFromEvent(event, keys.state, keys.keys);
       for (const Key& key : keys.keys) queueKey(key);
+      if (!keys.keys.empty()) work.keyQueued = true;
       break;
     default:
       break;  // SDL_QUIT is ignored: only the close key may end the program
@@ -450,16 +452,23 @@ static void drainEvents(bool pump, EventKeys& keys, PendingWork& work) {
     handleEvent(event, keys, work);
 }
 
-// Sleeps until the display or the logic thread has something, and says whether it was the
-// display; an idle window costs no time.
-static bool waitForDisplayOrWake(const XDisplay& x) {
-  pollfd fds[2] = {{x.fd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
-  if (poll(fds, 2, -1) < 0) return true;  // a signal: look at everything again
-  if (fds[1].revents & POLLIN) {
+// After a key the display is left unread until the logic's repaint comes, this long at most:
+// SDL marks the window with the time of every key press, and the display's echo of that mark
+// then comes in with the repaint instead of waking the thread once more. Only what comes after
+// a key that shows nothing waits, and no longer than a frame.
+constexpr int repaintDueMs = 10;
+
+// Sleeps until the display or the logic thread has something, and says whether the display
+// may have; an idle window costs no time.
+static bool waitForDisplayOrWake(const XDisplay& x, bool repaintDue) {
+  pollfd fds[2] = {{wakeFd, POLLIN, 0}, {x.fd, POLLIN, 0}};
+  const int ready = repaintDue ? poll(fds, 1, repaintDueMs) : poll(fds, 2, -1);
+  if (ready <= 0) return true;  // a signal, or no repaint in time: look at everything again
+  if (fds[0].revents & POLLIN) {
     uint64_t count;
     [[maybe_unused]] ssize_t got = read(wakeFd, &count, sizeof count);  // resets the count
   }
-  return fds[0].revents != 0;
+  return fds[1].revents != 0;
 }
 
 // Elsewhere SDL waits; the logic thread's wake-ups come as SDL events.
@@ -490,7 +499,7 @@ static void serviceWindow(WindowParts& parts, const XDisplay& x) {
       continue;
     }
     if (x.fd >= 0)
-      displayHasEvents = waitForDisplayOrWake(x);
+      displayHasEvents = waitForDisplayOrWake(x, work.keyQueued);
     else
       waitForSdlEvent(keys, work);
   }
