@@ -1,6 +1,7 @@
 #include "browser/level_scan.h"
 
 #include <algorithm>
+#include <chrono>
 #include <string_view>
 #include <vector>
 
@@ -88,20 +89,93 @@ LevelStatus levelStatusOf(const LevelRow& row, BatchKind batch) {
   return compileOutdated ? LevelStatus::Updating : LevelStatus::Outdated;
 }
 
-// The dates of every drawn row, then their counts, taken side by side for the maps whose caches
-// are not fresh.
-// The date of a name in dir, links followed as a path's would be; 0 when it has none.
-static FileDate dateIn(const HeldDir& dir, const std::string& name, bool* regular = nullptr) {
+// The date of a name in dir, links followed as a path's would be; 0 when it has none. A file
+// that is no link costs one look, as a missing one does; linked says a link was on the way.
+static FileDate dateIn(const HeldDir& dir, const std::string& name, bool& linked,
+                       bool* regular = nullptr) {
   FileStatus info;
-  const bool found = statAt(dir, name, info, true);
+  bool found = statAt(dir, name, info, false);
+  linked = found && info.kind == FileKind::Link;
+  if (linked) found = statAt(dir, name, info, true);
   if (regular != nullptr) *regular = found && info.kind == FileKind::Regular;
   return found ? fileDateOfTime(info.modified) : FileDate{};
 }
 
-void lookAtCompiled(const HeldDir& dir, LevelRow& row) {
-  const FileDate compiled = dateIn(dir, row.compiledName, &row.compiledExists);
+static bool lookUpCompiled(const HeldDir& dir, LevelRow& row) {
+  bool linked = false;
+  const FileDate compiled = dateIn(dir, row.compiledName, linked, &row.compiledExists);
   row.compiledDate = compiled.serial;
   row.compiledTime = compiled.nanoseconds;
+  return linked;
+}
+
+void lookAtCompiled(const HeldDir& dir, LevelRow& row) {
+  lookUpCompiled(dir, row);
+}
+
+// Dates a later pass may take again: while the listing's watch has seen no entry of the
+// directory change, and for a second at most, so that a change no watch reports (a write not yet
+// closed, a file changed through a hard link elsewhere) shows by the next key after a pause.
+static constexpr auto lookedLifetime = std::chrono::seconds(1);
+
+static bool lookedStillHold(const BrowserMemory& memory,
+                            std::chrono::steady_clock::time_point now) {
+  return memory.lookedGeneration != 0 && memory.lookedGeneration == memory.listing->generation &&
+         now - memory.lookedAt < lookedLifetime;
+}
+
+// The row's dates from the last pass, searched from where the previous row's were found: the
+// rows come in the same order.
+static bool takeLooked(const std::vector<LookedRow>& looked, size_t& from, LevelRow& row) {
+  for (size_t n = 0; n < looked.size(); ++n) {
+    const size_t at = (from + n) % looked.size();
+    if (looked[at].mapFileName != row.mapFileName) continue;
+    row.mapDate = looked[at].map.serial;
+    row.mapTime = looked[at].map.nanoseconds;
+    row.compiledDate = looked[at].compiled.serial;
+    row.compiledTime = looked[at].compiled.nanoseconds;
+    row.compiledExists = looked[at].compiledExists;
+    from = at + 1;
+    return true;
+  }
+  return false;
+}
+
+// Looks up the row's two files; true when neither was reached through a link.
+static bool lookUpRow(BrowserMemory& memory, const HeldDir& dir, LevelRow& row) {
+  bool linked = false;
+  const FileDate map = dateIn(dir, row.mapFileName, linked);
+  row.mapDate = map.serial;
+  row.mapTime = map.nanoseconds;
+  memory.rowLooks += 2;
+  return !lookUpCompiled(dir, row) && !linked;
+}
+
+// Every drawn row's dates: looked up through the held directory, or taken from the last pass
+// where they still hold. The generation is the one the listing's refresh of this pass left, so a
+// change after it is news to the next refresh.
+static void dateRows(BrowserMemory& memory, std::vector<LevelRow>& rows, const HeldDir& dir) {
+  const auto now = std::chrono::steady_clock::now();
+  const bool reuse = lookedStillHold(memory, now);
+  std::vector<LookedRow> looked;
+  size_t from = 0;
+  for (LevelRow& row : rows) {
+    if (reuse && takeLooked(memory.looked, from, row)) {
+      looked.push_back({row.mapFileName,
+                        {row.mapDate, row.mapTime},
+                        {row.compiledDate, row.compiledTime},
+                        row.compiledExists});
+      continue;
+    }
+    if (!lookUpRow(memory, dir, row)) continue;
+    looked.push_back({row.mapFileName,
+                      {row.mapDate, row.mapTime},
+                      {row.compiledDate, row.compiledTime},
+                      row.compiledExists});
+  }
+  if (!reuse) memory.lookedAt = now;
+  memory.looked.swap(looked);
+  memory.lookedGeneration = memory.listing->generation;
 }
 
 // Ctrl+C stops a count as it stops a compile; the close button too, left pending so that the
@@ -110,16 +184,11 @@ static bool countStopWanted() {
   return !takeQueuedKey({keyCtrlC}).empty() || keyPending({keyClose});
 }
 
-// One look at each file of every drawn row, through the held directory, then their counts,
-// taken side by side for the maps whose caches are not fresh.
+// The dates of every drawn row, then their counts, taken side by side for the maps whose caches
+// are not fresh.
 static void readRows(BrowserMemory& memory, std::vector<LevelRow>& rows, const HeldDir& dir,
                      const std::string& attribute) {
-  for (LevelRow& row : rows) {
-    const FileDate map = dateIn(dir, row.mapFileName);
-    row.mapDate = map.serial;
-    row.mapTime = map.nanoseconds;
-    lookAtCompiled(dir, row);
-  }
+  dateRows(memory, rows, dir);
   if (attribute.empty()) return;
   std::vector<CountedMap> maps;
   for (const LevelRow& row : rows) maps.push_back({row.mapFileName, row.cacheName, row.mapDate});
