@@ -36,11 +36,13 @@ struct RememberedCache {
   uint32_t count;
 };
 
-// A drawn row's dates as a pass looked them up.
+// A drawn row's dates as a pass looked them up, and its count where its cache file held it.
 struct LookedRow {
   std::string mapFileName;
   FileDate map, compiled;
   bool compiledExists = false;
+  bool counted = false;
+  uint32_t count = 0;
 };
 
 struct BrowserMemory {
@@ -53,6 +55,7 @@ struct BrowserMemory {
   // The drawn rows' dates, for the next pass while the listing's generation stays: never those
   // of a row reached through a link, whose target may change where the watch sees nothing.
   std::vector<LookedRow> looked;
+  std::string lookedAttribute;  // what the kept counts count
   uint64_t lookedGeneration = 0;
   std::chrono::steady_clock::time_point lookedAt;
   uint64_t rowLooks = 0;  // files looked up for drawn rows so far (tests)

@@ -633,3 +633,21 @@ TEST_F(LevelScanTest, ACompiledFileThatIsALinkIsLookedUpEveryPass) {
   scan();
   EXPECT_EQ(statusAt(9), "Level outdated");
 }
+
+// A count its cache file holds is taken again with the row's dates, while that file and the
+// attribute stay.
+TEST_F(LevelScanTest, ACountIsTakenAgainOnlyWhileItsCacheFileAndTheAttributeStay) {
+  const time_t t = localTime(2012, 7, 4);
+  writeFile("a.map", "\"radius\" \"1\"\r\n\"radius\" \"2\"\r\n\"light\" \"3\"\r\n", t);
+  view.attribute = "radius";
+  EXPECT_EQ(scanOnly(), 1u);
+  EXPECT_EQ(reported[0].attributeCount, 2u);
+  scanOnly();
+  EXPECT_EQ(reported[0].attributeCount, 2u);
+  writeFile(".a-radius.dat", "7\r\n", t + 60);  // another program's count, dated after the map
+  scanOnly();
+  EXPECT_EQ(reported[0].attributeCount, 7u);
+  view.attribute = "light";
+  scanOnly();
+  EXPECT_EQ(reported[0].attributeCount, 1u);
+}
