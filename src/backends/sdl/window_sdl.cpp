@@ -384,9 +384,22 @@ static void takeRequests(WindowParts& parts, PendingWork& work) {
 struct EventKeys {
   SdlKeyState state;
   std::vector<Key> keys;
+  bool queued = false;  // since the thread last looked
 };
 
-static void handleEvent(const SDL_Event& event, EventKeys& keys, PendingWork& work) {
+// Keys go to the logic from inside SDL's pump, as it takes each from the display: the rest of
+// the pump (its flush, the reads that find nothing more) then runs while the logic works. Only
+// the window thread's pump adds key events, so the state needs no lock.
+static int queueKeysAsTaken(void* data, SDL_Event* event) {
+  if (event->type != SDL_KEYDOWN && event->type != SDL_TEXTINPUT) return 0;
+  EventKeys& keys = *static_cast<EventKeys*>(data);
+  keysFromEvent(*event, keys.state, keys.keys);
+  for (const Key& key : keys.keys) queueKey(key);
+  if (!keys.keys.empty()) keys.queued = true;
+  return 0;
+}
+
+static void handleEvent(const SDL_Event& event, PendingWork& work) {
   switch (event.type) {
     case SDL_WINDOWEVENT:
       // The close button is a key for the logic to act on; the window stays.
@@ -403,10 +416,7 @@ static void handleEvent(const SDL_Event& event, EventKeys& keys, PendingWork& wo
       break;
     case SDL_KEYDOWN:
     case SDL_TEXTINPUT:
-      keysFromEvent(event, keys.state, keys.keys);
-      for (const Key& key : keys.keys) queueKey(key);
-      if (!keys.keys.empty()) work.keyQueued = true;
-      break;
+      break;  // queued as SDL took them from the display (queueKeysAsTaken)
     default:
       break;  // SDL_QUIT is ignored: only the close key may end the program
   }
@@ -449,7 +459,9 @@ static void drainEvents(bool pump, EventKeys& keys, PendingWork& work) {
   if (pump) SDL_PumpEvents();
   SDL_Event event;
   while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1)
-    handleEvent(event, keys, work);
+    handleEvent(event, work);
+  work.keyQueued = keys.queued;
+  keys.queued = false;
 }
 
 // After a key the display is left unread until the logic's repaint comes, this long at most:
@@ -472,23 +484,24 @@ static bool waitForDisplayOrWake(const XDisplay& x, bool repaintDue) {
 }
 
 // Elsewhere SDL waits; the logic thread's wake-ups come as SDL events.
-static void waitForSdlEvent(EventKeys& keys, PendingWork& work) {
+static void waitForSdlEvent(PendingWork& work) {
   SDL_Event event;
   if (!SDL_WaitEvent(&event)) {
     SDL_Delay(10);  // an error here must not turn into a busy loop
     return;
   }
-  handleEvent(event, keys, work);
+  handleEvent(event, work);
 }
 
 static void serviceWindow(WindowParts& parts, const XDisplay& x) {
   EventKeys keys;
+  SDL_AddEventWatch(queueKeysAsTaken, &keys);
   PendingWork work;
   work.copyPage = true;
   bool displayHasEvents = true;
   for (;;) {
     takeRequests(parts, work);
-    if (work.stop) return;
+    if (work.stop) break;
     if (work.copyPage) copyVisiblePage(parts);
     if (work.copyPage || work.render) render(parts, work.render);
     if (firstPageReport == reportDue) reportFirstPageShown();  // presenting waits for X
@@ -501,8 +514,9 @@ static void serviceWindow(WindowParts& parts, const XDisplay& x) {
     if (x.fd >= 0)
       displayHasEvents = waitForDisplayOrWake(x, work.keyQueued);
     else
-      waitForSdlEvent(keys, work);
+      waitForSdlEvent(work);
   }
+  SDL_DelEventWatch(queueKeysAsTaken, &keys);
 }
 
 // SDL's drivers that draw nowhere; left to itself SDL falls back on them without a display.
