@@ -54,6 +54,16 @@ TEST(FormatUsing, TextFieldsAreCutOrFilledToTheirWidth) {
   EXPECT_EQ(formatUsing("\\ \\", {std::string()}), "   ");
 }
 
+TEST(FormatUsing, ValuesOfTheOtherKindStillFillTheirFieldsWidth) {
+  EXPECT_EQ(formatUsing("\\   \\|", {int64_t{-12}}), "-12  |");
+  EXPECT_EQ(formatUsing("\\\\", {int64_t{12345}}), "12");
+  // Commas inside the run group the digits; those after its last "#" are literal.
+  EXPECT_EQ(formatUsing("#,,#", {int64_t{1234}}), "%1,234");
+  EXPECT_EQ(formatUsing("##,,x", {int64_t{1234}}), "%1234,,x");
+  EXPECT_EQ(formatUsing("x\\ \\-#,#", {std::string("ab"), int64_t{5}, std::string("c")}),
+            dots("xab.-..5xc..-"));
+}
+
 TEST(FormatUsing, TextFieldsCountUtf8CharactersAndCutNoneInHalf) {
   const struct {
     std::string name, field;
