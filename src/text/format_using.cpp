@@ -6,13 +6,6 @@
 
 #include "platform/screen/utf8_cells.h"
 
-struct MaskField {
-  size_t start = 0;  // first mask byte of the field
-  size_t end = 0;    // one past its last byte; 0 when there is no field
-  bool digits = false;
-  bool separators = false;
-};
-
 static size_t fieldWidth(const MaskField& field) {
   return field.end - field.start;
 }
@@ -42,7 +35,7 @@ static void findDigitField(std::string_view mask, MaskField& field) {
   field.separators = commas != 0;
 }
 
-// The first field at or after pos; found again on each use, so a mask needs no table of them.
+// The first field at or after pos; end is 0 when there is none.
 static MaskField fieldFrom(std::string_view mask, size_t pos) {
   for (; pos < mask.size(); ++pos) {
     MaskField field;
@@ -135,24 +128,33 @@ static void appendField(std::string& out, const FieldValue& value, const MaskFie
   out.append(width - cellCount(cut), ' ').append(cut);
 }
 
-std::string formatUsing(std::string_view mask, std::span<const FieldValue> values) {
-  const MaskField first = fieldFrom(mask, 0);
-  if (first.end == 0) return std::string(mask);  // nothing to pour into: the mask is all literal
-  const std::string_view leading = mask.substr(0, first.start);
+FieldMask fieldMaskOf(std::string_view text) {
+  FieldMask mask{std::string(text), {}};
+  for (MaskField field = fieldFrom(text, 0); field.end != 0; field = fieldFrom(text, field.end)) {
+    mask.fields.push_back(field);
+  }
+  return mask;
+}
+
+std::string formatUsing(const FieldMask& mask, std::span<const FieldValue> values) {
+  const std::vector<MaskField>& fields = mask.fields;
+  if (fields.empty()) return mask.text;  // nothing to pour into: the mask is all literal
+  const std::string_view text = mask.text;
+  const std::string_view leading = text.substr(0, fields.front().start);
   std::string out;
-  out.reserve(mask.size() + 16);
+  out.reserve(text.size() + 16);
   out.append(leading);
-  MaskField field = first;
   for (size_t i = 0; i < values.size(); ++i) {
+    const size_t index = i % fields.size();
+    if (i > 0 && index == 0) out.append(leading);  // the mask begins again for the values left
+    const MaskField& field = fields[index];
     appendField(out, values[i], field);
-    const MaskField next = fieldFrom(mask, field.end);
-    out.append(mask.substr(field.end, (next.end != 0 ? next.start : mask.size()) - field.end));
-    if (next.end != 0) {
-      field = next;
-    } else if (i + 1 < values.size()) {
-      out.append(leading);  // the mask begins again for the values left
-      field = first;
-    }
+    const size_t literalEnd = index + 1 < fields.size() ? fields[index + 1].start : text.size();
+    out.append(text.substr(field.end, literalEnd - field.end));
   }
   return out;
+}
+
+std::string formatUsing(std::string_view mask, std::span<const FieldValue> values) {
+  return formatUsing(fieldMaskOf(mask), values);
 }

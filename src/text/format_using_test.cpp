@@ -112,6 +112,24 @@ TEST(FormatUsing, MaskRestartsAndValuesRunningOut) {
   EXPECT_EQ(formatUsing("no fields", {int64_t{1}}), "no fields");
 }
 
+TEST(FormatUsing, AMaskFoundOnceFillsEveryRowAsItsTextDoes) {
+  const FieldMask found = fieldMaskOf(bothDates);
+  const FieldValue first[] = {std::string("hole01"), int64_t{7}, int64_t{4}, int64_t{2012}};
+  const FieldValue second[] = {std::string("h\xc3\xb6hle"),
+                               int64_t{12},
+                               int64_t{25},
+                               int64_t{2011},
+                               int64_t{1},
+                               int64_t{2},
+                               int64_t{3},
+                               int64_t{4}};
+  for (int again = 0; again < 2; ++again) {
+    EXPECT_EQ(formatUsing(found, first), formatUsing(bothDates, first));
+    EXPECT_EQ(formatUsing(found, second), formatUsing(bothDates, second));  // the mask restarts
+  }
+  EXPECT_EQ(formatUsing(fieldMaskOf("no fields"), first), "no fields");
+}
+
 TEST(FormatUsing, LiteralTextIsNeverAField) {
   // A lone backslash, a comma outside a run of "#" and dashes stay as they are.
   EXPECT_EQ(formatUsing("\\ x,## -- ##,", {int64_t{1}, int64_t{2}}), dots("\\.x,.1.--..2,"));
