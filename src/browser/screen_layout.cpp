@@ -46,17 +46,19 @@ static constexpr size_t uncachedMark = 19;
 
 static std::string countColumn(const LevelRow& row) {
   if (row.attributeCount == 1) return "       1 instance    ";
-  return formatUsing(countMask, {int64_t(row.attributeCount)});
+  static const FieldMask mask = fieldMaskOf(countMask);
+  const FieldValue count = int64_t(row.attributeCount);
+  return formatUsing(mask, std::span(&count, 1));
 }
 
-static std::string attributeColumn(const LevelRow& row, const std::string& attribute) {
-  if (attribute.empty()) return "  Not applicable     ";
-  if (!row.attributeScanned) return "  Not scanned        ";
+static void printAttributeColumn(const LevelRow& row, const std::string& attribute) {
+  if (attribute.empty()) return printText("  Not applicable     ", false);
+  if (!row.attributeScanned) return printText("  Not scanned        ", false);
   std::string column = countColumn(row);
   if (!row.countCached && column.size() > uncachedMark && column[uncachedMark] == ' ') {
     column[uncachedMark] = '!';
   }
-  return column;
+  printText(column, false);
 }
 
 void drawHeader(const std::string& attribute) {
@@ -218,10 +220,12 @@ void printLevelRow(const LevelRow& row, const std::string& attribute) {
       row.baseName,          int64_t(map.month),      int64_t(map.day),
       int64_t(map.year),     int64_t(compiled.month), int64_t(compiled.day),
       int64_t(compiled.year)};
+  static const FieldMask bothDates = fieldMaskOf(bothDatesMask);
+  static const FieldMask mapDate = fieldMaskOf(mapDateMask);
   const std::span<const FieldValue> shown(fields, row.compiledExists ? 7 : 4);
-  printTextAsGlyphs(formatUsing(row.compiledExists ? bothDatesMask : mapDateMask, shown), false);
+  printTextAsGlyphs(formatUsing(row.compiledExists ? bothDates : mapDate, shown), false);
   setForeground(colorYellow);
-  printText(attributeColumn(row, attribute), false);
+  printAttributeColumn(row, attribute);
   const LevelStatusInfo& status = statusInfo(row.status);
   setForeground(status.color);
   printText(status.text, true);

@@ -197,20 +197,27 @@ static void advanceCursor() {
   }
 }
 
+// Stores glyphs in the current colours, each cell a whole copy of one of two made here, without
+// a branch: names and spaces alternate too often for one to be guessed right.
+struct GlyphPen {
+  Cell made[2] = {{screen.foreground, screen.background}, {screen.background, screen.background}};
+  void store(Cell& cell, unsigned char glyph) const {
+    std::memcpy(&cell, &made[blankGlyphs.blank[glyph]], sizeof(Cell));
+    cell.glyph = blankGlyphs.stored[glyph];
+  }
+};
+
+static void moveCursorPast(int cells) {
+  screen.cursorColumn += cells - 1;
+  advanceCursor();
+}
+
 // Puts glyphs into the cursor's row, then moves the cursor past them.
 static void drawGlyphs(const unsigned char* bytes, int count) {
   Cell* cell = cursorCell();
-  // Each cell is a copy of one of two made here, whole and without a branch: names and
-  // spaces alternate too often for one to be guessed right.
-  const Cell made[2] = {{screen.foreground, screen.background},
-                        {screen.background, screen.background}};
-  for (int i = 0; i < count; ++i) {
-    const unsigned char glyph = bytes[i];
-    std::memcpy(&cell[i], &made[blankGlyphs.blank[glyph]], sizeof(Cell));
-    cell[i].glyph = blankGlyphs.stored[glyph];
-  }
-  screen.cursorColumn += count - 1;
-  advanceCursor();
+  const GlyphPen pen;
+  for (int i = 0; i < count; ++i) pen.store(cell[i], bytes[i]);
+  moveCursorPast(count);
 }
 
 static void drawCursorMark() {
@@ -245,22 +252,23 @@ static unsigned char glyphOfCharacter(char32_t character) {
 // as a glyph, the next byte that moves without drawing, in one sweep; returns the position
 // after them.
 static size_t drawCellRun(std::string_view text, size_t i, bool controlsAsGlyphs) {
-  unsigned char glyphs[textColumns];
+  Cell* cells = cursorCell();
+  const GlyphPen pen;
   int count = 0;
   const int limit = columnsLeft();
   while (i < text.size() && count < limit) {
     const auto byte = static_cast<unsigned char>(text[i]);
     if (byte < 0x80) {  // ASCII, the usual case, at once
       if (!controlsAsGlyphs && movesWithoutDrawing(byte)) break;
-      glyphs[count++] = byte;
+      pen.store(cells[count++], byte);
       ++i;
       continue;
     }
     const TextCell cell = multibyteCellAt(text, i);
-    glyphs[count++] = cell.multibyte ? glyphOfCharacter(cell.character) : byte;
+    pen.store(cells[count++], cell.multibyte ? glyphOfCharacter(cell.character) : byte);
     i += cell.size;
   }
-  drawGlyphs(glyphs, count);
+  moveCursorPast(count);
   return i;
 }
 
