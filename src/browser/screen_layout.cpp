@@ -76,17 +76,47 @@ void drawHeader(const std::string& attribute) {
   setForeground(colorWhite);
 }
 
+// The row in its columns, its status given apart so that the pass need not copy the row.
+static void printRowWithStatus(const LevelRow& row, LevelStatus status,
+                               const std::string& attribute) {
+  setForeground(colorWhite);
+  const CalendarDate map = dateOfSerial(row.mapDate);
+  const CalendarDate compiled =
+      row.compiledExists ? dateOfSerial(row.compiledDate) : CalendarDate();
+  const FieldValue fields[] = {
+      row.baseName,          int64_t(map.month),      int64_t(map.day),
+      int64_t(map.year),     int64_t(compiled.month), int64_t(compiled.day),
+      int64_t(compiled.year)};
+  static const FieldMask bothDates = fieldMaskOf(bothDatesMask);
+  static const FieldMask mapDate = fieldMaskOf(mapDateMask);
+  const std::span<const FieldValue> shown(fields, row.compiledExists ? 7 : 4);
+  printTextAsGlyphs(formatUsing(row.compiledExists ? bothDates : mapDate, shown), false);
+  setForeground(colorYellow);
+  printAttributeColumn(row, attribute);
+  const LevelStatusInfo& info = statusInfo(status);
+  setForeground(info.color);
+  printText(info.text, true);
+}
+
 void drawPassRow(PagePass& pass, const BrowserView& view, BatchKind batch, const LevelRow& row,
                  bool compiledChanged, BrowserResult& shown) {
   const bool selected = row.index == view.selectedIndex;
   if (selected) shown.selectedPath = mapPathOf(shown, row);
   // The status judges the dates the pass read; only work that changed the compiled file makes
-  // it worth a second look, whose date the row then shows.
-  LevelRow drawn = row;
-  if (compiledChanged) lookAtCompiled(shown.dir, drawn);
-  LevelRow looked = row;
-  looked.compiledExists = drawn.compiledExists;
-  drawn.status = levelStatusOf(looked, batch);
+  // it worth a second look, whose date the row then shows. Only then is the row copied.
+  const LevelRow* drawn = &row;
+  LevelRow lookedAgain;
+  LevelStatus status;
+  if (compiledChanged) {
+    lookedAgain = row;
+    lookAtCompiled(shown.dir, lookedAgain);
+    LevelRow judged = row;
+    judged.compiledExists = lookedAgain.compiledExists;
+    status = levelStatusOf(judged, batch);
+    drawn = &lookedAgain;
+  } else {
+    status = levelStatusOf(row, batch);
+  }
   {
     const ScreenDrawing drawing;
     // Work on the row may have printed elsewhere (a question over the command line).
@@ -94,12 +124,12 @@ void drawPassRow(PagePass& pass, const BrowserView& view, BatchKind batch, const
       locate(pass.nextRow, pass.nextColumn);
     }
     startLevelRow(selected);
-    printLevelRow(drawn, view.attribute);
+    printRowWithStatus(*drawn, status, view.attribute);
     pass.nextRow = screen.cursorRow;
     pass.nextColumn = screen.cursorColumn;
   }
   if (selected) {
-    const LevelStatusInfo& info = statusInfo(drawn.status);
+    const LevelStatusInfo& info = statusInfo(status);
     shown.selectionMessage = info.selectionMessage;
     shown.mayCompile = info.mayCompile;
   }
@@ -212,23 +242,7 @@ void startLevelRow(bool selected) {
 }
 
 void printLevelRow(const LevelRow& row, const std::string& attribute) {
-  setForeground(colorWhite);
-  const CalendarDate map = dateOfSerial(row.mapDate);
-  const CalendarDate compiled =
-      row.compiledExists ? dateOfSerial(row.compiledDate) : CalendarDate();
-  const FieldValue fields[] = {
-      row.baseName,          int64_t(map.month),      int64_t(map.day),
-      int64_t(map.year),     int64_t(compiled.month), int64_t(compiled.day),
-      int64_t(compiled.year)};
-  static const FieldMask bothDates = fieldMaskOf(bothDatesMask);
-  static const FieldMask mapDate = fieldMaskOf(mapDateMask);
-  const std::span<const FieldValue> shown(fields, row.compiledExists ? 7 : 4);
-  printTextAsGlyphs(formatUsing(row.compiledExists ? bothDates : mapDate, shown), false);
-  setForeground(colorYellow);
-  printAttributeColumn(row, attribute);
-  const LevelStatusInfo& status = statusInfo(row.status);
-  setForeground(status.color);
-  printText(status.text, true);
+  printRowWithStatus(row, row.status, attribute);
 }
 
 void browserPass(BrowserMemory& memory, const BrowserView& view, BrowserResult& shown,
