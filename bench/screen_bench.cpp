@@ -90,6 +90,41 @@ static void BM_TakeChangedCellsSelectionMove(benchmark::State& state) {
 }
 BENCHMARK(BM_TakeChangedCellsSelectionMove);
 
+// The window thread's share of a key that moves the selection: the logic copies its work page
+// to the visible one, the window takes it and draws what changed. Arg 1 takes the rows handed
+// over; arg 0 copies and compares the whole page, as for a page printed on directly.
+static void BM_WindowTakesSelectionMove(benchmark::State& state) {
+  openOn(nullWindow);
+  printFullScreen();
+  copyPage();
+  CellPage taken, shownCells;
+  std::vector<uint32_t> pixels(size_t(screenWidth) * screenHeight, colorBlack);
+  std::vector<PixelRows> bands;
+  const bool rowsOnly = state.range(0) == 1;
+  int selected = 8;
+  for (auto _ : state) {
+    state.PauseTiming();
+    setColor(colorWhite, colorBlack, keepNone);
+    locate(selected + 1, 1);
+    printText(std::string(textColumns, 'x'), false);
+    selected = selected == 8 ? 9 : 8;
+    setColor(colorWhite, colorNavy, keepNone);
+    locate(selected + 1, 1);
+    printText(std::string(textColumns, 'x'), false);
+    copyPage();
+    state.ResumeTiming();
+    std::lock_guard<std::mutex> hold(screenLock());
+    PageRows rows = takeVisibleRowsLocked(taken);
+    if (!rowsOnly) {
+      taken = screen.pages[screen.visiblePage];
+      rows = allPageRows;
+    }
+    takeChangedCells(taken, rows, shownCells, pixels, bands);
+    benchmark::DoNotOptimize(bands.data());
+  }
+}
+BENCHMARK(BM_WindowTakesSelectionMove)->Arg(0)->Arg(1);
+
 // A whole browser pass as the command loop does it: clear, print every cell, show.
 static void BM_ClearPrintCopy(benchmark::State& state) {
   openOn(nullWindow);

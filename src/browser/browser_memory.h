@@ -1,6 +1,7 @@
 // What the browser keeps from one pass to the next: one owner (the app's state, or a test's
 // fixture) passes it down every pass that reads it.
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <ctime>
 #include <list>
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/files/date_serial.h"
 #include "platform/listing/kept_listing.h"
 
 // A map is the same while its identity, size and modification time to the nanosecond stay.
@@ -34,6 +36,15 @@ struct RememberedCache {
   uint32_t count;
 };
 
+// A drawn row's dates as a pass looked them up, and its count where its cache file held it.
+struct LookedRow {
+  std::string mapFileName;
+  FileDate map, compiled;
+  bool compiledExists = false;
+  bool counted = false;
+  uint32_t count = 0;
+};
+
 struct BrowserMemory {
   // Caches whose status says they are unchanged are not read again: the last call's rows only.
   std::vector<RememberedCache> remembered, rememberedNow;
@@ -41,4 +52,11 @@ struct BrowserMemory {
   std::list<MapCount> counts;
   // The filter directory's listing; on the heap, since its watch's thread holds its address.
   std::unique_ptr<KeptListing> listing = std::make_unique<KeptListing>();
+  // The drawn rows' dates, for the next pass while the listing's generation stays: never those
+  // of a row reached through a link, whose target may change where the watch sees nothing.
+  std::vector<LookedRow> looked;
+  std::string lookedAttribute;  // what the kept counts count
+  uint64_t lookedGeneration = 0;
+  std::chrono::steady_clock::time_point lookedAt;
+  uint64_t rowLooks = 0;  // files looked up for drawn rows so far (tests)
 };

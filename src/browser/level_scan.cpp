@@ -1,6 +1,7 @@
 #include "browser/level_scan.h"
 
 #include <algorithm>
+#include <chrono>
 #include <string_view>
 #include <vector>
 
@@ -88,20 +89,119 @@ LevelStatus levelStatusOf(const LevelRow& row, BatchKind batch) {
   return compileOutdated ? LevelStatus::Updating : LevelStatus::Outdated;
 }
 
-// The dates of every drawn row, then their counts, taken side by side for the maps whose caches
-// are not fresh.
-// The date of a name in dir, links followed as a path's would be; 0 when it has none.
-static FileDate dateIn(const HeldDir& dir, const std::string& name, bool* regular = nullptr) {
+// The date of a name in dir, links followed as a path's would be; 0 when it has none. A file
+// that is no link costs one look, as a missing one does; linked says a link was on the way.
+static FileDate dateIn(const HeldDir& dir, const std::string& name, bool& linked,
+                       bool* regular = nullptr) {
   FileStatus info;
-  const bool found = statAt(dir, name, info, true);
+  bool found = statAt(dir, name, info, false);
+  linked = found && info.kind == FileKind::Link;
+  if (linked) found = statAt(dir, name, info, true);
   if (regular != nullptr) *regular = found && info.kind == FileKind::Regular;
   return found ? fileDateOfTime(info.modified) : FileDate{};
 }
 
-void lookAtCompiled(const HeldDir& dir, LevelRow& row) {
-  const FileDate compiled = dateIn(dir, row.compiledName, &row.compiledExists);
+static bool lookUpCompiled(const HeldDir& dir, LevelRow& row) {
+  bool linked = false;
+  const FileDate compiled = dateIn(dir, row.compiledName, linked, &row.compiledExists);
   row.compiledDate = compiled.serial;
   row.compiledTime = compiled.nanoseconds;
+  return linked;
+}
+
+void lookAtCompiled(const HeldDir& dir, LevelRow& row) {
+  lookUpCompiled(dir, row);
+}
+
+// Dates a later pass may take again: while the listing's watch has seen no entry of the
+// directory change, and for a second at most, so that a change no watch reports (a write not yet
+// closed, a file changed through a hard link elsewhere) shows by the next key after a pause.
+static constexpr auto lookedLifetime = std::chrono::seconds(1);
+
+static bool lookedStillHold(const BrowserMemory& memory,
+                            std::chrono::steady_clock::time_point now) {
+  return memory.lookedGeneration != 0 && memory.lookedGeneration == memory.listing->generation &&
+         now - memory.lookedAt < lookedLifetime;
+}
+
+// The row's entry from the last pass, searched from where the previous row's was found: the
+// rows come in the same order.
+static const LookedRow* lookedRowOf(const std::vector<LookedRow>& looked, size_t& from,
+                                    const LevelRow& row) {
+  for (size_t n = 0; n < looked.size(); ++n) {
+    const size_t at = (from + n) % looked.size();
+    if (looked[at].mapFileName != row.mapFileName) continue;
+    from = at + 1;
+    return &looked[at];
+  }
+  return nullptr;
+}
+
+static void takeDates(const LookedRow& looked, LevelRow& row) {
+  row.mapDate = looked.map.serial;
+  row.mapTime = looked.map.nanoseconds;
+  row.compiledDate = looked.compiled.serial;
+  row.compiledTime = looked.compiled.nanoseconds;
+  row.compiledExists = looked.compiledExists;
+}
+
+// Looks up the row's two files; true when neither was reached through a link.
+static bool lookUpRow(BrowserMemory& memory, const HeldDir& dir, LevelRow& row) {
+  bool linked = false;
+  const FileDate map = dateIn(dir, row.mapFileName, linked);
+  row.mapDate = map.serial;
+  row.mapTime = map.nanoseconds;
+  memory.rowLooks += 2;
+  return !lookUpCompiled(dir, row) && !linked;
+}
+
+// How a drawn row came by its dates and count.
+struct RowSource {
+  bool keep = false;     // no link on the way: a later pass may take the dates again
+  bool counted = false;  // the count too, taken from the last pass
+};
+
+// Every drawn row's dates: looked up through the held directory, or taken from the last pass
+// where they still hold, with its count where that one came from a cache file.
+static std::vector<RowSource> dateRows(BrowserMemory& memory, std::vector<LevelRow>& rows,
+                                       const HeldDir& dir, const std::string& attribute,
+                                       bool reuse) {
+  std::vector<RowSource> sources(rows.size());
+  size_t from = 0;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    LevelRow& row = rows[i];
+    const LookedRow* looked = reuse ? lookedRowOf(memory.looked, from, row) : nullptr;
+    if (looked == nullptr) {
+      sources[i].keep = lookUpRow(memory, dir, row);
+      continue;
+    }
+    takeDates(*looked, row);
+    sources[i] = {true, looked->counted && memory.lookedAttribute == attribute};
+    if (sources[i].counted) row.attributeCount = looked->count;
+  }
+  return sources;
+}
+
+// Keeps the rows' dates for the next pass, with the generation the listing's refresh of this
+// pass left: a change after that refresh is news to the next one.
+static void keepLooked(BrowserMemory& memory, const std::vector<LevelRow>& rows,
+                       const std::vector<RowSource>& sources, const std::string& attribute) {
+  std::vector<LookedRow> looked;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (!sources[i].keep) continue;
+    const LevelRow& row = rows[i];
+    // Only a count its cache file holds: one kept in memory is tried on its cache again.
+    const bool counted = !attribute.empty() && row.attributeScanned && row.countCached;
+    looked.push_back({row.mapFileName,
+                      {row.mapDate, row.mapTime},
+                      {row.compiledDate, row.compiledTime},
+                      row.compiledExists,
+                      counted,
+                      row.attributeCount});
+  }
+  memory.looked.swap(looked);
+  memory.lookedAttribute = attribute;
+  memory.lookedGeneration = memory.listing->generation;
 }
 
 // Ctrl+C stops a count as it stops a compile; the close button too, left pending so that the
@@ -110,26 +210,37 @@ static bool countStopWanted() {
   return !takeQueuedKey({keyCtrlC}).empty() || keyPending({keyClose});
 }
 
-// One look at each file of every drawn row, through the held directory, then their counts,
-// taken side by side for the maps whose caches are not fresh.
-static void readRows(BrowserMemory& memory, std::vector<LevelRow>& rows, const HeldDir& dir,
-                     const std::string& attribute) {
-  for (LevelRow& row : rows) {
-    const FileDate map = dateIn(dir, row.mapFileName);
-    row.mapDate = map.serial;
-    row.mapTime = map.nanoseconds;
-    lookAtCompiled(dir, row);
-  }
-  if (attribute.empty()) return;
+// Counts the rows not counted yet, taken side by side for the maps whose caches are not fresh.
+static void countRows(BrowserMemory& memory, std::vector<LevelRow>& rows,
+                      const std::vector<RowSource>& sources, const HeldDir& dir,
+                      const std::string& attribute) {
   std::vector<CountedMap> maps;
-  for (const LevelRow& row : rows) maps.push_back({row.mapFileName, row.cacheName, row.mapDate});
+  std::vector<size_t> at;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (sources[i].counted) continue;
+    maps.push_back({rows[i].mapFileName, rows[i].cacheName, rows[i].mapDate});
+    at.push_back(i);
+  }
+  if (maps.empty()) return;
   const std::vector<AttributeCount> counts =
       cachedAttributeCountsUnlessStopped(memory, dir, maps, attribute, countStopWanted);
-  for (size_t i = 0; i < rows.size(); ++i) {
-    rows[i].attributeCount = counts[i].count;
-    rows[i].attributeScanned = counts[i].scanned;
-    rows[i].countCached = counts[i].cacheWritten;
+  for (size_t k = 0; k < at.size(); ++k) {
+    LevelRow& row = rows[at[k]];
+    row.attributeCount = counts[k].count;
+    row.attributeScanned = counts[k].scanned;
+    row.countCached = counts[k].cacheWritten;
   }
+}
+
+// The dates of every drawn row, then their counts.
+static void readRows(BrowserMemory& memory, std::vector<LevelRow>& rows, const HeldDir& dir,
+                     const std::string& attribute) {
+  const auto now = std::chrono::steady_clock::now();
+  const bool reuse = lookedStillHold(memory, now);
+  const std::vector<RowSource> sources = dateRows(memory, rows, dir, attribute, reuse);
+  if (!attribute.empty()) countRows(memory, rows, sources, dir, attribute);
+  if (!reuse) memory.lookedAt = now;
+  keepLooked(memory, rows, sources, attribute);
 }
 
 GatheredRows gatherRows(BrowserMemory& memory, const BrowserView& view) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -576,4 +577,77 @@ TEST_F(LevelScanTest, MapsMadeOrRemovedByAnotherProgramAreInTheVeryNextPass) {
   writeFile("c.sol", "", t + 60);
   scan();
   EXPECT_EQ(statusAt(9), "Level up-to-date");
+}
+
+// A pass takes the last pass's dates of the drawn rows while the directory's watch saw no entry
+// change, and any change another program makes shows in the very next pass.
+TEST_F(LevelScanTest, ARowsDatesAreTakenAgainUntilAnEntryOfTheDirectoryChanges) {
+  const time_t t = localTime(2012, 7, 4);
+  writeFile("a.map", "{}", t);
+  writeFile("a.sol", "", t);
+  writeFile("b.map", "{}", t);
+  scan();
+  EXPECT_EQ(statusAt(9), "Level up-to-date");
+  const uint64_t looks = memory.rowLooks;
+  scan();
+  EXPECT_EQ(memory.rowLooks, looks) << "nothing changed, yet the rows were looked up";
+  struct Change {
+    const char* what;
+    std::function<void()> make;
+    const char* status;
+  };
+  const Change changes[] = {
+      {"the map saved in place", [] { writeFile("a.map", "{x}"); }, "Level outdated"},
+      {"the map compiled again", [&] { writeFile("a.sol", "", t + 1000000000); },
+       "Level up-to-date"},
+      {"only the map's time set", [&] { setFileTime("a.map", t + 2000000000); }, "Level outdated"},
+      {"a compiled file renamed over it",
+       [&] {
+         writeFile("new.sol", "", t + 2100000000);
+         ASSERT_EQ(std::rename("new.sol", "a.sol"), 0);
+       },
+       "Level up-to-date"},
+      {"the compiled file removed", [] { ASSERT_EQ(std::remove("a.sol"), 0); },
+       "Needs to be compiled"},
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.what);
+    change.make();
+    scan();
+    EXPECT_EQ(statusAt(9), change.status);
+    EXPECT_EQ(statusAt(10), "Needs to be compiled");
+  }
+}
+
+// A link's target may change in a directory no watch of the page covers: a row reached through
+// one is looked up in every pass.
+TEST_F(LevelScanTest, ACompiledFileThatIsALinkIsLookedUpEveryPass) {
+  const time_t t = localTime(2012, 7, 4);
+  ASSERT_EQ(mkdir("elsewhere", 0755), 0);
+  writeFile("a.map", "{}", t);
+  writeFile("elsewhere/a.sol", "", t);
+  ASSERT_EQ(symlink("elsewhere/a.sol", "a.sol"), 0);
+  scan();
+  EXPECT_EQ(statusAt(9), "Level up-to-date");
+  setFileTime("elsewhere/a.sol", t - 60);
+  scan();
+  EXPECT_EQ(statusAt(9), "Level outdated");
+}
+
+// A count its cache file holds is taken again with the row's dates, while that file and the
+// attribute stay.
+TEST_F(LevelScanTest, ACountIsTakenAgainOnlyWhileItsCacheFileAndTheAttributeStay) {
+  const time_t t = localTime(2012, 7, 4);
+  writeFile("a.map", "\"radius\" \"1\"\r\n\"radius\" \"2\"\r\n\"light\" \"3\"\r\n", t);
+  view.attribute = "radius";
+  EXPECT_EQ(scanOnly(), 1u);
+  EXPECT_EQ(reported[0].attributeCount, 2u);
+  scanOnly();
+  EXPECT_EQ(reported[0].attributeCount, 2u);
+  writeFile(".a-radius.dat", "7\r\n", t + 60);  // another program's count, dated after the map
+  scanOnly();
+  EXPECT_EQ(reported[0].attributeCount, 7u);
+  view.attribute = "light";
+  scanOnly();
+  EXPECT_EQ(reported[0].attributeCount, 1u);
 }

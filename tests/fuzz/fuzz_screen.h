@@ -41,6 +41,7 @@ inline void freshScreen() {
   screen.pages[0] = CellPage();
   screen.pages[1] = CellPage();
   screen.workPage = screen.visiblePage = 0;
+  screen.rowsToTake = allPageRows;
   screen.cursorRow = screen.cursorColumn = 1;
   screen.pendingLineFeed = false;
   screen.foreground = colorWhite;

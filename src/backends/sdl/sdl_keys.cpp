@@ -2,6 +2,7 @@
 #include "backends/sdl/sdl_keys.h"
 
 #include <string_view>
+#include <utility>
 
 #include "platform/screen/utf8_cells.h"
 
@@ -79,29 +80,26 @@ static bool typedCharacter(long codePoint, uint16_t mod, SDL_Keycode sym) {
   return !keysOwnCharacter(codePoint, sym);
 }
 
-std::vector<Key> keysFromText(const char* utf8, uint16_t keyDownMod, SDL_Keycode keyDownSym) {
-  std::vector<Key> keys;
+void keysFromText(const char* utf8, uint16_t keyDownMod, SDL_Keycode keyDownSym,
+                  std::vector<Key>& keys) {
   const std::string_view text(utf8);
   for (size_t i = 0; i < text.size();) {
     const TextCell cell = cellAt(text, i);
-    const Key key(text.substr(i, cell.size));
+    const std::string_view bytes = text.substr(i, cell.size);
     i += cell.size;
-    if (isTypedText(key) && typedCharacter(long(cell.character), keyDownMod, keyDownSym)) {
-      keys.push_back(key);
-    }
+    if (isTypedText(Key(bytes)) && typedCharacter(long(cell.character), keyDownMod, keyDownSym))
+      keys.emplace_back(bytes);
   }
-  return keys;
 }
 
-std::vector<Key> keysFromEvent(const SDL_Event& event, SdlKeyState& state) {
+void keysFromEvent(const SDL_Event& event, SdlKeyState& state, std::vector<Key>& keys) {
+  keys.clear();
   if (event.type == SDL_KEYDOWN) {
     state.keyDownMod = event.key.keysym.mod;
     state.keyDownSym = event.key.keysym.sym;
     Key key = keyFromKeyDown(event.key.keysym.sym, event.key.keysym.mod);
-    if (key.empty()) return {};
-    return {key};
+    if (!key.empty()) keys.push_back(std::move(key));
+  } else if (event.type == SDL_TEXTINPUT) {
+    keysFromText(event.text.text, state.keyDownMod, state.keyDownSym, keys);
   }
-  if (event.type == SDL_TEXTINPUT)
-    return keysFromText(event.text.text, state.keyDownMod, state.keyDownSym);
-  return {};
 }

@@ -5,6 +5,18 @@
 #include <cstring>
 #include <utility>
 
+static std::vector<Key> textKeys(const char* utf8, uint16_t mod) {
+  std::vector<Key> keys;
+  keysFromText(utf8, mod, SDLK_UNKNOWN, keys);
+  return keys;
+}
+
+static std::vector<Key> eventKeys(const SDL_Event& event, SdlKeyState& state) {
+  std::vector<Key> keys{"left from before"};  // emptied first
+  keysFromEvent(event, state, keys);
+  return keys;
+}
+
 static Key ext(int code) {
   return extendedKey((unsigned char)code);
 }
@@ -79,12 +91,12 @@ TEST(SdlKeys, PrintableKeysComeOnlyAsText) {
   // The press of a printable key gives nothing; its text event gives the byte.
   for (SDL_Keycode sym : {SDLK_a, SDLK_1, SDLK_SPACE, SDLK_MINUS, SDLK_KP_5, SDLK_LSHIFT})
     for (uint16_t mod : {KMOD_NONE, KMOD_LSHIFT}) EXPECT_EQ(keyFromKeyDown(sym, mod), Key());
-  EXPECT_EQ(keysFromText("a", KMOD_NONE), std::vector<Key>{"a"});
-  EXPECT_EQ(keysFromText("A", KMOD_LSHIFT), std::vector<Key>{"A"});
-  EXPECT_EQ(keysFromText("@", KMOD_MODE), std::vector<Key>{"@"});  // AltGr types
-  EXPECT_EQ(keysFromText("a", KMOD_LALT), std::vector<Key>{});
-  EXPECT_EQ(keysFromText("1", KMOD_LCTRL), std::vector<Key>{});
-  EXPECT_EQ(keysFromText("ab", KMOD_NONE), (std::vector<Key>{"a", "b"}));
+  EXPECT_EQ(textKeys("a", KMOD_NONE), std::vector<Key>{"a"});
+  EXPECT_EQ(textKeys("A", KMOD_LSHIFT), std::vector<Key>{"A"});
+  EXPECT_EQ(textKeys("@", KMOD_MODE), std::vector<Key>{"@"});  // AltGr types
+  EXPECT_EQ(textKeys("a", KMOD_LALT), std::vector<Key>{});
+  EXPECT_EQ(textKeys("1", KMOD_LCTRL), std::vector<Key>{});
+  EXPECT_EQ(textKeys("ab", KMOD_NONE), (std::vector<Key>{"a", "b"}));
 }
 
 // A key press and the text it types, as SDL reports them on X.
@@ -134,11 +146,11 @@ TEST(SdlKeys, AltGrTypesItsCharactersWhileAltWithAKeyGivesNothing) {
     SDL_Event text{};
     text.type = SDL_TEXTINPUT;
     std::strcpy(text.text.text, c.text);
-    const std::vector<Key> pressed = keysFromEvent(down, state);
+    const std::vector<Key> pressed = eventKeys(down, state);
     if (c.mod & (KMOD_ALT | KMOD_MODE)) {
       EXPECT_EQ(pressed, std::vector<Key>{});
     }
-    EXPECT_EQ(keysFromEvent(text, state), c.keys);
+    EXPECT_EQ(eventKeys(text, state), c.keys);
   }
   // Alt+F4 neither delivers a key nor is taken for text.
   EXPECT_EQ(keyFromKeyDown(SDLK_F4, KMOD_LALT), Key());
@@ -160,7 +172,7 @@ TEST(SdlKeys, TypedCharactersArriveAsTheirUtf8Bytes) {
   const std::string high =
       "ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜ¢£¥₧ƒáíóúñÑªº¿⌐¬½¼¡«»░▒▓│┤╡╢╖╕╣║╗╝╜╛┐└┴┬├─┼╞╟╚╔╩╦╠═╬╧╨╤╥╙╘╒╓╫"
       "╪┘┌█▄▌▐▀αßΓπΣσµτΦΘΩδ∞φε∩≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00a0";
-  std::vector<Key> keys = keysFromText(high.c_str(), KMOD_NONE);
+  std::vector<Key> keys = textKeys(high.c_str(), KMOD_NONE);
   ASSERT_EQ(keys.size(), 128u);
   std::string joined;
   for (const Key& key : keys) {
@@ -170,7 +182,7 @@ TEST(SdlKeys, TypedCharactersArriveAsTheirUtf8Bytes) {
   EXPECT_EQ(joined, high);
   std::string ascii;
   for (int b = 32; b < 127; ++b) ascii += char(b);
-  keys = keysFromText(ascii.c_str(), KMOD_NONE);
+  keys = textKeys(ascii.c_str(), KMOD_NONE);
   ASSERT_EQ(keys.size(), 95u);
   for (int i = 0; i < 95; ++i) EXPECT_EQ(keys[i], Key(1, char(32 + i)));
 }
@@ -191,7 +203,7 @@ TEST(SdlKeys, CharactersWithoutAGlyphStillArriveButControlsAndBrokenTextDoNot) {
        {"b"}},
       {"\xc0\xaf", {}},  // an overlong "/"
   };
-  for (const auto& c : cases) EXPECT_EQ(keysFromText(c.text, KMOD_NONE), c.keys) << c.text;
+  for (const auto& c : cases) EXPECT_EQ(textKeys(c.text, KMOD_NONE), c.keys) << c.text;
 }
 
 TEST(SdlKeys, EventsNeverGiveAKeyTwice) {
@@ -205,26 +217,26 @@ TEST(SdlKeys, EventsNeverGiveAKeyTwice) {
   // Plain a: nothing from the press, the byte from its text.
   down.key.keysym.sym = SDLK_a;
   down.key.keysym.mod = KMOD_NONE;
-  EXPECT_EQ(keysFromEvent(down, state), std::vector<Key>{});
-  EXPECT_EQ(keysFromEvent(text, state), std::vector<Key>{"a"});
+  EXPECT_EQ(eventKeys(down, state), std::vector<Key>{});
+  EXPECT_EQ(eventKeys(text, state), std::vector<Key>{"a"});
   // An auto-repeat sends both again and adds one more key.
   down.key.repeat = 1;
-  EXPECT_EQ(keysFromEvent(down, state), std::vector<Key>{});
-  EXPECT_EQ(keysFromEvent(text, state), std::vector<Key>{"a"});
+  EXPECT_EQ(eventKeys(down, state), std::vector<Key>{});
+  EXPECT_EQ(eventKeys(text, state), std::vector<Key>{"a"});
   // Alt+a: some systems still send the text; it is dropped.
   down.key.keysym.mod = KMOD_LALT;
-  EXPECT_EQ(keysFromEvent(down, state), std::vector<Key>{});
-  EXPECT_EQ(keysFromEvent(text, state), std::vector<Key>{});
+  EXPECT_EQ(eventKeys(down, state), std::vector<Key>{});
+  EXPECT_EQ(eventKeys(text, state), std::vector<Key>{});
   // Ctrl+a: the press gives 1, any text after it nothing.
   down.key.keysym.mod = KMOD_LCTRL;
-  EXPECT_EQ(keysFromEvent(down, state), std::vector<Key>{"\x01"});
-  EXPECT_EQ(keysFromEvent(text, state), std::vector<Key>{});
+  EXPECT_EQ(eventKeys(down, state), std::vector<Key>{"\x01"});
+  EXPECT_EQ(eventKeys(text, state), std::vector<Key>{});
   // Up: the press gives the key.
   down.key.keysym.sym = SDLK_UP;
   down.key.keysym.mod = KMOD_NONE;
-  EXPECT_EQ(keysFromEvent(down, state), std::vector<Key>{keyUp});
+  EXPECT_EQ(eventKeys(down, state), std::vector<Key>{keyUp});
   SDL_Event up{};
   up.type = SDL_KEYUP;
   up.key.keysym.sym = SDLK_UP;
-  EXPECT_EQ(keysFromEvent(up, state), std::vector<Key>{});
+  EXPECT_EQ(eventKeys(up, state), std::vector<Key>{});
 }

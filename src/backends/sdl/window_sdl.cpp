@@ -22,6 +22,7 @@
 #include <mutex>
 #include <numbers>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "backends/sdl/sdl_keys.h"
@@ -121,12 +122,15 @@ static void wakeWindow() {
 struct WindowParts {
   SDL_Window* window = nullptr;
   CellPage taken;                       // the visible page as last taken
+  PageRows untaken = allPageRows;       // rows of taken never taken from the screen
   CellPage shownCells;                  // the cells that shown's pixels show
   std::vector<uint32_t> shown;          // the page's pixels, a whole page from the start
   SDL_Surface* shownSurface = nullptr;  // shown's pixels, for blitting
   std::vector<PixelRows> changed;       // rows of shown not yet on the window
-  SDL_Surface* lastSurface = nullptr;   // the window surface drawn on last; a new one is blank
-  SDL_Renderer* renderer = nullptr;     // no window surface only
+  std::vector<PixelRows> bands;         // kept, as rects is, so that a key allocates nothing
+  std::vector<SDL_Rect> rects;
+  SDL_Surface* lastSurface = nullptr;  // the window surface drawn on last; a new one is blank
+  SDL_Renderer* renderer = nullptr;    // no window surface only
   SDL_Texture* texture = nullptr;
   XPutter put;               // on X only
   bool displayRead = false;  // the last put read in what the display had sent
@@ -277,16 +281,17 @@ SdlFrameShown lastSdlFrameShown() {
   return frameShown;
 }
 
-// Takes the visible page's cells, the lock held only for that copy, then draws the cells that
-// changed.
+// Takes the visible page's rows that changed since the last take, the lock held only for that
+// copy, then draws the cells of those rows that changed.
 static void copyVisiblePage(WindowParts& parts) {
+  PageRows rows;
   {
     std::lock_guard<std::mutex> lock(screenLock());
-    parts.taken = screen.pages[screen.visiblePage];
+    rows = takeVisibleRowsLocked(parts.taken, std::exchange(parts.untaken, 0));
     copiedVersion = screen.shownVersion;
   }
-  const std::vector<PixelRows> bands = takeChangedCells(parts.taken, parts.shownCells, parts.shown);
-  parts.changed.insert(parts.changed.end(), bands.begin(), bands.end());
+  takeChangedCells(parts.taken, rows, parts.shownCells, parts.shown, parts.bands);
+  parts.changed.insert(parts.changed.end(), parts.bands.begin(), parts.bands.end());
   if (firstPageReport == reportAwaited && hasInk(parts.shown)) firstPageReport = reportDue;
 }
 
@@ -325,7 +330,8 @@ static void showOnSurface(WindowParts& parts, bool whole) {
     SDL_UpdateWindowSurface(parts.window);
     return;
   }
-  std::vector<SDL_Rect> rects;
+  std::vector<SDL_Rect>& rects = parts.rects;
+  rects.clear();
   for (const PixelRows& rows : parts.changed) {
     blitRows(parts, surface, layout, rows);
     rects.push_back(placeOfRows(layout, rows));
@@ -360,6 +366,7 @@ struct PendingWork {
   bool copyPage = false;
   bool render = false;
   bool stop = false;
+  bool keyQueued = false;  // the logic's repaint for it is due
 };
 
 // Takes what the logic thread asked for since the last wake.
@@ -373,7 +380,13 @@ static void takeRequests(WindowParts& parts, PendingWork& work) {
   }
 }
 
-static void handleEvent(const SDL_Event& event, SdlKeyState& keyState, PendingWork& work) {
+// The keys of one event; kept from event to event, so that a key allocates nothing.
+struct EventKeys {
+  SdlKeyState state;
+  std::vector<Key> keys;
+};
+
+static void handleEvent(const SDL_Event& event, EventKeys& keys, PendingWork& work) {
   switch (event.type) {
     case SDL_WINDOWEVENT:
       // The close button is a key for the logic to act on; the window stays.
@@ -390,7 +403,9 @@ static void handleEvent(const SDL_Event& event, SdlKeyState& keyState, PendingWo
       break;
     case SDL_KEYDOWN:
     case SDL_TEXTINPUT:
-      for (const Key& key : keysFromEvent(event, keyState)) queueKey(key);
+      keysFromEvent(event, keys.state, keys.keys);
+      for (const Key& key : keys.keys) queueKey(key);
+      if (!keys.keys.empty()) work.keyQueued = true;
       break;
     default:
       break;  // SDL_QUIT is ignored: only the close key may end the program
@@ -430,37 +445,44 @@ static bool displayHasPending(const XDisplay& x, WindowParts& parts) {
 
 // Handles every event SDL holds; pumping first, when the display may have some, since every
 // pump asks it again.
-static void drainEvents(bool pump, SdlKeyState& keyState, PendingWork& work) {
+static void drainEvents(bool pump, EventKeys& keys, PendingWork& work) {
   if (pump) SDL_PumpEvents();
   SDL_Event event;
   while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1)
-    handleEvent(event, keyState, work);
+    handleEvent(event, keys, work);
 }
 
-// Sleeps until the display or the logic thread has something, and says whether it was the
-// display; an idle window costs no time.
-static bool waitForDisplayOrWake(const XDisplay& x) {
-  pollfd fds[2] = {{x.fd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
-  if (poll(fds, 2, -1) < 0) return true;  // a signal: look at everything again
-  if (fds[1].revents & POLLIN) {
+// After a key the display is left unread until the logic's repaint comes, this long at most:
+// SDL marks the window with the time of every key press, and the display's echo of that mark
+// then comes in with the repaint instead of waking the thread once more. Only what comes after
+// a key that shows nothing waits, and no longer than a frame.
+constexpr int repaintDueMs = 10;
+
+// Sleeps until the display or the logic thread has something, and says whether the display
+// may have; an idle window costs no time.
+static bool waitForDisplayOrWake(const XDisplay& x, bool repaintDue) {
+  pollfd fds[2] = {{wakeFd, POLLIN, 0}, {x.fd, POLLIN, 0}};
+  const int ready = repaintDue ? poll(fds, 1, repaintDueMs) : poll(fds, 2, -1);
+  if (ready <= 0) return true;  // a signal, or no repaint in time: look at everything again
+  if (fds[0].revents & POLLIN) {
     uint64_t count;
     [[maybe_unused]] ssize_t got = read(wakeFd, &count, sizeof count);  // resets the count
   }
-  return fds[0].revents != 0;
+  return fds[1].revents != 0;
 }
 
 // Elsewhere SDL waits; the logic thread's wake-ups come as SDL events.
-static void waitForSdlEvent(SdlKeyState& keyState, PendingWork& work) {
+static void waitForSdlEvent(EventKeys& keys, PendingWork& work) {
   SDL_Event event;
   if (!SDL_WaitEvent(&event)) {
     SDL_Delay(10);  // an error here must not turn into a busy loop
     return;
   }
-  handleEvent(event, keyState, work);
+  handleEvent(event, keys, work);
 }
 
 static void serviceWindow(WindowParts& parts, const XDisplay& x) {
-  SdlKeyState keyState;
+  EventKeys keys;
   PendingWork work;
   work.copyPage = true;
   bool displayHasEvents = true;
@@ -471,15 +493,15 @@ static void serviceWindow(WindowParts& parts, const XDisplay& x) {
     if (work.copyPage || work.render) render(parts, work.render);
     if (firstPageReport == reportDue) reportFirstPageShown();  // presenting waits for X
     work = PendingWork();
-    drainEvents(x.fd < 0 || displayHasEvents || displayHasPending(x, parts), keyState, work);
+    drainEvents(x.fd < 0 || displayHasEvents || displayHasPending(x, parts), keys, work);
     if (work.copyPage || work.render) {
       displayHasEvents = false;
       continue;
     }
     if (x.fd >= 0)
-      displayHasEvents = waitForDisplayOrWake(x);
+      displayHasEvents = waitForDisplayOrWake(x, work.keyQueued);
     else
-      waitForSdlEvent(keyState, work);
+      waitForSdlEvent(keys, work);
   }
 }
 

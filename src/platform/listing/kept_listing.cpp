@@ -305,11 +305,14 @@ void refreshListing(KeptListing& listing, const HeldDir& dir, const std::string&
     listing.directory = directory;
     listing.namePattern = namePattern;
     listing.hidden = hidden;
+    ++listing.generation;
     readWhole(listing, dir);
     return;
   }
   std::vector<std::string> changed;
   const WatchNews news = readChanges(listing.watch, directory, changed);
+  // On a share an entry may change while the directory's own times stay.
+  if (news != WatchNews::Unchanged || !listing.watch.eventsTrusted) ++listing.generation;
   if (news == WatchNews::Lost ||
       (news == WatchNews::Changed && !applyChanges(listing, dir, changed))) {
     readWhole(listing, dir);

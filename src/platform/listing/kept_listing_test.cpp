@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -107,6 +108,32 @@ TEST_F(KeptListingTest, LinksAreFollowedAfreshEveryTime) {
   EXPECT_EQ(kept(), std::vector<std::string>{});
 }
 
+// The generation vouches for what was read of the entries: it stays only while no entry
+// changed, a rewrite or a new time included.
+TEST_F(KeptListingTest, TheGenerationStaysOnlyWhileNoEntryChanged) {
+  writeFile(dir + "hole1.map", "x");
+  writeFile(dir + "hole1.sol", "x");
+  kept();
+  uint64_t generation = listing.generation;
+  kept();
+  EXPECT_EQ(listing.generation, generation);
+  const std::pair<const char*, std::function<void()>> changes[] = {
+      {"a compiled file rewritten", [&] { writeFile(dir + "hole1.sol", "y"); }},
+      {"a map's time set", [&] { setFileTime(dir + "hole1.map", 1000000000); }},
+      {"a compiled file removed", [&] { ASSERT_EQ(unlink((dir + "hole1.sol").c_str()), 0); }},
+      {"a map made", [&] { writeFile(dir + "hole2.map", "x"); }},
+  };
+  for (const auto& [what, change] : changes) {
+    SCOPED_TRACE(what);
+    change();
+    kept();
+    EXPECT_NE(listing.generation, generation);
+    generation = listing.generation;
+    kept();
+    EXPECT_EQ(listing.generation, generation);
+  }
+}
+
 // Random makes, removals, renames and case changes, each checked against a fresh listing.
 TEST_F(KeptListingTest, FollowsEveryChangeLikeAFreshListing) {
   std::mt19937 random(13);
@@ -206,6 +233,10 @@ TEST(KeptListingShareTest, MapsMadeOrRemovedUnderneathAShareShowInTheNextRefresh
   ASSERT_EQ(std::rename((share.source / "hole2.map").c_str(), (share.source / "hole3.map").c_str()),
             0);
   EXPECT_EQ(kept(), (std::vector<std::string>{"hole3.map"}));
+  // Its entries may have changed without an event: nothing read of them is vouched for.
+  const uint64_t generation = listing.generation;
+  kept();
+  EXPECT_NE(listing.generation, generation);
   dropListing(listing);
 }
 // A pass holds the directory before it refreshes the listing: a directory that came or went in

@@ -42,33 +42,62 @@ static void addBand(std::vector<PixelRows>& bands, int first, int count) {
 
 static constexpr int textPixelRows = textRows * cellHeight;
 
-std::vector<PixelRows> takeChangedCells(const CellPage& page, CellPage& shown,
-                                        std::vector<uint32_t>& pixels) {
+static constexpr size_t rowBytes = textColumns * sizeof(Cell);
+
+static bool hasRow(PageRows rows, int row) {
+  return (rows >> row) & 1;
+}
+
+static bool rowsDiffer(const CellPage& a, const CellPage& b, int row) {
+  const size_t start = size_t(row) * textColumns;
+  return std::memcmp(&a.cells[start], &b.cells[start], rowBytes) != 0;
+}
+
+void takeChangedCells(const CellPage& page, PageRows rows, CellPage& shown,
+                      std::vector<uint32_t>& pixels, std::vector<PixelRows>& bands) {
   const size_t pixelCount = size_t(screenWidth) * screenHeight;
   const bool whole = pixels.size() != pixelCount;
   if (whole) pixels.assign(pixelCount, 0);
-  std::vector<PixelRows> bands;
+  bands.clear();
   for (int row = 0; row < textRows; ++row) {
-    const size_t start = size_t(row) * textColumns;
-    constexpr size_t rowBytes = textColumns * sizeof(Cell);
-    if (!whole && std::memcmp(&page.cells[start], &shown.cells[start], rowBytes) == 0) continue;
-    bool changed = false;
+    if (!whole && (!hasRow(rows, row) || !rowsDiffer(page, shown, row))) continue;
     for (int column = 0; column < textColumns; ++column) {
       const size_t i = size_t(row) * textColumns + column;
       if (!whole && page.cells[i] == shown.cells[i]) continue;
       shown.cells[i] = page.cells[i];
       drawCell(page.cells[i],
                pixels.data() + size_t(row) * cellHeight * screenWidth + column * cellWidth);
-      changed = true;
     }
-    if (changed) addBand(bands, row * cellHeight, cellHeight);
+    addBand(bands, row * cellHeight, cellHeight);
   }
-  if (whole || page.band != shown.band) {
+  if (whole || ((rows & bandRow) && page.band != shown.band)) {
     shown.band = page.band;
     std::fill(pixels.begin() + size_t(textPixelRows) * screenWidth, pixels.end(), page.band);
     addBand(bands, textPixelRows, screenHeight - textPixelRows);
   }
+}
+
+std::vector<PixelRows> takeChangedCells(const CellPage& page, CellPage& shown,
+                                        std::vector<uint32_t>& pixels) {
+  std::vector<PixelRows> bands;
+  takeChangedCells(page, allPageRows, shown, pixels, bands);
   return bands;
+}
+
+PageRows differingRows(const CellPage& a, const CellPage& b) {
+  PageRows rows = a.band != b.band ? bandRow : 0;
+  for (int row = 0; row < textRows; ++row)
+    if (rowsDiffer(a, b, row)) rows |= PageRows(1) << row;
+  return rows;
+}
+
+void copyPageRows(const CellPage& from, PageRows rows, CellPage& to) {
+  for (int row = 0; row < textRows; ++row) {
+    if (!hasRow(rows, row)) continue;
+    const size_t start = size_t(row) * textColumns;
+    std::memcpy(&to.cells[start], &from.cells[start], rowBytes);
+  }
+  if (rows & bandRow) to.band = from.band;
 }
 
 PageLayout pageLayoutIn(int width, int height) {

@@ -18,6 +18,15 @@ struct PixelRows {
 // a whole page and drawn whole.
 std::vector<PixelRows> takeChangedCells(const CellPage& page, CellPage& shown,
                                         std::vector<uint32_t>& pixels);
+// The same, looking only at the rows named, into bands (emptied first, its memory kept): the
+// rows left out must already be alike in page and shown.
+void takeChangedCells(const CellPage& page, PageRows rows, CellPage& shown,
+                      std::vector<uint32_t>& pixels, std::vector<PixelRows>& bands);
+
+// The rows in which two pages differ.
+PageRows differingRows(const CellPage& a, const CellPage& b);
+// Copies the rows named from one page to the other.
+void copyPageRows(const CellPage& from, PageRows rows, CellPage& to);
 
 struct PageLayout {
   int scale = 1;  // each page pixel is scale x scale window pixels; 0 when shrunk to fit

@@ -52,6 +52,22 @@ TEST(ShownPageTest, OnlyTheCellsThatChangedAreDrawnAndTakenAsBandsOfRows) {
   }
 }
 
+TEST(ShownPageTest, OnlyTheRowsNamedAreLookedAtAndCopied) {
+  CellPage page, shown, copy;
+  std::vector<uint32_t> pixels;
+  std::vector<PixelRows> bands;
+  takeChangedCells(page, allPageRows, shown, pixels, bands);
+  cellAt(page, 3, 1) = Cell{colorWhite, colorNavy, colorBlack, 'A'};
+  cellAt(page, 5, 1) = Cell{colorWhite, colorNavy, colorBlack, 'B'};
+  page.band = colorNavy;
+  EXPECT_EQ(differingRows(page, shown), PageRows(1) << 2 | PageRows(1) << 4 | bandRow);
+  takeChangedCells(page, PageRows(1) << 4, shown, pixels, bands);
+  EXPECT_EQ(bands, std::vector<PixelRows>({{64, 16}}));
+  EXPECT_EQ(differingRows(page, shown), PageRows(1) << 2 | bandRow);
+  copyPageRows(page, PageRows(1) << 2 | bandRow, copy);
+  EXPECT_EQ(differingRows(page, copy), PageRows(1) << 4);
+}
+
 TEST(ShownPageTest, ACellIsItsGlyphInItsColoursWithTheMarkOnItsBottomRow) {
   CellPage page;
   cellAt(page, 2, 3) = Cell{colorWhite, colorNavy, colorGreen, 0xDB, true};  // a full block

@@ -63,8 +63,9 @@ static bool pagesReady() {
   return screen.pagesMade;
 }
 
-// Called with the screen lock held whenever the visible page has changed.
-static void showVisiblePage() {
+// Called with the screen lock held whenever the visible page has changed, with the rows that did.
+static void showVisiblePage(PageRows changed = allPageRows) {
+  screen.rowsToTake |= changed;
   ++screen.shownVersion;
   WindowBackend* backend = windowBackend();
   if (screen.open && backend) backend->present();
@@ -83,6 +84,7 @@ void setTitle(const std::string& title) {
 
 static void resetScreenState() {
   for (auto& page : screen.pages) page = CellPage();
+  screen.rowsToTake = allPageRows;
   screen.pagesMade = true;
   screen.workPage = 0;
   screen.visiblePage = 0;
@@ -396,15 +398,23 @@ void copyPage() {
   std::lock_guard<std::mutex> hold(screenLock());
   if (!pagesReady() || screen.workPage == screen.visiblePage) return;
   // An unchanged page keeps its version, so a screen redrawn the same way again costs the
-  // window no repaint.
+  // window no repaint; a changed one hands the window only the rows that changed.
   CellPage& to = screen.pages[screen.visiblePage];
   const CellPage& from = screen.pages[screen.workPage];
-  if (!(from == to)) {
-    to = from;
-    showVisiblePage();
+  const PageRows changed = differingRows(from, to);
+  if (changed != 0) {
+    copyPageRows(from, changed, to);
+    showVisiblePage(changed);
   } else if (WindowBackend* backend = windowBackend(); screen.open && backend) {
     backend->present();  // still a page shown: a test backend counts them
   }
+}
+
+PageRows takeVisibleRowsLocked(CellPage& taken, PageRows alsoRows) {
+  const PageRows rows = screen.rowsToTake | alsoRows;
+  screen.rowsToTake = 0;
+  copyPageRows(screen.pages[screen.visiblePage], rows, taken);
+  return rows;
 }
 
 // Each page's pixels as last asked for, and the cells they show.

@@ -54,6 +54,11 @@ struct CellPage {
   bool operator==(const CellPage&) const = default;
 };
 
+// A set of a page's rows: bit r - 1 for text row r, bit 37 for the band below the text.
+using PageRows = uint64_t;
+constexpr PageRows bandRow = PageRows(1) << textRows;
+constexpr PageRows allPageRows = (bandRow << 1) - 1;
+
 struct TextScreen {
   std::string title;
   bool fullscreen = false;
@@ -68,6 +73,9 @@ struct TextScreen {
   Color foreground = colorWhite;
   Color background = colorBlack;
   uint64_t shownVersion = 0;  // changes whenever what the window shows may have changed
+  // The visible page's rows changed since the window last took them; the window takes them,
+  // so that a key costs it the rows the key changed, not the page.
+  PageRows rowsToTake = allPageRows;
 };
 
 extern TextScreen screen;
@@ -111,4 +119,8 @@ void copyPage();
 // cells changed since the last call. The first takes the screen lock, the second expects it held.
 const std::vector<uint32_t>& pagePixels(int page);
 const std::vector<uint32_t>& pagePixelsLocked(int page);
+// The window's side of the hand-off: copies into taken the visible page's rows that changed
+// since the last take, and the rows named besides, and returns them all. Expects the screen lock
+// held.
+PageRows takeVisibleRowsLocked(CellPage& taken, PageRows alsoRows = 0);
 void beep();

@@ -495,6 +495,26 @@ TEST_F(TextScreenTest, CopyPageMakesTheVisiblePageAnExactCopy) {
   EXPECT_NE(pagePixels(0), pagePixels(1));
 }
 
+TEST_F(TextScreenTest, CopyPageHandsTheWindowOnlyTheRowsThatChanged) {
+  setPages(1, 0);
+  copyPage();
+  CellPage taken;
+  {
+    std::lock_guard<std::mutex> hold(screenLock());
+    EXPECT_EQ(takeVisibleRowsLocked(taken), allPageRows);  // the first take is the whole page
+    EXPECT_EQ(takeVisibleRowsLocked(taken), PageRows(0));  // and taken only once
+  }
+  locate(3, 1);
+  printText("third", false);
+  locate(37, 1);
+  printText("last", false);
+  screen.pages[1].band = colorNavy;
+  copyPage();
+  std::lock_guard<std::mutex> hold(screenLock());
+  EXPECT_EQ(takeVisibleRowsLocked(taken), PageRows(1) << 2 | PageRows(1) << 36 | bandRow);
+  EXPECT_EQ(taken, screen.pages[0]);
+}
+
 // The window repaints only when the version moves, so an identical redraw must not move it.
 TEST_F(TextScreenTest, CopyingAnUnchangedPageKeepsTheShownVersion) {
   setPages(1, 0);
@@ -514,8 +534,23 @@ TEST_F(TextScreenTest, CopyingAnUnchangedPageKeepsTheShownVersion) {
   EXPECT_EQ(pagePixels(0), pagePixels(1));
 }
 
-// Pixels are drawn only for the cells that changed since they were last drawn; after any steps
-// they must be exactly the page drawn whole from its cells.
+// The window's copy of the visible page, taken as it takes it: only the rows handed over.
+struct TakenPage {
+  CellPage cells;
+  CellPage shownCells;
+  std::vector<uint32_t> pixels = std::vector<uint32_t>(size_t(screenWidth) * screenHeight,
+                                                       colorBlack);  // as a new window starts
+  std::vector<PixelRows> bands;
+  void take() {
+    std::lock_guard<std::mutex> hold(screenLock());
+    const PageRows rows = takeVisibleRowsLocked(cells);
+    takeChangedCells(cells, rows, shownCells, pixels, bands);
+  }
+};
+
+// Pixels are drawn only for the cells that changed since they were last drawn, and the window
+// takes only the rows handed to it; after any steps both must be exactly the page drawn whole
+// from its cells.
 TEST_F(TextScreenTest, PixelsDrawnCellByCellEqualThePageDrawnWhole) {
   auto wholePixels = [](int page) {
     CellPage none;
@@ -526,6 +561,7 @@ TEST_F(TextScreenTest, PixelsDrawnCellByCellEqualThePageDrawnWhole) {
   auto run = [&](bool eachStep) {
     closeScreen();
     EXPECT_TRUE(openScreen(false));
+    TakenPage taken;
     std::mt19937 random(5);
     const Color colors[] = {colorBlack, colorNavy, colorGreen};
     std::vector<size_t> seen;  // a hash of both pages after each step
@@ -567,6 +603,9 @@ TEST_F(TextScreenTest, PixelsDrawnCellByCellEqualThePageDrawnWhole) {
             << "step " << step << ", page " << page;
         seen.push_back(hashOf(pagePixels(page)));
       }
+      taken.take();
+      EXPECT_EQ(taken.cells, screen.pages[screen.visiblePage]) << "step " << step;
+      EXPECT_EQ(hashOf(taken.pixels), hashOf(wholePixels(screen.visiblePage))) << "step " << step;
     }
     return seen;
   };
