@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "bench_inputs.h"
 #include "browser/level_scan.h"
@@ -83,6 +84,41 @@ BENCHMARK(BM_BrowserPass)
     ->ArgNames({"maps", "attribute"})
     ->ArgsProduct({{100, 1000, 10000, 100000}, {0, 1}})
     ->Unit(benchmark::kMicrosecond);
+
+// The drawing of a pass without its reading: the header, 25 rows with both dates and a count
+// (the fourth selected), and the page below the list with its copy; the part of a key's CPU
+// time that the printing and formatting take.
+static void BM_DrawPassRows(benchmark::State& state) {
+  CountingWindow window;
+  openScreenOn(window);
+  BrowserView view;
+  view.filter = "levels/";
+  view.attribute = "radius";
+  view.selectedIndex = 4;
+  std::vector<LevelRow> rows(25);
+  for (uint32_t i = 0; i < rows.size(); ++i) {
+    LevelRow& row = rows[i];
+    row.index = i + 1;
+    row.baseName = "hole" + std::to_string(100000 + i);
+    row.mapDate = 41000.5 + i;
+    row.compiledDate = 41001.25 + i;
+    row.compiledExists = i % 3 != 0;
+    row.attributeCount = 1234 * i;
+  }
+  BrowserMemory memory;
+  BrowserResult shown;
+  for (auto _ : state) {
+    drawHeader(view.attribute);
+    PagePass pass;
+    pass.nextRow = levelsTitleRow + 2;
+    shown.listedCount = uint32_t(rows.size());
+    for (const LevelRow& row : rows) drawPassRow(pass, view, BatchKind::None, row, false, shown);
+    endPage(memory, pass, view, shown);
+  }
+  closeScreen();
+  useWindowBackend(nullptr);
+}
+BENCHMARK(BM_DrawPassRows)->Unit(benchmark::kMicrosecond);
 
 // A key at a large directory, as the command loop follows it: Down and Up in turn, each with
 // the pass that shows it, over a listing kept since the first pass (the CPU time is the logic

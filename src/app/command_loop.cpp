@@ -45,10 +45,15 @@ static void browserPassOnAppState() {
   BrowserResult& shown = app.shown;
   PagePass pass = beginPage(app.memory, view, shown);
   planBatch(app.batch, shown.dir, shown.filterDir, pass.gathered.rows);
+  // Only a batch or watching works on rows; a pass that only looks builds no path for them.
+  const bool working = app.batch.kind != BatchKind::None || app.watching.on;
   for (const LevelRow& row : pass.gathered.rows) {
-    const std::string mapPath = mapPathOf(shown, row);
-    const bool changed = batchStep(app.batch, shown.dir, mapPath, row) ||
-                         watchStep(app.batch, app.watching, shown.dir, mapPath, row);
+    bool changed = false;
+    if (working) {
+      const std::string mapPath = mapPathOf(shown, row);
+      changed = batchStep(app.batch, shown.dir, mapPath, row) ||
+                watchStep(app.batch, app.watching, shown.dir, mapPath, row);
+    }
     drawPassRow(pass, view, app.batch.kind, row, changed, shown);
   }
   endPage(app.memory, pass, view, shown);

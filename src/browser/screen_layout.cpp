@@ -1,5 +1,6 @@
 #include "browser/screen_layout.h"
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -39,31 +40,29 @@ static void setForeground(Color color) {
   setColor(color, 0, keepBackground);
 }
 
-static std::vector<FieldValue> dateFields(double serial) {
-  const CalendarDate date = dateOfSerial(serial);
-  return {int64_t(date.month), int64_t(date.day), int64_t(date.year)};
-}
-
 // Column 76, blank after every count that fits its field: a "!" there says the count's cache
 // could not be written.
 static constexpr size_t uncachedMark = 19;
 
 static std::string countColumn(const LevelRow& row) {
   if (row.attributeCount == 1) return "       1 instance    ";
-  return formatUsing(countMask, {int64_t(row.attributeCount)});
+  static const FieldMask mask = fieldMaskOf(countMask);
+  const FieldValue count = int64_t(row.attributeCount);
+  return formatUsing(mask, std::span(&count, 1));
 }
 
-static std::string attributeColumn(const LevelRow& row, const std::string& attribute) {
-  if (attribute.empty()) return "  Not applicable     ";
-  if (!row.attributeScanned) return "  Not scanned        ";
+static void printAttributeColumn(const LevelRow& row, const std::string& attribute) {
+  if (attribute.empty()) return printText("  Not applicable     ", false);
+  if (!row.attributeScanned) return printText("  Not scanned        ", false);
   std::string column = countColumn(row);
   if (!row.countCached && column.size() > uncachedMark && column[uncachedMark] == ' ') {
     column[uncachedMark] = '!';
   }
-  return column;
+  printText(column, false);
 }
 
 void drawHeader(const std::string& attribute) {
+  const ScreenDrawing drawing;
   setColor(colorWhite, colorBlack, keepNone);
   clearScreen();
   setForeground(colorCyan);
@@ -77,27 +76,60 @@ void drawHeader(const std::string& attribute) {
   setForeground(colorWhite);
 }
 
+// The row in its columns, its status given apart so that the pass need not copy the row.
+static void printRowWithStatus(const LevelRow& row, LevelStatus status,
+                               const std::string& attribute) {
+  setForeground(colorWhite);
+  const CalendarDate map = dateOfSerial(row.mapDate);
+  const CalendarDate compiled =
+      row.compiledExists ? dateOfSerial(row.compiledDate) : CalendarDate();
+  const FieldValue fields[] = {
+      row.baseName,          int64_t(map.month),      int64_t(map.day),
+      int64_t(map.year),     int64_t(compiled.month), int64_t(compiled.day),
+      int64_t(compiled.year)};
+  static const FieldMask bothDates = fieldMaskOf(bothDatesMask);
+  static const FieldMask mapDate = fieldMaskOf(mapDateMask);
+  const std::span<const FieldValue> shown(fields, row.compiledExists ? 7 : 4);
+  printTextAsGlyphs(formatUsing(row.compiledExists ? bothDates : mapDate, shown), false);
+  setForeground(colorYellow);
+  printAttributeColumn(row, attribute);
+  const LevelStatusInfo& info = statusInfo(status);
+  setForeground(info.color);
+  printText(info.text, true);
+}
+
 void drawPassRow(PagePass& pass, const BrowserView& view, BatchKind batch, const LevelRow& row,
                  bool compiledChanged, BrowserResult& shown) {
-  // Work on the row may have printed elsewhere (a question over the command line).
-  if (screen.cursorRow != pass.nextRow || screen.cursorColumn != pass.nextColumn) {
-    locate(pass.nextRow, pass.nextColumn);
-  }
   const bool selected = row.index == view.selectedIndex;
   if (selected) shown.selectedPath = mapPathOf(shown, row);
-  startLevelRow(selected);
   // The status judges the dates the pass read; only work that changed the compiled file makes
-  // it worth a second look, whose date the row then shows.
-  LevelRow drawn = row;
-  if (compiledChanged) lookAtCompiled(shown.dir, drawn);
-  LevelRow looked = row;
-  looked.compiledExists = drawn.compiledExists;
-  drawn.status = levelStatusOf(looked, batch);
-  printLevelRow(drawn, view.attribute);
-  pass.nextRow = screen.cursorRow;
-  pass.nextColumn = screen.cursorColumn;
+  // it worth a second look, whose date the row then shows. Only then is the row copied.
+  const LevelRow* drawn = &row;
+  LevelRow lookedAgain;
+  LevelStatus status;
+  if (compiledChanged) {
+    lookedAgain = row;
+    lookAtCompiled(shown.dir, lookedAgain);
+    LevelRow judged = row;
+    judged.compiledExists = lookedAgain.compiledExists;
+    status = levelStatusOf(judged, batch);
+    drawn = &lookedAgain;
+  } else {
+    status = levelStatusOf(row, batch);
+  }
+  {
+    const ScreenDrawing drawing;
+    // Work on the row may have printed elsewhere (a question over the command line).
+    if (screen.cursorRow != pass.nextRow || screen.cursorColumn != pass.nextColumn) {
+      locate(pass.nextRow, pass.nextColumn);
+    }
+    startLevelRow(selected);
+    printRowWithStatus(*drawn, status, view.attribute);
+    pass.nextRow = screen.cursorRow;
+    pass.nextColumn = screen.cursorColumn;
+  }
   if (selected) {
-    const LevelStatusInfo& info = statusInfo(drawn.status);
+    const LevelStatusInfo& info = statusInfo(status);
     shown.selectionMessage = info.selectionMessage;
     shown.mayCompile = info.mayCompile;
   }
@@ -136,22 +168,50 @@ static void drawLevelSets(KeptListing& listing, const std::string& filter,
 }
 
 PagePass beginPage(BrowserMemory& memory, const BrowserView& view, BrowserResult& shown) {
-  printText(wrapText(instructions, wrapWidth), true);
-  printText("", true);
-  setForeground(colorCyan);
-  locate(levelsTitleRow, 1);
-  printText("Available levels (", false);
-  printText(view.filter, false);
-  printText("*.map)", true);
-  printText(columnTitles, true);
+  static const std::string wrappedInstructions = wrapText(instructions, wrapWidth);  // fixed
   PagePass pass;
-  pass.nextRow = screen.cursorRow;
-  pass.nextColumn = screen.cursorColumn;
+  {
+    const ScreenDrawing drawing;
+    printText(wrappedInstructions, true);
+    printText("", true);
+    setForeground(colorCyan);
+    locate(levelsTitleRow, 1);
+    printText("Available levels (", false);
+    printText(view.filter, false);
+    printText("*.map)", true);
+    printText(columnTitles, true);
+    pass.nextRow = screen.cursorRow;
+    pass.nextColumn = screen.cursorColumn;
+  }
   shown.filterDir = filterDirOf(view.filter);
   shown.dir = holdDirectory(shown.filterDir);
   pass.gathered = gatherRows(memory, view, shown.filterDir, shown.dir);
   shown.listedCount = pass.gathered.listedCount;
   return pass;
+}
+
+// The count, the selection's message, the command line and the bottom line, in one hold of the
+// screen lock.
+static void drawBelowList(const BrowserResult& shown, const BrowserView& view) {
+  const ScreenDrawing drawing;
+  locate(countRow, 1);
+  setColor(colorCyan, colorBlack, keepNone);
+  if (shown.listedCount != 0) {
+    printText(std::to_string(shown.listedCount), false);
+    printText(" map files found", true);
+  }
+  locate(selectionRow, 1);
+  setForeground(colorMagenta);
+  printText(wrapText(shown.selectionMessage, wrapWidth), true);
+  setForeground(colorWhite);
+  static const std::string wrappedCommandLine = wrapText(commandLine, wrapWidth);  // fixed
+  printText(wrappedCommandLine, true);
+  if (!view.outcome.empty()) {
+    drawBottomLine(view.outcome, view.outcomeColor);
+  } else if (view.watching) {
+    drawBottomLine(watchingLine, colorGreen);
+  }
+  setColor(colorWhite, colorBlack, keepNone);  // the prompts that may follow print in these
 }
 
 void endPage(BrowserMemory& memory, const PagePass& pass, const BrowserView& view,
@@ -164,23 +224,7 @@ void endPage(BrowserMemory& memory, const PagePass& pass, const BrowserView& vie
     shown.mayCompile = false;
   }
   if (shown.listedCount == 0) drawLevelSets(*memory.listing, view.filter, shown.filterDir);
-  locate(countRow, 1);
-  setColor(colorCyan, colorBlack, keepNone);
-  if (shown.listedCount != 0) {
-    printText(std::to_string(shown.listedCount), false);
-    printText(" map files found", true);
-  }
-  locate(selectionRow, 1);
-  setForeground(colorMagenta);
-  printText(wrapText(shown.selectionMessage, wrapWidth), true);
-  setForeground(colorWhite);
-  printText(wrapText(commandLine, wrapWidth), true);
-  if (!view.outcome.empty()) {
-    drawBottomLine(view.outcome, view.outcomeColor);
-  } else if (view.watching) {
-    drawBottomLine(watchingLine, colorGreen);
-  }
-  setColor(colorWhite, colorBlack, keepNone);  // the prompts that may follow print in these
+  drawBelowList(shown, view);
   copyPage();
 }
 
@@ -198,20 +242,7 @@ void startLevelRow(bool selected) {
 }
 
 void printLevelRow(const LevelRow& row, const std::string& attribute) {
-  setForeground(colorWhite);
-  std::vector<FieldValue> fields{row.baseName};
-  const std::vector<FieldValue> mapDate = dateFields(row.mapDate);
-  fields.insert(fields.end(), mapDate.begin(), mapDate.end());
-  if (row.compiledExists) {
-    const std::vector<FieldValue> compiledDate = dateFields(row.compiledDate);
-    fields.insert(fields.end(), compiledDate.begin(), compiledDate.end());
-  }
-  printTextAsGlyphs(formatUsing(row.compiledExists ? bothDatesMask : mapDateMask, fields), false);
-  setForeground(colorYellow);
-  printText(attributeColumn(row, attribute), false);
-  const LevelStatusInfo& status = statusInfo(row.status);
-  setForeground(status.color);
-  printText(status.text, true);
+  printRowWithStatus(row, row.status, attribute);
 }
 
 void browserPass(BrowserMemory& memory, const BrowserView& view, BrowserResult& shown,

@@ -166,6 +166,54 @@ TEST_F(ScreenLayoutTest, AttributeHeaderAndCountColumn) {
   EXPECT_EQ(colors(11, 64), (std::set<uint32_t>{colorYellow, colorBlack}));
 }
 
+// Passes one after another on the same screen, each with something else changed: every row
+// shows the pass's own filter, attribute and selection, nothing kept from the one before.
+TEST_F(ScreenLayoutTest, EachPassDrawsItsOwnFilterAttributeAndSelection) {
+  const time_t t = localTime(2012, 7, 4);
+  writeFile("alpha.map", "{\r\n\"radius\" \"1\"\r\n}\r\n", t);
+  writeFile("alpha.sol", "", t);
+  writeFile("beta.map", "{\r\n}\r\n", t);
+  view.filter = "./";
+  const struct {
+    std::string filter, attribute;
+    uint32_t selected;
+    std::string title, header, firstRowEnd, count, message;
+  } passes[] = {
+      {"./", "", 1, "Available levels (./*.map)", " - No attributes being scanned",
+       "  Not applicable     Level up-to-date", "2 map files found",
+       "Selected level is already up-to-date. You may recompile by pressing the ENTER key."},
+      {"./", "", 2, "Available levels (./*.map)", " - No attributes being scanned",
+       "  Not applicable     Level up-to-date", "2 map files found",
+       "Level has never been compiled yet. You should compile by pressing the ENTER key."},
+      {"./", "radius", 2, "Available levels (./*.map)", " - Scanned for attribute \"radius\"",
+       "       1 instance    Level up-to-date", "2 map files found",
+       "Level has never been compiled yet. You should compile by pressing the ENTER key."},
+      {"./b", "radius", 1, "Available levels (./b*.map)", " - Scanned for attribute \"radius\"",
+       "       0 instances   Needs to be compiled", "1 map files found",
+       "Level has never been compiled yet. You should compile by pressing the ENTER key."},
+      {"./b", "", 1, "Available levels (./b*.map)", " - No attributes being scanned",
+       "  Not applicable     Needs to be compiled", "1 map files found",
+       "Level has never been compiled yet. You should compile by pressing the ENTER key."},
+      {"./none", "", 1, "Available levels (./none*.map)", " - No attributes being scanned", "", "",
+       "No map files exist. Adjust your filter, or make a new level/hole."},
+  };
+  for (const auto& pass : passes) {
+    view.filter = pass.filter;
+    view.attribute = pass.attribute;
+    view.selectedIndex = pass.selected;
+    const std::vector<uint32_t>& page = drawPass();
+    const std::string firstRow = trimmedRow(page, 9);
+    EXPECT_EQ(trimmedRow(page, 1),
+              "Tiltworld Map Compiler UI (bakeUI) " BAKEUI_VERSION + pass.header);
+    EXPECT_EQ(trimmedRow(page, 7), pass.title);
+    EXPECT_EQ(firstRow.size() < 56 ? firstRow : firstRow.substr(56), pass.firstRowEnd)
+        << pass.filter << " " << pass.attribute;
+    EXPECT_EQ(trimmedRow(page, 34), pass.count);
+    EXPECT_EQ(trimmedRow(page, 35), pass.message) << pass.selected;
+    EXPECT_EQ(trimmedRow(page, 36), commandLine);
+  }
+}
+
 TEST_F(ScreenLayoutTest, EmptyListLeavesTheListAreaAndCountRowEmpty) {
   writeFile("a.map", "", localTime(2012, 7, 4));
   setColor(colorWhite, colorBlack, keepNone);

@@ -54,6 +54,16 @@ TEST(FormatUsing, TextFieldsAreCutOrFilledToTheirWidth) {
   EXPECT_EQ(formatUsing("\\ \\", {std::string()}), "   ");
 }
 
+TEST(FormatUsing, ValuesOfTheOtherKindStillFillTheirFieldsWidth) {
+  EXPECT_EQ(formatUsing("\\   \\|", {int64_t{-12}}), "-12  |");
+  EXPECT_EQ(formatUsing("\\\\", {int64_t{12345}}), "12");
+  // Commas inside the run group the digits; those after its last "#" are literal.
+  EXPECT_EQ(formatUsing("#,,#", {int64_t{1234}}), "%1,234");
+  EXPECT_EQ(formatUsing("##,,x", {int64_t{1234}}), "%1234,,x");
+  EXPECT_EQ(formatUsing("x\\ \\-#,#", {std::string("ab"), int64_t{5}, std::string("c")}),
+            dots("xab.-..5xc..-"));
+}
+
 TEST(FormatUsing, TextFieldsCountUtf8CharactersAndCutNoneInHalf) {
   const struct {
     std::string name, field;
@@ -100,6 +110,24 @@ TEST(FormatUsing, MaskRestartsAndValuesRunningOut) {
   EXPECT_EQ(formatUsing("##/##x", {int64_t{1}}), dots(".1/"));
   EXPECT_EQ(formatUsing("ab##cd", {}), "ab");
   EXPECT_EQ(formatUsing("no fields", {int64_t{1}}), "no fields");
+}
+
+TEST(FormatUsing, AMaskFoundOnceFillsEveryRowAsItsTextDoes) {
+  const FieldMask found = fieldMaskOf(bothDates);
+  const FieldValue first[] = {std::string("hole01"), int64_t{7}, int64_t{4}, int64_t{2012}};
+  const FieldValue second[] = {std::string("h\xc3\xb6hle"),
+                               int64_t{12},
+                               int64_t{25},
+                               int64_t{2011},
+                               int64_t{1},
+                               int64_t{2},
+                               int64_t{3},
+                               int64_t{4}};
+  for (int again = 0; again < 2; ++again) {
+    EXPECT_EQ(formatUsing(found, first), formatUsing(bothDates, first));
+    EXPECT_EQ(formatUsing(found, second), formatUsing(bothDates, second));  // the mask restarts
+  }
+  EXPECT_EQ(formatUsing(fieldMaskOf("no fields"), first), "no fields");
 }
 
 TEST(FormatUsing, LiteralTextIsNeverAField) {

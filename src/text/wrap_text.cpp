@@ -14,6 +14,8 @@ double floorMod(double a, double b) {
 std::string wrapText(const std::string& text, uint16_t width) {
   // The 16-bit position counter cannot walk a longer text.
   if (text.size() >= 65535) return text;
+  // A text shorter than a row reaches no row end; fewer bytes means fewer cells.
+  if (text.size() < width) return text;
   // Positions count screen cells: a UTF-8 character is one, like any other byte. In ASCII text
   // (the usual case) cell i starts at byte i and no table is needed.
   const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return c >= 0; });

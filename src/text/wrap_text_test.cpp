@@ -36,6 +36,7 @@ TEST(WrapText, PushesTheStraddlingWordToTheNextRow) {
       {"abc.def", 7, "abc....def"},
       {".abc.de", 7, ".abc...de"},
       {"ab.", 7, "ab."},
+      {"aa.bbb", 7, "aa.bbb"},  // one cell short of the row: no row end to wrap at
       {"aaa.bbb", 0, "aaa.bbb"},
       {"a.b", 1, "a.b"},
       {"", 7, ""},

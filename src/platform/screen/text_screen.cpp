@@ -24,6 +24,29 @@ std::mutex& screenLock() {
   return lock;
 }
 
+// Whether this thread holds the lock for a run of drawing calls.
+static thread_local bool drawingHeld = false;
+
+ScreenDrawing::ScreenDrawing() : outermost(!drawingHeld) {
+  if (!outermost) return;
+  screenLock().lock();
+  drawingHeld = true;
+}
+
+ScreenDrawing::~ScreenDrawing() {
+  if (!outermost) return;
+  drawingHeld = false;
+  screenLock().unlock();
+}
+
+// The screen lock for one drawing call, unless a run of them holds it already.
+struct DrawingLock {
+  std::unique_lock<std::mutex> hold{screenLock(), std::defer_lock};
+  DrawingLock() {
+    if (!drawingHeld) hold.lock();
+  }
+};
+
 void useWindowBackend(WindowBackend* backend) {
   if (installedBackend.exchange(backend) == backend) return;
   // A window of the previous backend is no longer the screen's; never draw to it again.
@@ -112,13 +135,13 @@ void closeScreen() {
 }
 
 void setColor(Color foreground, Color background, int keep) {
-  std::lock_guard<std::mutex> hold(screenLock());
+  const DrawingLock hold;
   if (keep != keepForeground) screen.foreground = foreground;
   if (keep != keepBackground) screen.background = background;
 }
 
 void locate(int row, int column) {
-  std::lock_guard<std::mutex> hold(screenLock());
+  const DrawingLock hold;
   screen.pendingLineFeed = false;
   if (row < 1 || row > textRows || column < 1 || column > textColumns) return;
   screen.cursorRow = row;
@@ -128,24 +151,25 @@ void locate(int row, int column) {
 // A glyph without ink is kept as a blank, whatever its colours: it looks the same.
 struct BlankGlyphs {
   bool blank[256];
+  unsigned char stored[256];  // the glyph a cell keeps: a space for each blank one
   BlankGlyphs() {
     for (int glyph = 0; glyph < 256; ++glyph) {
       blank[glyph] = true;
       for (int y = 0; y < cellHeight; ++y) blank[glyph] = blank[glyph] && fontGlyphs[glyph][y] == 0;
+      stored[glyph] = blank[glyph] ? ' ' : static_cast<unsigned char>(glyph);
     }
   }
 };
 static const BlankGlyphs blankGlyphs;
 
-static Cell printedCell(unsigned char glyph) {
-  if (blankGlyphs.blank[glyph]) return Cell{screen.background, screen.background};
-  Cell cell{screen.foreground, screen.background};
-  cell.glyph = glyph;
-  return cell;
-}
-
 static void fillCellRows(Cell* cells, int firstRow, int rowCount, Color color) {
-  std::fill_n(cells + firstRow * textColumns, rowCount * textColumns, Cell{color, color});
+  if (rowCount <= 0) return;
+  Cell* first = cells + firstRow * textColumns;
+  std::fill_n(first, textColumns, Cell{color, color});
+  // The other rows copy the first as bytes, much faster than storing each cell's fields.
+  for (int row = 1; row < rowCount; ++row) {
+    std::copy_n(first, textColumns, first + row * textColumns);
+  }
 }
 
 // Moves the text area up by n rows; the band below the text never moves.
@@ -175,12 +199,27 @@ static void advanceCursor() {
   }
 }
 
+// Stores glyphs in the current colours, each cell a whole copy of one of two made here, without
+// a branch: names and spaces alternate too often for one to be guessed right.
+struct GlyphPen {
+  Cell made[2] = {{screen.foreground, screen.background}, {screen.background, screen.background}};
+  void store(Cell& cell, unsigned char glyph) const {
+    std::memcpy(&cell, &made[blankGlyphs.blank[glyph]], sizeof(Cell));
+    cell.glyph = blankGlyphs.stored[glyph];
+  }
+};
+
+static void moveCursorPast(int cells) {
+  screen.cursorColumn += cells - 1;
+  advanceCursor();
+}
+
 // Puts glyphs into the cursor's row, then moves the cursor past them.
 static void drawGlyphs(const unsigned char* bytes, int count) {
   Cell* cell = cursorCell();
-  for (int i = 0; i < count; ++i) cell[i] = printedCell(bytes[i]);
-  screen.cursorColumn += count - 1;
-  advanceCursor();
+  const GlyphPen pen;
+  for (int i = 0; i < count; ++i) pen.store(cell[i], bytes[i]);
+  moveCursorPast(count);
 }
 
 static void drawCursorMark() {
@@ -215,15 +254,23 @@ static unsigned char glyphOfCharacter(char32_t character) {
 // as a glyph, the next byte that moves without drawing, in one sweep; returns the position
 // after them.
 static size_t drawCellRun(std::string_view text, size_t i, bool controlsAsGlyphs) {
-  unsigned char glyphs[textColumns];
+  Cell* cells = cursorCell();
+  const GlyphPen pen;
   int count = 0;
   const int limit = columnsLeft();
-  while (i < text.size() && count < limit && (controlsAsGlyphs || !movesWithoutDrawing(text[i]))) {
-    const TextCell cell = cellAt(text, i);
-    glyphs[count++] = cell.multibyte ? glyphOfCharacter(cell.character) : text[i];
+  while (i < text.size() && count < limit) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte < 0x80) {  // ASCII, the usual case, at once
+      if (!controlsAsGlyphs && movesWithoutDrawing(byte)) break;
+      pen.store(cells[count++], byte);
+      ++i;
+      continue;
+    }
+    const TextCell cell = multibyteCellAt(text, i);
+    pen.store(cells[count++], cell.multibyte ? glyphOfCharacter(cell.character) : byte);
     i += cell.size;
   }
-  drawGlyphs(glyphs, count);
+  moveCursorPast(count);
   return i;
 }
 
@@ -272,7 +319,7 @@ static bool printBytes(std::string_view text, bool controlsAsGlyphs) {
 }
 
 // One call of the printer: the text of printText, or its line end.
-static void printCall(const std::string& text, bool controlsAsGlyphs) {
+static void printCall(std::string_view text, bool controlsAsGlyphs) {
   if (text.empty()) return;
   if (screen.pendingLineFeed) {
     screen.pendingLineFeed = false;
@@ -299,24 +346,24 @@ static void printCall(const std::string& text, bool controlsAsGlyphs) {
   }
 }
 
-static void printWith(const std::string& text, bool lineEnd, bool controlsAsGlyphs) {
-  std::lock_guard<std::mutex> hold(screenLock());
+static void printWith(std::string_view text, bool lineEnd, bool controlsAsGlyphs) {
+  const DrawingLock hold;
   if (!pagesReady() || (text.empty() && !lineEnd)) return;
   printCall(text, controlsAsGlyphs);
   if (lineEnd) printCall("\r\n", false);
   if (screen.workPage == screen.visiblePage) showVisiblePage();
 }
 
-void printText(const std::string& text, bool lineEnd) {
+void printText(std::string_view text, bool lineEnd) {
   printWith(text, lineEnd, false);
 }
 
-void printTextAsGlyphs(const std::string& text, bool lineEnd) {
+void printTextAsGlyphs(std::string_view text, bool lineEnd) {
   printWith(text, lineEnd, true);
 }
 
-void printGlyphs(const std::string& bytes) {
-  std::lock_guard<std::mutex> hold(screenLock());
+void printGlyphs(std::string_view bytes) {
+  const DrawingLock hold;
   if (!pagesReady() || bytes.empty() || screen.pendingLineFeed) return;
   drawCellRun(bytes, 0, true);
   if (filledLastCell()) {  // stays on the last cell, as printing there does
@@ -328,7 +375,7 @@ void printGlyphs(const std::string& bytes) {
 }
 
 void clearScreen() {
-  std::lock_guard<std::mutex> hold(screenLock());
+  const DrawingLock hold;
   if (!pagesReady()) return;
   fillCellRows(workCells(), 0, textRows, screen.background);
   screen.pages[screen.workPage].band = screen.background;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -87,19 +88,30 @@ WindowBackend* windowBackend();
 // Serialises drawing, repainting and the key queue between the logic and window threads.
 std::mutex& screenLock();
 
+// Holds the screen lock over a run of drawing calls on this thread (setColor, locate, the
+// prints, clearScreen), which then take it no more: one lock for a row of several prints.
+// Nothing that takes the lock by itself (copyPage, keys, a prompt, the pixels) may run inside.
+struct ScreenDrawing {
+  ScreenDrawing();
+  ~ScreenDrawing();
+  ScreenDrawing(const ScreenDrawing&) = delete;
+  ScreenDrawing& operator=(const ScreenDrawing&) = delete;
+  bool outermost;  // a run inside another leaves the lock to it
+};
+
 void setTitle(const std::string& title);
 // The window at the display's own refresh rate, in the other mode when the one asked for fails.
 bool openScreen(bool fullscreen);
 void closeScreen();  // ends the window (tests and process exit)
 void setColor(Color foreground, Color background, int keep);
 void locate(int row, int column);
-void printText(const std::string& text, bool lineEnd);
+void printText(std::string_view text, bool lineEnd);
 // printText with the bytes 7, 8, 9, 10 and 13 shown as their glyphs too: for names, whose bytes
 // must never move the cursor. It wraps and scrolls as printText does; the line end still acts.
-void printTextAsGlyphs(const std::string& text, bool lineEnd);
+void printTextAsGlyphs(std::string_view text, bool lineEnd);
 // Every cell as its glyph, as printText draws it but with control bytes shown as glyphs too,
 // from the cursor to the row's end at most; the rest is cut off and nothing scrolls.
-void printGlyphs(const std::string& bytes);
+void printGlyphs(std::string_view bytes);
 void clearScreen();
 void setPages(int work, int visible);
 void copyPage();

@@ -633,6 +633,57 @@ TEST_F(TextScreenTest, ReplacingTheBackendClosesTheScreen) {
   printText("after", true);  // reaches no backend
 }
 
+// Whether another thread finds the screen lock free, as the window thread would.
+static bool lockFreeElsewhere() {
+  bool free = false;
+  std::thread([&] {
+    free = screenLock().try_lock();
+    if (free) screenLock().unlock();
+  }).join();
+  return free;
+}
+
+TEST_F(TextScreenTest, ADrawingRunHoldsTheLockUntilItsOutermostEnd) {
+  EXPECT_TRUE(lockFreeElsewhere());
+  {
+    const ScreenDrawing run;
+    EXPECT_FALSE(lockFreeElsewhere());
+    {
+      const ScreenDrawing inner;  // as a row drawn inside a longer run
+      locate(2, 3);
+      setColor(colorYellow, colorNavy, keepNone);
+      printText("held", false);
+      printGlyphs("-g");
+    }
+    EXPECT_FALSE(lockFreeElsewhere());
+    printTextAsGlyphs("-a", true);
+  }
+  EXPECT_TRUE(lockFreeElsewhere());
+  EXPECT_EQ(trimmed(2), "  held-g-a");
+  EXPECT_EQ(screen.foreground, colorYellow);
+  expectCursor(3, 1, false);
+}
+
+TEST_F(TextScreenTest, AnotherThreadDrawsOnlyAfterARunEnds) {
+  std::atomic<bool> printed{false};
+  std::thread other;
+  {
+    const ScreenDrawing run;
+    other = std::thread([&] {
+      locate(5, 1);
+      printText("other", false);
+      printed = true;
+    });
+    for (int i = 0; i < 1000; ++i) std::this_thread::yield();
+    EXPECT_FALSE(printed);  // it waits for the lock this run holds
+    locate(4, 1);
+    printText("mine", false);
+  }
+  other.join();
+  EXPECT_EQ(trimmed(4), "mine");
+  EXPECT_EQ(trimmed(5), "other");
+}
+
 TEST_F(TextScreenTest, RepaintUnderTheLockNeverSeesAPartlyCopiedPage) {
   setPages(1, 0);
   std::atomic<bool> done{false};
