@@ -37,6 +37,16 @@ window_text() {
 
 window_shows() { [ "$(window_text "$@" 2>/dev/null)" = "$expected" ]; }
 
+# The window's page, pixel for pixel, is F12's page drawn whole from the cells: what the window
+# was sent row by row adds up to it at any factor.
+window_is_shot() {
+  local factor=$1 x=$2 y=$3
+  import -window "$wid" -depth 8 "png:$E2E_TMP/window.png" 2>>"$E2E_TMP/import.err" || return 1
+  convert "$E2E_TMP/window.png" -crop "$((800 * factor))x$((600 * factor))+$x+$y" +repage \
+    -sample "800x600!" -depth 8 "png:$E2E_TMP/page.png" || return 1
+  [ "$(compare -metric AE "$E2E_TMP/page.png" "$shot" null: 2>&1)" = 0 ]
+}
+
 # Every pixel of the window outside the page's place is black.
 outside_is_black() {
   local factor=$1 x=$2 y=$3 colors
@@ -68,6 +78,11 @@ e2e_expect_eq "its map date" "/" "$(cells "$expected" 9 31 1)"
 e2e_expect_eq "a character without a glyph" "$(printf '\xe2\x96\xa0')uro" \
   "$(cells "$expected" 13 1 4)"
 
+e2e_log "keys at twice the size: the rows sent add up to the page drawn whole"
+e2e_key "$wid" Down Down Down Up
+app_screen "$shot" >/dev/null
+e2e_wait_until 10 "the window to show F12's page at twice its size" window_is_shot 2 0 0
+
 e2e_log "resized to 1700 x 1300: still twice, centred, black around"
 xdotool windowsize "$wid" 1700 1300
 e2e_wait_until 10 "the window to be resized" has_size 1700x1300
@@ -79,6 +94,9 @@ xdotool windowsize "$wid" 1000 700
 e2e_wait_until 10 "the window to be resized" has_size 1000x700
 e2e_wait_until 10 "the page centred at its own size" window_shows 1 100 50
 outside_is_black 1 100 50
+e2e_key "$wid" Down Down Up
+app_screen "$shot" >/dev/null
+e2e_wait_until 10 "the window to show F12's page at its own size" window_is_shot 1 100 50
 
 e2e_log "a German keyboard: typed ö, AltGr+Q and AltGr+7; Alt+Q gives nothing"
 xdotool windowsize "$wid" 800 600  # the shots read 800 x 600 from here on
