@@ -38,9 +38,12 @@ struct FuseShare {
     mounted =
         access("/dev/fuse", R_OK | W_OK) == 0 && runQuietly({"bindfs", source.path, mount.path});
   }
+  // A mount still in use (a failed test's descriptors open on it) is detached lazily, so that no
+  // run leaves a share mounted behind it.
   ~FuseShare() {
-    if (mounted && !runQuietly({"fusermount", "-u", mount.path}))
-      runQuietly({"umount", mount.path});
+    if (mounted && !runQuietly({"fusermount", "-u", mount.path}) &&
+        !runQuietly({"umount", mount.path}))
+      runQuietly({"fusermount", "-u", "-z", mount.path});
   }
   FuseShare(const FuseShare&) = delete;
   FuseShare& operator=(const FuseShare&) = delete;
