@@ -59,7 +59,6 @@ struct LevelRow {
   bool attributeScanned = true;  // false: a stop came before the map was counted
   bool countCached = true;       // false: its cache could not be written
   bool compiledExists = false;
-  LevelStatus status = LevelStatus::NeverCompiled;
 };
 
 // The names every listed map gets: baseName, compiledName and, with an attribute, cacheName.

@@ -76,9 +76,8 @@ void drawHeader(const std::string& attribute) {
   setForeground(colorWhite);
 }
 
-// The row in its columns, its status given apart so that the pass need not copy the row.
-static void printRowWithStatus(const LevelRow& row, LevelStatus status,
-                               const std::string& attribute) {
+// The status is given apart, so that the pass need not copy the row.
+void printLevelRow(const LevelRow& row, LevelStatus status, const std::string& attribute) {
   setForeground(colorWhite);
   const CalendarDate map = dateOfSerial(row.mapDate);
   const CalendarDate compiled =
@@ -124,7 +123,7 @@ void drawPassRow(PagePass& pass, const BrowserView& view, BatchKind batch, const
       locate(pass.nextRow, pass.nextColumn);
     }
     startLevelRow(selected);
-    printRowWithStatus(*drawn, status, view.attribute);
+    printLevelRow(*drawn, status, view.attribute);
     pass.nextRow = screen.cursorRow;
     pass.nextColumn = screen.cursorColumn;
   }
@@ -239,10 +238,6 @@ void drawBottomLine(const std::string& text, Color color) {
 
 void startLevelRow(bool selected) {
   setColor(0, selected ? colorNavy : colorBlack, keepForeground);
-}
-
-void printLevelRow(const LevelRow& row, const std::string& attribute) {
-  printRowWithStatus(row, row.status, attribute);
 }
 
 void browserPass(BrowserMemory& memory, const BrowserView& view, BrowserResult& shown,

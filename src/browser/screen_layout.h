@@ -36,4 +36,5 @@ void browserPass(BrowserMemory& memory, const BrowserView& view, BrowserResult& 
 void startLevelRow(bool selected);  // the row's background
 // The whole bottom row in the colour, on black, each byte as its glyph; cut at column 100.
 void drawBottomLine(const std::string& text, Color color);
-void printLevelRow(const LevelRow& row, const std::string& attribute);
+// The row in its columns, with the status the pass judged for it.
+void printLevelRow(const LevelRow& row, LevelStatus status, const std::string& attribute);

@@ -240,10 +240,9 @@ TEST_F(ScreenLayoutTest, DateSerialZeroPrintsAsTheCalendarsDayZero) {
   LevelRow row;
   row.baseName = "ghost";
   row.compiledExists = true;
-  row.status = LevelStatus::UpToDate;
   locate(9, 1);
   startLevelRow(false);
-  printLevelRow(row, "");
+  printLevelRow(row, LevelStatus::UpToDate, "");
   EXPECT_EQ(trimmedRow(workPage(), 9), "ghost" + spaces(23) +
                                            "12/30/1899    12/30/1899      Not applicable     " +
                                            "Level up-to-date");

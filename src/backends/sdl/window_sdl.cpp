@@ -366,7 +366,6 @@ struct PendingWork {
   bool copyPage = false;
   bool render = false;
   bool stop = false;
-  bool keyQueued = false;  // the logic's repaint for it is due
 };
 
 // Takes what the logic thread asked for since the last wake.
@@ -384,7 +383,7 @@ static void takeRequests(WindowParts& parts, PendingWork& work) {
 struct EventKeys {
   SdlKeyState state;
   std::vector<Key> keys;
-  bool queued = false;  // since the thread last looked
+  bool queued = false;  // by the pump of this round: the logic's repaint for it is due
 };
 
 // Keys go to the logic from inside SDL's pump, as it takes each from the display: the rest of
@@ -455,13 +454,11 @@ static bool displayHasPending(const XDisplay& x, WindowParts& parts) {
 
 // Handles every event SDL holds; pumping first, when the display may have some, since every
 // pump asks it again.
-static void drainEvents(bool pump, EventKeys& keys, PendingWork& work) {
+static void drainEvents(bool pump, PendingWork& work) {
   if (pump) SDL_PumpEvents();
   SDL_Event event;
   while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1)
     handleEvent(event, work);
-  work.keyQueued = keys.queued;
-  keys.queued = false;
 }
 
 // After a key the display is left unread until the logic's repaint comes, this long at most:
@@ -506,13 +503,14 @@ static void serviceWindow(WindowParts& parts, const XDisplay& x) {
     if (work.copyPage || work.render) render(parts, work.render);
     if (firstPageReport == reportDue) reportFirstPageShown();  // presenting waits for X
     work = PendingWork();
-    drainEvents(x.fd < 0 || displayHasEvents || displayHasPending(x, parts), keys, work);
+    keys.queued = false;
+    drainEvents(x.fd < 0 || displayHasEvents || displayHasPending(x, parts), work);
     if (work.copyPage || work.render) {
       displayHasEvents = false;
       continue;
     }
     if (x.fd >= 0)
-      displayHasEvents = waitForDisplayOrWake(x, work.keyQueued);
+      displayHasEvents = waitForDisplayOrWake(x, keys.queued);
     else
       waitForSdlEvent(work);
   }
