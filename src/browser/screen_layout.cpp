@@ -183,7 +183,7 @@ PagePass beginPage(BrowserMemory& memory, const BrowserView& view, BrowserResult
     pass.nextColumn = screen.cursorColumn;
   }
   shown.filterDir = filterDirOf(view.filter);
-  shown.dir = holdDirectory(shown.filterDir);
+  keepHolding(shown.dir, shown.filterDir);
   pass.gathered = gatherRows(memory, view, shown.filterDir, shown.dir);
   shown.listedCount = pass.gathered.listedCount;
   return pass;

@@ -135,6 +135,15 @@ HeldDir holdDirectory(const std::string& path) {
   return held;
 }
 
+void keepHolding(HeldDir& held, const std::string& path) {
+  struct stat info;
+  if (held.fd >= 0 && path.find('\0') == std::string::npos &&
+      stat(path.empty() ? "." : path.c_str(), &info) == 0 && info.st_dev == held.device &&
+      info.st_ino == held.inode)
+    return;
+  held = holdDirectory(path);
+}
+
 HeldDir sameDirAgain(const HeldDir& dir) {
   return HeldDir(dir.fd < 0 ? -1 : fcntl(dir.fd, F_DUPFD_CLOEXEC, 0));
 }

@@ -27,6 +27,10 @@ struct HeldDir {
 HeldDir holdDirectory(const std::string& path);
 // The directory at path taken from base (an absolute path from the root).
 HeldDir holdDirectoryAt(const HeldDir& base, const std::string& path);
+// Holds the directory at path in held, as holdDirectory would; a directory already held that
+// the path still leads to stays held, for one look at the path where holding anew costs three
+// calls. The same inode is the same directory, whatever way the path now takes to it.
+void keepHolding(HeldDir& held, const std::string& path);
 // A second descriptor on the same directory.
 HeldDir sameDirAgain(const HeldDir& dir);
 bool sameDirectory(const HeldDir& a, const HeldDir& b);

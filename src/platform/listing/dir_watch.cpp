@@ -43,13 +43,15 @@ static bool sameTime(const struct statx_timestamp& a, const struct timespec& b) 
   return a.tv_sec == b.tv_sec && a.tv_nsec == uint32_t(b.tv_nsec);
 }
 
-static bool sameDirectory(const DirWatch& watch, const std::string& directory) {
+// Whether the directory the path now leads to, held this pass, is the one watched; on a share,
+// with the times it had then.
+static bool sameDirectory(const DirWatch& watch, const HeldDir& dir) {
+  if (dir.fd < 0 || dir.device != watch.device || dir.inode != watch.inode) return false;
+  if (watch.eventsTrusted) return true;
   struct statx info;
-  if (!stampOf(pathOf(directory), info)) return false;
-  if (makedev(info.stx_dev_major, info.stx_dev_minor) != watch.device) return false;
-  if (info.stx_ino != watch.inode) return false;
-  return watch.eventsTrusted ||
-         (sameTime(info.stx_mtime, watch.modified) && sameTime(info.stx_ctime, watch.changed));
+  return statx(dir.fd, "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC, STATX_MTIME | STATX_CTIME, &info) ==
+             0 &&
+         sameTime(info.stx_mtime, watch.modified) && sameTime(info.stx_ctime, watch.changed);
 }
 
 static void keepStamp(DirWatch& watch, const struct statx& info) {
@@ -238,8 +240,7 @@ static bool takeEvents(const char* data, ssize_t size, std::vector<std::string>&
   return true;
 }
 
-WatchNews readChanges(DirWatch& watch, const std::string& directory,
-                      std::vector<std::string>& names) {
+WatchNews readChanges(DirWatch& watch, const HeldDir& dir, std::vector<std::string>& names) {
   if (watch.fd < 0 || watch.wd < 0) return WatchNews::Lost;
   alignas(inotify_event) char buffer[64 * 1024];
   bool lost = false;
@@ -262,6 +263,6 @@ WatchNews readChanges(DirWatch& watch, const std::string& directory,
   watch.drained.notify_all();
   // The path may lead elsewhere now (a parent renamed, a link changed) without any event here;
   // on a share the directory may have changed without one.
-  if (lost || !sameDirectory(watch, directory)) return WatchNews::Lost;
+  if (lost || !sameDirectory(watch, dir)) return WatchNews::Lost;
   return any ? WatchNews::Changed : WatchNews::Unchanged;
 }

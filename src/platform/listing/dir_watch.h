@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/files/held_dir.h"
+
 struct DirWatch {
   int fd = -1;       // the inotify descriptor; -1: not watching
   int wd = -1;       // its watch of the directory
@@ -51,9 +53,8 @@ enum class WatchNews { Unchanged, Changed, Lost };
 bool startWatch(DirWatch& watch, const std::string& directory);
 void awaitContentWatch(DirWatch& watch);
 void stopWatch(DirWatch& watch);
-// Reads every event waiting, without blocking. Changed: names holds the entries concerned.
-// Lost: the events cannot tell (the queue overflowed, the directory was moved or removed, or
-// the path now leads to another directory, or on a share the directory's times moved); the
-// directory must be read whole.
-WatchNews readChanges(DirWatch& watch, const std::string& directory,
-                      std::vector<std::string>& names);
+// Reads every event waiting, without blocking; dir is the directory the watched path leads to
+// now. Changed: names holds the entries concerned. Lost: the events cannot tell (the queue
+// overflowed, the directory was moved or removed, or dir is another directory, or on a share
+// the directory's times moved); the directory must be read whole.
+WatchNews readChanges(DirWatch& watch, const HeldDir& dir, std::vector<std::string>& names);

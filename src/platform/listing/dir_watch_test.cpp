@@ -31,7 +31,7 @@ struct DirWatchTest : testing::Test {
 
 TEST_F(DirWatchTest, NothingHappenedNothingToRead) {
   std::vector<std::string> names;
-  EXPECT_EQ(readChanges(watch, dir, names), WatchNews::Unchanged);
+  EXPECT_EQ(readChanges(watch, holdDirectory(dir), names), WatchNews::Unchanged);
   EXPECT_TRUE(names.empty());
 }
 
@@ -40,13 +40,13 @@ TEST_F(DirWatchTest, AChangeWakesTheKeyWaitAndNamesTheEntry) {
   writeFile(dir + "hole.map", "x");
   EXPECT_EQ(waitForKeyOrWake(), Key());
   std::vector<std::string> names;
-  EXPECT_EQ(readChanges(watch, dir, names), WatchNews::Changed);
+  EXPECT_EQ(readChanges(watch, holdDirectory(dir), names), WatchNews::Changed);
   EXPECT_NE(std::find(names.begin(), names.end(), "hole.map"), names.end());
   // Read once, a change wakes no one again; the next change does.
   std::rename((dir + "hole.map").c_str(), (dir + "other.map").c_str());
   EXPECT_EQ(waitForKeyOrWake(), Key());
   names.clear();
-  EXPECT_EQ(readChanges(watch, dir, names), WatchNews::Changed);
+  EXPECT_EQ(readChanges(watch, holdDirectory(dir), names), WatchNews::Changed);
   EXPECT_NE(std::find(names.begin(), names.end(), "other.map"), names.end());
 }
 
@@ -54,7 +54,7 @@ TEST_F(DirWatchTest, TheDirectoryGoneOrMovedLosesTheWatch) {
   const std::string moved = scratch.path + ".moved";
   ASSERT_EQ(std::rename(scratch.path.c_str(), moved.c_str()), 0);
   std::vector<std::string> names;
-  EXPECT_EQ(readChanges(watch, dir, names), WatchNews::Lost);
+  EXPECT_EQ(readChanges(watch, holdDirectory(dir), names), WatchNews::Lost);
   ASSERT_EQ(std::rename(moved.c_str(), scratch.path.c_str()), 0);
 }
 
@@ -63,7 +63,7 @@ TEST_F(DirWatchTest, AFileIsNoDirectoryToWatch) {
   DirWatch other;
   EXPECT_FALSE(startWatch(other, dir + "plain"));
   std::vector<std::string> names;
-  EXPECT_EQ(readChanges(other, dir + "plain", names), WatchNews::Lost);
+  EXPECT_EQ(readChanges(other, holdDirectory(dir + "plain"), names), WatchNews::Lost);
 }
 
 // Rewrites are asked for on the watch's own thread; once that is done, one wakes the key wait.
@@ -71,12 +71,12 @@ TEST_F(DirWatchTest, ARewriteIsSeenOnceTheContentWatchIsSet) {
   writeFile(dir + "hole.map", "x");
   EXPECT_EQ(waitForKeyOrWake(), Key());
   std::vector<std::string> names;
-  EXPECT_EQ(readChanges(watch, dir, names), WatchNews::Changed);
+  EXPECT_EQ(readChanges(watch, holdDirectory(dir), names), WatchNews::Changed);
   awaitContentWatch(watch);
   writeFile(dir + "hole.map", "rewritten");
   EXPECT_EQ(waitForKeyOrWake(), Key());
   names.clear();
-  EXPECT_EQ(readChanges(watch, dir, names), WatchNews::Changed);
+  EXPECT_EQ(readChanges(watch, holdDirectory(dir), names), WatchNews::Changed);
   EXPECT_EQ(names, std::vector<std::string>{"hole.map"});
 }
 
@@ -101,7 +101,7 @@ struct LevelDirWatchTest : testing::Test {
   void TearDown() override { clearKeyQueue(); }
   // What a pass does when the watch is lost: reads the events, then watches the path afresh.
   bool lostAndWatchedAgain() {
-    const bool lost = readChanges(watch, dir, names) == WatchNews::Lost;
+    const bool lost = readChanges(watch, holdDirectory(dir), names) == WatchNews::Lost;
     return lost && startWatch(watch, dir);
   }
 };
@@ -109,14 +109,14 @@ struct LevelDirWatchTest : testing::Test {
 TEST_F(LevelDirWatchTest, TheDirectoryRenamedAwayAndMadeAgainWakesTheKeyWait) {
   ASSERT_EQ(std::rename(levels.c_str(), (scratch / "levels.old").c_str()), 0);
   EXPECT_EQ(keyWaitWithin(std::chrono::seconds(5)), Key());
-  EXPECT_EQ(readChanges(watch, dir, names), WatchNews::Lost);
+  EXPECT_EQ(readChanges(watch, holdDirectory(dir), names), WatchNews::Lost);
   EXPECT_FALSE(startWatch(watch, dir));  // nothing there to watch: its name in the parent is
   ASSERT_EQ(mkdir(levels.c_str(), 0755), 0);
   EXPECT_EQ(keyWaitWithin(std::chrono::seconds(5)), Key());
   EXPECT_TRUE(lostAndWatchedAgain());
   writeFile(dir + "new.map", "x");
   EXPECT_EQ(keyWaitWithin(std::chrono::seconds(5)), Key());
-  EXPECT_EQ(readChanges(watch, dir, names), WatchNews::Changed);
+  EXPECT_EQ(readChanges(watch, holdDirectory(dir), names), WatchNews::Changed);
 }
 
 // A parent missing too: the nearest ancestor that exists is watched for the first missing name.
@@ -152,7 +152,7 @@ TEST_F(LevelDirWatchTest, TheDirectorySwappedForALinkAndBackWakesTheKeyWait) {
   // And back in one exchange, as a racing user swaps them.
   ASSERT_EQ(renameat2(AT_FDCWD, kept.c_str(), AT_FDCWD, levels.c_str(), RENAME_EXCHANGE), 0);
   EXPECT_EQ(keyWaitWithin(std::chrono::seconds(5)), Key());
-  EXPECT_EQ(readChanges(watch, dir, names), WatchNews::Lost);
+  EXPECT_EQ(readChanges(watch, holdDirectory(dir), names), WatchNews::Lost);
 }
 
 TEST_F(LevelDirWatchTest, OtherEntriesOfTheParentWakeNoOne) {
@@ -160,7 +160,7 @@ TEST_F(LevelDirWatchTest, OtherEntriesOfTheParentWakeNoOne) {
   ASSERT_EQ(mkdir((scratch / "levelsx").c_str(), 0755), 0);
   ASSERT_EQ(std::rename((scratch / "notes.map").c_str(), (scratch / "levels.map").c_str()), 0);
   EXPECT_EQ(keyWaitWithin(std::chrono::milliseconds(300)), notWoken);
-  EXPECT_EQ(readChanges(watch, dir, names), WatchNews::Unchanged);
+  EXPECT_EQ(readChanges(watch, holdDirectory(dir), names), WatchNews::Unchanged);
 }
 
 // bindfs passes changes made in its source on without any event, as a share does.
@@ -174,12 +174,12 @@ TEST(DirWatchShareTest, ChangesWithoutEventsAreFoundByTheTimesAndLookedForEveryS
   awaitContentWatch(watch);
   EXPECT_FALSE(watch.eventsTrusted);
   std::vector<std::string> names;
-  EXPECT_EQ(readChanges(watch, dir, names), WatchNews::Unchanged);
+  EXPECT_EQ(readChanges(watch, holdDirectory(dir), names), WatchNews::Unchanged);
   EXPECT_EQ(keyWaitWithin(std::chrono::seconds(3)), Key());
   writeFile(share.source / "new.map", "x");
-  EXPECT_EQ(readChanges(watch, dir, names), WatchNews::Lost);
+  EXPECT_EQ(readChanges(watch, holdDirectory(dir), names), WatchNews::Lost);
   EXPECT_TRUE(names.empty());
   ASSERT_TRUE(startWatch(watch, dir));
-  EXPECT_EQ(readChanges(watch, dir, names), WatchNews::Unchanged);
+  EXPECT_EQ(readChanges(watch, holdDirectory(dir), names), WatchNews::Unchanged);
   clearKeyQueue();
 }

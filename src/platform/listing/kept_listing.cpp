@@ -310,7 +310,7 @@ void refreshListing(KeptListing& listing, const HeldDir& dir, const std::string&
     return;
   }
   std::vector<std::string> changed;
-  const WatchNews news = readChanges(listing.watch, directory, changed);
+  const WatchNews news = readChanges(listing.watch, dir, changed);
   // On a share an entry may change while the directory's own times stay.
   if (news != WatchNews::Unchanged || !listing.watch.eventsTrusted) ++listing.generation;
   if (news == WatchNews::Lost ||
