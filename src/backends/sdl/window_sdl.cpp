@@ -425,10 +425,20 @@ static void handleEvent(const SDL_Event& event, PendingWork& work) {
 // connection itself, and asks SDL to read the display only when it has something.
 struct XDisplay {
   Display* display = nullptr;
+  Window window = 0;
   int fd = -1;
-  int (*queued)(Display*, int) = nullptr;  // XEventsQueued
+  int (*queued)(Display*, int) = nullptr;    // XEventsQueued
+  int (*peek)(Display*, XEvent*) = nullptr;  // XPeekEvent
+  int (*next)(Display*, XEvent*) = nullptr;  // XNextEvent
+  Atom userTime = None;                      // _NET_WM_USER_TIME
   XPutter put;
 };
+
+template <typename Function>
+static bool foundIn(void* library, Function& function, const char* name) {
+  function = reinterpret_cast<Function>(dlsym(library, name));
+  return function != nullptr;
+}
 
 static XDisplay xDisplayOf(SDL_Window* window) {
   SDL_SysWMinfo info;
@@ -436,20 +446,39 @@ static XDisplay xDisplayOf(SDL_Window* window) {
   if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return {};
   void* x11 = dlopen("libX11.so.6", RTLD_LAZY);  // SDL's own copy, kept loaded as SDL keeps it
   if (!x11) return {};
-  XDisplay x{info.info.x11.display, ConnectionNumber(info.info.x11.display), nullptr, {}};
-  x.queued = reinterpret_cast<int (*)(Display*, int)>(dlsym(x11, "XEventsQueued"));
-  if (!x.queued) return {};
-  x.put = xPutterOf(info.info.x11.display, info.info.x11.window);
+  XDisplay x;
+  x.display = info.info.x11.display;
+  x.window = info.info.x11.window;
+  x.fd = ConnectionNumber(x.display);
+  Atom (*internAtom)(Display*, const char*, Bool) = nullptr;
+  if (!foundIn(x11, x.queued, "XEventsQueued") || !foundIn(x11, x.peek, "XPeekEvent") ||
+      !foundIn(x11, x.next, "XNextEvent") || !foundIn(x11, internAtom, "XInternAtom"))
+    return {};
+  x.userTime = internAtom(x.display, "_NET_WM_USER_TIME", False);
+  x.put = xPutterOf(x.display, x.window);
   return x;
+}
+
+// SDL marks the window with the time of every key press; the display's word that the mark
+// changed means nothing to SDL, and taken out here it costs no pump of its own.
+static bool isUserTimeEcho(const XDisplay& x, const XEvent& event) {
+  return event.type == PropertyNotify && event.xproperty.window == x.window &&
+         event.xproperty.atom == x.userTime;
 }
 
 // Whether the display has events SDL has not seen: rendering waits for the display and takes
 // in what came meanwhile, where poll() no longer sees it. One read, where a pump makes several;
 // none after a put of our own, whose flush has just read.
 static bool displayHasPending(const XDisplay& x, WindowParts& parts) {
-  const int mode = parts.displayRead ? QueuedAlready : QueuedAfterFlush;
+  int mode = parts.displayRead ? QueuedAlready : QueuedAfterFlush;
   parts.displayRead = false;
-  return x.queued(x.display, mode) > 0;
+  XEvent event;
+  for (; x.queued(x.display, mode) > 0; mode = QueuedAlready) {
+    x.peek(x.display, &event);  // the queue holds one: no read
+    if (!isUserTimeEcho(x, event)) return true;
+    x.next(x.display, &event);
+  }
+  return false;
 }
 
 // Handles every event SDL holds; pumping first, when the display may have some, since every
