@@ -3,6 +3,9 @@
 //   bakeui_xkey bare                 maps an 800 x 600 window named "bare X client" that repaints
 //                                    two text rows (the selection leaving one, entering the next)
 //                                    on every key press, as a key in the browser does
+//   bakeui_xkey split                the same client with its drawing on a second thread,
+//                                    which it hands each key press to and is woken by, as
+//                                    bakeUI's window thread and logic thread do; "split X client"
 //   bakeui_xkey measure NAME KEYS [PID]
 //                                    finds the window whose name holds NAME, presses Down and Up
 //                                    in turn KEYS times through XTEST and times each press to the
@@ -19,9 +22,12 @@
 #include <X11/keysym.h>
 #include <dirent.h>
 #include <poll.h>
+#include <pthread.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/eventfd.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -72,6 +78,65 @@ static int bareClient(void) {
     XPutImage(display, window, gc, selected, 0, 0, 0, next * kRowHeight, kWidth, kRowHeight);
     XFlush(display);
     row = next;
+  }
+}
+
+// --- the split client ----------------------------------------------------------------------
+
+// What its two threads share: the keys handed over, and the rows the drawing thread chose.
+static pthread_mutex_t splitLock = PTHREAD_MUTEX_INITIALIZER;
+static pthread_cond_t keyCame = PTHREAD_COND_INITIALIZER;
+static int splitKeys = 0, splitRow = 8, splitWakeFd = -1;
+
+static void* drawRows(void* unused) {
+  (void)unused;
+  for (;;) {
+    pthread_mutex_lock(&splitLock);
+    while (splitKeys == 0) pthread_cond_wait(&keyCame, &splitLock);
+    --splitKeys;
+    splitRow = splitRow == 8 ? 9 : 8;
+    pthread_mutex_unlock(&splitLock);
+    const uint64_t one = 1;
+    if (write(splitWakeFd, &one, sizeof one) < 0) return NULL;
+  }
+}
+
+static int splitClient(void) {
+  Display* display = XOpenDisplay(NULL);
+  splitWakeFd = eventfd(0, EFD_CLOEXEC);
+  if (display == NULL || splitWakeFd < 0) return 1;
+  const int screen = DefaultScreen(display);
+  Window window = XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0, kWidth, kHeight,
+                                      0, 0, BlackPixel(display, screen));
+  XStoreName(display, window, "split X client");
+  XSelectInput(display, window, KeyPressMask | ExposureMask);
+  XMapWindow(display, window);
+  GC gc = XCreateGC(display, window, 0, NULL);
+  XImage* plain = rowImage(display, 0x000000);
+  XImage* selected = rowImage(display, 0x0000aa);
+  pthread_t drawer;
+  if (pthread_create(&drawer, NULL, drawRows, NULL) != 0) return 1;
+  struct pollfd fds[2] = {{splitWakeFd, POLLIN, 0}, {ConnectionNumber(display), POLLIN, 0}};
+  for (;;) {
+    while (XPending(display)) {
+      XEvent event;
+      XNextEvent(display, &event);
+      if (event.type != KeyPress) continue;
+      pthread_mutex_lock(&splitLock);
+      ++splitKeys;
+      pthread_mutex_unlock(&splitLock);
+      pthread_cond_signal(&keyCame);
+    }
+    if (poll(fds, 2, -1) < 0 || !(fds[0].revents & POLLIN)) continue;
+    uint64_t count;
+    if (read(splitWakeFd, &count, sizeof count) < 0) return 1;
+    pthread_mutex_lock(&splitLock);
+    const int row = splitRow;
+    pthread_mutex_unlock(&splitLock);
+    XPutImage(display, window, gc, plain, 0, 0, 0, (row == 8 ? 9 : 8) * kRowHeight, kWidth,
+              kRowHeight);
+    XPutImage(display, window, gc, selected, 0, 0, 0, row * kRowHeight, kWidth, kRowHeight);
+    XFlush(display);
   }
 }
 
@@ -192,8 +257,9 @@ static int measure(const char* name, int keys, const char* pid) {
 
 int main(int argc, char** argv) {
   if (argc == 2 && strcmp(argv[1], "bare") == 0) return bareClient();
+  if (argc == 2 && strcmp(argv[1], "split") == 0) return splitClient();
   if ((argc == 4 || argc == 5) && strcmp(argv[1], "measure") == 0)
     return measure(argv[2], atoi(argv[3]), argc == 5 ? argv[4] : NULL);
-  fputs("usage: bakeui_xkey bare | measure NAME KEYS [PID]\n", stderr);
+  fputs("usage: bakeui_xkey bare | split | measure NAME KEYS [PID]\n", stderr);
   return 2;
 }
