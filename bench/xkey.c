@@ -56,28 +56,50 @@ static XImage* rowImage(Display* display, unsigned pixel) {
                       ZPixmap, 0, (char*)data, kWidth, kRowHeight, 32, 0);
 }
 
-static int bareClient(void) {
+// A client's window and the two row images it repaints with.
+typedef struct {
+  Display* display;
+  Window window;
+  GC gc;
+  XImage* plain;
+  XImage* selected;
+} RowClient;
+
+static int openRowClient(const char* name, RowClient* client) {
   Display* display = XOpenDisplay(NULL);
-  if (display == NULL) return 1;
+  if (display == NULL) return 0;
   const int screen = DefaultScreen(display);
-  Window window = XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0, kWidth, kHeight,
-                                      0, 0, BlackPixel(display, screen));
-  XStoreName(display, window, "bare X client");
-  XSelectInput(display, window, KeyPressMask | ExposureMask);
-  XMapWindow(display, window);
-  GC gc = XCreateGC(display, window, 0, NULL);
-  XImage* plain = rowImage(display, 0x000000);
-  XImage* selected = rowImage(display, 0x0000aa);
+  client->display = display;
+  client->window = XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0, kWidth, kHeight,
+                                       0, 0, BlackPixel(display, screen));
+  XStoreName(display, client->window, name);
+  XSelectInput(display, client->window, KeyPressMask | ExposureMask);
+  XMapWindow(display, client->window);
+  client->gc = XCreateGC(display, client->window, 0, NULL);
+  client->plain = rowImage(display, 0x000000);
+  client->selected = rowImage(display, 0x0000aa);
+  return 1;
+}
+
+// The selection moves to row from the other of rows 8 and 9.
+static void putRows(const RowClient* c, int row) {
+  const int left = row == 8 ? 9 : 8;
+  XPutImage(c->display, c->window, c->gc, c->plain, 0, 0, 0, left * kRowHeight, kWidth, kRowHeight);
+  XPutImage(c->display, c->window, c->gc, c->selected, 0, 0, 0, row * kRowHeight, kWidth,
+            kRowHeight);
+  XFlush(c->display);
+}
+
+static int bareClient(void) {
+  RowClient client;
+  if (!openRowClient("bare X client", &client)) return 1;
   int row = 8;
   for (;;) {
     XEvent event;
-    XNextEvent(display, &event);
+    XNextEvent(client.display, &event);
     if (event.type != KeyPress) continue;
-    const int next = row == 8 ? 9 : 8;
-    XPutImage(display, window, gc, plain, 0, 0, 0, row * kRowHeight, kWidth, kRowHeight);
-    XPutImage(display, window, gc, selected, 0, 0, 0, next * kRowHeight, kWidth, kRowHeight);
-    XFlush(display);
-    row = next;
+    row = row == 8 ? 9 : 8;
+    putRows(&client, row);
   }
 }
 
@@ -102,25 +124,16 @@ static void* drawRows(void* unused) {
 }
 
 static int splitClient(void) {
-  Display* display = XOpenDisplay(NULL);
+  RowClient client;
   splitWakeFd = eventfd(0, EFD_CLOEXEC);
-  if (display == NULL || splitWakeFd < 0) return 1;
-  const int screen = DefaultScreen(display);
-  Window window = XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0, kWidth, kHeight,
-                                      0, 0, BlackPixel(display, screen));
-  XStoreName(display, window, "split X client");
-  XSelectInput(display, window, KeyPressMask | ExposureMask);
-  XMapWindow(display, window);
-  GC gc = XCreateGC(display, window, 0, NULL);
-  XImage* plain = rowImage(display, 0x000000);
-  XImage* selected = rowImage(display, 0x0000aa);
+  if (splitWakeFd < 0 || !openRowClient("split X client", &client)) return 1;
   pthread_t drawer;
   if (pthread_create(&drawer, NULL, drawRows, NULL) != 0) return 1;
-  struct pollfd fds[2] = {{splitWakeFd, POLLIN, 0}, {ConnectionNumber(display), POLLIN, 0}};
+  struct pollfd fds[2] = {{splitWakeFd, POLLIN, 0}, {ConnectionNumber(client.display), POLLIN, 0}};
   for (;;) {
-    while (XPending(display)) {
+    while (XPending(client.display)) {
       XEvent event;
-      XNextEvent(display, &event);
+      XNextEvent(client.display, &event);
       if (event.type != KeyPress) continue;
       pthread_mutex_lock(&splitLock);
       ++splitKeys;
@@ -133,10 +146,7 @@ static int splitClient(void) {
     pthread_mutex_lock(&splitLock);
     const int row = splitRow;
     pthread_mutex_unlock(&splitLock);
-    XPutImage(display, window, gc, plain, 0, 0, 0, (row == 8 ? 9 : 8) * kRowHeight, kWidth,
-              kRowHeight);
-    XPutImage(display, window, gc, selected, 0, 0, 0, row * kRowHeight, kWidth, kRowHeight);
-    XFlush(display);
+    putRows(&client, row);
   }
 }
 
