@@ -17,6 +17,7 @@ HeldDir::HeldDir(int openFd) : fd(openFd) {
   if (fd >= 0 && fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
     device = info.st_dev;
     inode = info.st_ino;
+    changed = info.st_ctim;
   } else if (fd >= 0) {
     close(fd);
     fd = -1;
@@ -24,7 +25,7 @@ HeldDir::HeldDir(int openFd) : fd(openFd) {
 }
 
 HeldDir::HeldDir(HeldDir&& other) noexcept
-    : fd(other.fd), device(other.device), inode(other.inode) {
+    : fd(other.fd), device(other.device), inode(other.inode), changed(other.changed) {
   other.fd = -1;
 }
 
@@ -34,6 +35,7 @@ HeldDir& HeldDir::operator=(HeldDir&& other) noexcept {
   fd = other.fd;
   device = other.device;
   inode = other.inode;
+  changed = other.changed;
   other.fd = -1;
   return *this;
 }
@@ -139,7 +141,8 @@ void keepHolding(HeldDir& held, const std::string& path) {
   struct stat info;
   if (held.fd >= 0 && path.find('\0') == std::string::npos &&
       stat(path.empty() ? "." : path.c_str(), &info) == 0 && info.st_dev == held.device &&
-      info.st_ino == held.inode)
+      info.st_ino == held.inode && info.st_ctim.tv_sec == held.changed.tv_sec &&
+      info.st_ctim.tv_nsec == held.changed.tv_nsec)
     return;
   held = holdDirectory(path);
 }

@@ -5,6 +5,8 @@
 #pragma once
 #include <sys/types.h>
 
+#include <ctime>
+
 #include <string>
 
 #include "platform/files/file_status.h"
@@ -13,6 +15,7 @@ struct HeldDir {
   int fd = -1;  // -1: none is held; every name in it is then missing
   dev_t device = 0;
   ino_t inode = 0;
+  struct timespec changed = {};  // its status change time when held (mode, owner, entries)
 
   HeldDir() = default;
   explicit HeldDir(int openFd);  // takes over a descriptor open on a directory
@@ -28,8 +31,9 @@ HeldDir holdDirectory(const std::string& path);
 // The directory at path taken from base (an absolute path from the root).
 HeldDir holdDirectoryAt(const HeldDir& base, const std::string& path);
 // Holds the directory at path in held, as holdDirectory would; a directory already held that
-// the path still leads to stays held, for one look at the path where holding anew costs three
-// calls. The same inode is the same directory, whatever way the path now takes to it.
+// the path still leads to, its status unchanged, stays held, for one look at the path where
+// holding anew costs three calls. The same inode is the same directory, whatever way the path
+// now takes to it; a new mode or owner is judged anew.
 void keepHolding(HeldDir& held, const std::string& path);
 // A second descriptor on the same directory.
 HeldDir sameDirAgain(const HeldDir& dir);

@@ -42,6 +42,11 @@ TEST(KeepHolding, KeepsTheDirectoryOnlyWhileThePathLeadsToIt) {
          ASSERT_EQ(symlink("away", (scratch + "/game").c_str()), 0);
        },
        true, true},
+      {"its mode changed, so that it is judged anew",
+       [](const std::string& levels, const std::string&) {
+         ASSERT_EQ(chmod(levels.c_str(), 0700), 0);
+       },
+       false, true},
       {"removed",
        [](const std::string& levels, const std::string&) { ASSERT_EQ(rmdir(levels.c_str()), 0); },
        false, false},
