@@ -89,6 +89,16 @@ TEST_F(AuthorLoopTest, TheEmptyListShowsTheSetsBelowItThatFit) {
             "No map files exist. Adjust your filter, or make a new level/hole.");
 }
 
+// A set's name is a directory's: a tab in it shows as its glyph, the columns stay in place.
+TEST_F(AuthorLoopTest, AControlByteInASetsNameShowsAsItsGlyph) {
+  configure("levels/");
+  level("levels/e\tz/a.map", goodMap);
+  ASSERT_TRUE(startUp());
+  runKeys({});
+  EXPECT_EQ(trimmedRow(lastShown(), 9),
+            "e\tz/                        1 map         1 outdated or never compiled");
+}
+
 TEST_F(AuthorLoopTest, TheSetRowsFollowTheFilterAndGoOnceMapsAreListed) {
   configure("levels/");
   writeTree();

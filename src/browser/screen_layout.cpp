@@ -137,7 +137,7 @@ void drawPassRow(PagePass& pass, const BrowserView& view, BatchKind batch, const
 // "holes/   6 maps   2 outdated or never compiled": one set on the row at the cursor.
 static void printSetRow(const LevelSet& set) {
   setColor(colorWhite, colorBlack, keepNone);
-  printText(formatUsing(setNameMask, {set.name + "/"}), false);
+  printTextAsGlyphs(formatUsing(setNameMask, {set.name + "/"}), false);  // a directory's name
   std::string count = std::to_string(set.maps) + (set.maps == 1 ? " map" : " maps");
   count.resize(std::max<size_t>(count.size() + 2, 14), ' ');
   printText(count, false);
@@ -176,7 +176,7 @@ PagePass beginPage(BrowserMemory& memory, const BrowserView& view, BrowserResult
     setForeground(colorCyan);
     locate(levelsTitleRow, 1);
     printText("Available levels (", false);
-    printText(view.filter, false);
+    printTextAsGlyphs(view.filter, false);  // a name from disk or the settings file
     printText("*.map)", true);
     printText(columnTitles, true);
     pass.nextRow = screen.cursorRow;

@@ -293,6 +293,20 @@ TEST_F(ScreenLayoutTest, ControlBytesInANameShowAsGlyphsAndThePageKeepsItsRows) 
   }
 }
 
+// A filter read from the settings file, or a set's directory name, may hold any byte.
+TEST_F(ScreenLayoutTest, ControlBytesInTheFilterShowAsGlyphsOnItsOwnRow) {
+  for (const char byte : {'\a', '\b', '\t', '\n', '\r'}) {
+    view.filter = std::string("./a") + byte + "b/";
+    const std::vector<uint32_t>& page = drawPass();
+    // The glyphs of 8 and 10 are those of 7 and 9 inverted, and read back as them.
+    const char readsAs = byte == '\b' ? '\a' : byte == '\n' ? '\t' : byte;
+    const std::string title = std::string("Available levels (./a") + readsAs + "b/*.map)";
+    EXPECT_EQ(pageRowText(page, levelsTitleRow), title + spaces(textColumns - title.size()))
+        << int(byte);
+    EXPECT_EQ(trimmedRow(page, levelsTitleRow + 1).substr(0, 4), "File") << int(byte);
+  }
+}
+
 // A map too big to count while the user waits, whose cache name another user made a directory:
 // Ctrl+C stops the count, its row says so, and every other key stays pending.
 TEST_F(ScreenLayoutTest, CtrlCStopsACountAndItsRowShowsNotScanned) {
