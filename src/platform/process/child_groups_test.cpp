@@ -1,6 +1,7 @@
 #include "platform/process/child_groups.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -59,6 +60,27 @@ TEST_F(ChildGroups, AStoppedProgramEndsOnSigtermOrElseOnSigkill) {
     EXPECT_EQ(status, stopped.status);
     EXPECT_EQ(runningChildGroups(), 0u);
   }
+}
+
+// The start blocks every signal while the child borrows bakeUI's memory: the program must start
+// with none blocked, and the caller get its own mask back.
+TEST_F(ChildGroups, AProgramStartsWithNoSignalBlockedAndTheCallerKeepsItsMask) {
+  sigset_t mine, before;
+  sigemptyset(&mine);
+  sigaddset(&mine, SIGUSR1);
+  ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &mine, &before), 0);
+  const pid_t group = start("hang");
+  ASSERT_GT(group, 0);
+  ASSERT_EQ(awaitPids(pidFile, 1), std::vector<pid_t>{group});
+  const std::string status = readFile("/proc/" + std::to_string(group) + "/status");
+  EXPECT_NE(status.find("\nSigBlk:\t0000000000000000\n"), std::string::npos) << status;
+  sigset_t now;
+  ASSERT_EQ(pthread_sigmask(SIG_SETMASK, &before, &now), 0);
+  EXPECT_EQ(sigismember(&now, SIGUSR1), 1);
+  EXPECT_EQ(sigismember(&now, SIGUSR2), sigismember(&before, SIGUSR2));
+  std::thread waiter([&] { waitForChildGroup(group); });
+  stopChildGroup(group, 300);
+  waiter.join();
 }
 
 TEST_F(ChildGroups, WhatAProgramLeavesRunningInItsGroupEndsWithIt) {
