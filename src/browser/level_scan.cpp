@@ -101,16 +101,12 @@ static FileDate dateIn(const HeldDir& dir, const std::string& name, bool& linked
   return found ? fileDateOfTime(info.modified) : FileDate{};
 }
 
-static bool lookUpCompiled(const HeldDir& dir, LevelRow& row) {
+bool lookAtCompiled(const HeldDir& dir, LevelRow& row) {
   bool linked = false;
   const FileDate compiled = dateIn(dir, row.compiledName, linked, &row.compiledExists);
   row.compiledDate = compiled.serial;
   row.compiledTime = compiled.nanoseconds;
   return linked;
-}
-
-void lookAtCompiled(const HeldDir& dir, LevelRow& row) {
-  lookUpCompiled(dir, row);
 }
 
 // Dates a later pass may take again: while the listing's watch has seen no entry of the
@@ -152,7 +148,7 @@ static bool lookUpRow(BrowserMemory& memory, const HeldDir& dir, LevelRow& row) 
   row.mapDate = map.serial;
   row.mapTime = map.nanoseconds;
   memory.rowLooks += 2;
-  return !lookUpCompiled(dir, row) && !linked;
+  return !lookAtCompiled(dir, row) && !linked;
 }
 
 // How a drawn row came by its dates and count.

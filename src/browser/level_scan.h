@@ -91,5 +91,5 @@ GatheredRows gatherRows(BrowserMemory& memory, const BrowserView& view,
 // The same in the filter's directory as its path leads now.
 GatheredRows gatherRows(BrowserMemory& memory, const BrowserView& view);
 // A row's compiled file as the pass sees it: its date and whether it is a regular file, from
-// one look in dir.
-void lookAtCompiled(const HeldDir& dir, LevelRow& row);
+// one look in dir (two through a link); true when a link was on the way.
+bool lookAtCompiled(const HeldDir& dir, LevelRow& row);

@@ -25,6 +25,7 @@
 #include <utility>
 #include <vector>
 
+#include "backends/sdl/library_function.h"
 #include "backends/sdl/sdl_keys.h"
 #include "backends/sdl/x_put.h"
 #include "platform/screen/app_icon.h"
@@ -433,12 +434,6 @@ struct XDisplay {
   Atom userTime = None;                      // _NET_WM_USER_TIME
   XPutter put;
 };
-
-template <typename Function>
-static bool foundIn(void* library, Function& function, const char* name) {
-  function = reinterpret_cast<Function>(dlsym(library, name));
-  return function != nullptr;
-}
 
 static XDisplay xDisplayOf(SDL_Window* window) {
   SDL_SysWMinfo info;

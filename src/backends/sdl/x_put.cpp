@@ -6,6 +6,8 @@
 
 #include <cstring>
 
+#include "backends/sdl/library_function.h"
+
 // libX11 and libXext as SDL loaded them: found at run time, kept loaded as SDL keeps them.
 struct XCalls {
   int (*putImage)(Display*, Drawable, GC, XImage*, int, int, int, int, unsigned, unsigned);
@@ -26,24 +28,19 @@ struct XCalls {
 };
 static XCalls calls;
 
-template <typename Function>
-static bool found(void* library, Function& function, const char* name) {
-  function = library ? reinterpret_cast<Function>(dlsym(library, name)) : nullptr;
-  return function != nullptr;
-}
-
 static bool findCalls() {
   void* x11 = dlopen("libX11.so.6", RTLD_LAZY);
   void* xext = dlopen("libXext.so.6", RTLD_LAZY);
-  return found(x11, calls.putImage, "XPutImage") && found(x11, calls.flush, "XFlush") &&
-         found(x11, calls.sync, "XSync") && found(x11, calls.createGc, "XCreateGC") &&
-         found(x11, calls.freeGc, "XFreeGC") && found(x11, calls.initImage, "XInitImage") &&
-         found(x11, calls.attributesOf, "XGetWindowAttributes") &&
-         found(x11, calls.setErrorHandler, "XSetErrorHandler") &&
-         found(xext, calls.shmQuery, "XShmQueryExtension") &&
-         found(xext, calls.shmCreateImage, "XShmCreateImage") &&
-         found(xext, calls.shmAttach, "XShmAttach") && found(xext, calls.shmDetach, "XShmDetach") &&
-         found(xext, calls.shmPutImage, "XShmPutImage");
+  return foundIn(x11, calls.putImage, "XPutImage") && foundIn(x11, calls.flush, "XFlush") &&
+         foundIn(x11, calls.sync, "XSync") && foundIn(x11, calls.createGc, "XCreateGC") &&
+         foundIn(x11, calls.freeGc, "XFreeGC") && foundIn(x11, calls.initImage, "XInitImage") &&
+         foundIn(x11, calls.attributesOf, "XGetWindowAttributes") &&
+         foundIn(x11, calls.setErrorHandler, "XSetErrorHandler") &&
+         foundIn(xext, calls.shmQuery, "XShmQueryExtension") &&
+         foundIn(xext, calls.shmCreateImage, "XShmCreateImage") &&
+         foundIn(xext, calls.shmAttach, "XShmAttach") &&
+         foundIn(xext, calls.shmDetach, "XShmDetach") &&
+         foundIn(xext, calls.shmPutImage, "XShmPutImage");
 }
 
 XPutter xPutterOf(Display* display, Window window) {
