@@ -79,8 +79,9 @@ TEST_F(AuthorLoopTest, TheEmptyListShowsTheSetsBelowItThatFit) {
   const auto& page = lastShown();
   EXPECT_EQ(trimmedRow(page, 9),
             "easy/                       2 maps        1 outdated or never compiled");
-  EXPECT_EQ(trimmedRow(page, 10),
-            "hard/                       3 maps        3 outdated or never compiled");
+  EXPECT_EQ(
+      trimmedRow(page, 10),
+      "hard/                       4 maps        4 outdated or never compiled");  // extra/ too
   EXPECT_EQ(trimmedRow(page, 11), "");  // no maps in empty/, .hidden/ is hidden
   EXPECT_EQ(trimmedRow(page, 34),
             "2 level sets below: type a set's name and / to enter it; <F8> compiles all that is "
