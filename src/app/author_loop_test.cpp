@@ -58,6 +58,11 @@ struct AuthorLoopTest : AppTest {
     cellColors(lastShown(), row, 1, foreground, background);
     return foreground;
   }
+  Color backgroundAt(int row) const {
+    Color foreground, background;
+    cellColors(lastShown(), row, 1, foreground, background);
+    return background;
+  }
 };
 
 TEST_F(AuthorLoopTest, WarningsAfterOneCompileAreToldInYellow) {
@@ -118,6 +123,41 @@ TEST_F(AuthorLoopTest, TheSetRowsFollowTheFilterAndGoOnceMapsAreListed) {
   runKeys({});  // "levels/easy/x" matches no map, but easy/ has maps of its own: no sets
   EXPECT_EQ(trimmedRow(lastShown(), 9), "");
   EXPECT_EQ(trimmedRow(lastShown(), 34), "");
+}
+
+// Up and Down move the highlight over the set rows, Enter enters the selected set; the list
+// scrolls past its 25 rows and the count row tells every set there is.
+TEST_F(AuthorLoopTest, TheSetRowsAreSelectedAndEnteredByKey) {
+  configure("levels/");
+  writeTree();
+  ASSERT_TRUE(startUp());
+  runKeys({});
+  EXPECT_EQ(backgroundAt(9), colorNavy);  // the first set, as the first level row
+  EXPECT_EQ(backgroundAt(10), colorBlack);
+  runKeys({keyDown, keyDown, keyDown});  // no further than the last set
+  EXPECT_EQ(backgroundAt(9), colorBlack);
+  EXPECT_EQ(backgroundAt(10), colorNavy);
+  runKeys({keyUp, keyDown, keyEnter});
+  EXPECT_EQ(app.filter, "levels/hard/");
+  EXPECT_EQ(trimmedRow(lastShown(), 34), "3 map files found");
+  EXPECT_EQ(app.selectedIndex, 1u);
+  EXPECT_TRUE(compileLog().empty());  // Enter entered, it compiled nothing
+}
+
+TEST_F(AuthorLoopTest, TheCountRowTellsEverySetAndTheRowsFollowTheSelection) {
+  configure("levels/");
+  for (int i = 10; i < 40; ++i) level("levels/s" + std::to_string(i) + "/a.map", goodMap);
+  ASSERT_TRUE(startUp());
+  runKeys({});
+  EXPECT_EQ(trimmedRow(lastShown(), 34).substr(0, 24), "30 level sets below: typ");
+  EXPECT_EQ(trimmedRow(lastShown(), 33).substr(0, 4), "s34/");
+  std::vector<Key> keys(29, keyDown);
+  runKeys(keys);
+  EXPECT_EQ(trimmedRow(lastShown(), 9).substr(0, 4), "s15/");
+  EXPECT_EQ(trimmedRow(lastShown(), 33).substr(0, 4), "s39/");
+  EXPECT_EQ(backgroundAt(33), colorNavy);
+  runKeys({keyEnter});
+  EXPECT_EQ(app.filter, "levels/s39/");
 }
 
 struct F8Test : AuthorLoopTest, ::testing::WithParamInterface<unsigned> {};
@@ -232,6 +272,18 @@ TEST_F(PlayTest, ANeverCompiledLevelIsCompiledFirstAndThePathAppended) {
   EXPECT_EQ(compileLog(), std::vector<std::string>{logLine("./m01.map")});
   const std::string line = awaitGame();
   EXPECT_EQ(line.substr(line.find('|') + 1), realGameDir() + "|" + realGameDir() + "/m01.sol");
+}
+
+// Saved 0.8 s after its compile, in the same second: outdated, so compiled before it is played.
+TEST_F(PlayTest, ALevelSavedInTheSecondOfItsCompileIsCompiledFirst) {
+  level("m01.map", goodMap, mapTime);
+  writeFile(gameDir + "/m01.sol", "SOL\n", mapTime, 100000000);
+  setFileTime(gameDir + "/m01.map", mapTime, 900000000);
+  writePlayIni(game);
+  ASSERT_TRUE(startUp());
+  runKeys({keyF7});
+  EXPECT_EQ(compileLog(), std::vector<std::string>{logLine("./m01.map")});
+  awaitGame();
 }
 
 TEST_F(PlayTest, AFailingCompileShowsItsFailureAndDoesNotPlay) {
