@@ -160,6 +160,19 @@ TEST_F(AuthorLoopTest, TheCountRowTellsEverySetAndTheRowsFollowTheSelection) {
   EXPECT_EQ(app.filter, "levels/s39/");
 }
 
+// Ctrl+C stops the reading of the sets: the page shows those found, and the next pass goes on.
+TEST_F(AuthorLoopTest, CtrlCStopsTheReadingOfTheSets) {
+  configure("levels/");
+  for (int i = 100; i < 300; ++i) level("levels/s" + std::to_string(i) + "/a.map", goodMap);
+  ASSERT_TRUE(startUp());
+  runKeys({keyCtrlC});
+  const std::string stopped = trimmedRow(lastShown(), 34);
+  EXPECT_NE(stopped.find(" level sets found before the reading was stopped"), std::string::npos)
+      << stopped;
+  runKeys({});
+  EXPECT_EQ(trimmedRow(lastShown(), 34).substr(0, 24), "200 level sets below: ty");
+}
+
 struct F8Test : AuthorLoopTest, ::testing::WithParamInterface<unsigned> {};
 
 TEST_P(F8Test, CompilesWhatIsOutdatedInTheWholeTreeAsOneBatch) {

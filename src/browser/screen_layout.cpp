@@ -174,6 +174,7 @@ static void drawLevelSets(BrowserMemory& memory, const BrowserView& view, Browse
   }
   shown.setCount = uint32_t(std::min<size_t>(rows.total, UINT32_MAX));
   if (rows.total == 0) return;
+  locate(firstRow, 1);  // a progress line on the bottom row moved the cursor
   for (size_t i = 0; i < rows.sets.size(); ++i) {
     const bool isSelected = rows.first + i == view.selectedIndex;
     if (isSelected) shown.selectedSet = rows.sets[i].name;
