@@ -164,6 +164,15 @@ static KeptSet lookForMaps(SetMemory& memory, const HeldDir& filterDir, const st
   return set;
 }
 
+// A directory counted again keeps its watch number: its set is named under it once.
+static void addWatcher(SetMemory& memory, int wd, const std::string& name) {
+  const auto [from, to] = memory.watchers.equal_range(wd);
+  for (auto at = from; at != to; ++at) {
+    if (at->second == name) return;
+  }
+  memory.watchers.emplace(wd, name);
+}
+
 // Every map of the set, the first ones dated; kept while every directory of it is watched.
 static KeptSet countSet(SetMemory& memory, const HeldDir& filterDir, const std::string& name) {
   KeptSet set;
@@ -187,7 +196,7 @@ static KeptSet countSet(SetMemory& memory, const HeldDir& filterDir, const std::
   set.holdsMaps = set.counts.maps > 0;
   set.counted = watched;
   if (watched) {
-    for (int wd : watches) memory.watchers.emplace(wd, name);
+    for (int wd : watches) addWatcher(memory, wd, name);
   }
   return set;
 }
