@@ -202,6 +202,23 @@ TEST_P(F8Test, CompilesWhatIsOutdatedInTheWholeTreeAsOneBatch) {
 
 INSTANTIATE_TEST_SUITE_P(OneAndFourAtOnce, F8Test, ::testing::Values(1u, 4u));
 
+// A set that is a link to a directory is compiled by F8 and counted on its row; a link that
+// loops back is walked once.
+TEST_F(AuthorLoopTest, F8AndTheSetRowsTakeALinkedSetAndWalkALoopOnce) {
+  configure("levels/");
+  level("store/own/a.map", goodMap);
+  level("levels/plain/b.map", goodMap, mapTime + 60);
+  ASSERT_EQ(symlink("../store/own", (levels + "/linked").c_str()), 0);
+  ASSERT_EQ(symlink("..", (levels + "/plain/up").c_str()), 0);
+  ASSERT_TRUE(startUp());
+  runKeys({});
+  EXPECT_EQ(trimmedRow(lastShown(), 9),
+            "linked/                     1 map         1 outdated or never compiled");
+  runKeys({keyF8});
+  EXPECT_EQ(compileLog(), std::vector<std::string>{logLine("levels/linked/a.map")});
+  EXPECT_TRUE(pathExists(gameDir + "/store/own/a.sol"));
+}
+
 TEST_F(AuthorLoopTest, F8WithNothingOutdatedCompilesNothing) {
   configure("levels/");
   level("levels/easy/a.map", goodMap, mapTime + 60);
