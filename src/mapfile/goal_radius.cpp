@@ -10,6 +10,7 @@
 #include "mapfile/safe_replace.h"
 #include "mapfile/text_file.h"
 #include "platform/files/open_file.h"
+#include "platform/files/path_parts.h"
 
 bool hasOldGoalRadius(const std::string& mapPath) {
   return hasOldGoalRadius(holdDirectory(directoryOf(mapPath)), lastName(mapPath));

@@ -11,17 +11,6 @@ static constexpr size_t randomPart = 6;
 static const std::string tempEnding = ".tmp";
 static const char tempLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 
-std::string directoryOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string lastName(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 OpenDir::OpenDir(const std::string& dirPath) : held(holdDirectory(dirPath)), path(dirPath) {
   fd = held.fd;
 }

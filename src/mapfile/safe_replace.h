@@ -56,6 +56,3 @@ bool linkOpenFile(int fd, const OpenDir& dir, const std::string& name);
 // one is already there or links are refused, a synced copy put in its place.
 bool backUpOpenFile(int fd, const FileStatus& info, const OpenDir& dir,
                     const std::string& backupName);
-
-std::string directoryOf(const std::string& path);  // "." for a bare name, else up to the last "/"
-std::string lastName(const std::string& path);     // after the last "/"
