@@ -9,12 +9,12 @@
 #include "app/compile/watching.h"
 #include "app/start/settings.h"
 #include "browser/level_scan.h"
-#include "mapfile/safe_replace.h"
+#include "platform/files/held_dir.h"
 #include "platform/screen/keyboard.h"
 
 struct AppState {
   Settings settings;
-  std::shared_ptr<const OpenDir> startDir;  // held from start-up on: play.ini is read there
+  std::shared_ptr<const HeldDir> startDir;  // held from start-up on: play.ini is read there
   bool compilerFound = false;
   std::string filter;
   std::string attribute;  // empty: none is scanned

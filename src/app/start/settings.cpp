@@ -20,7 +20,7 @@ Settings readSettings() {
 
 // Called while the working directory is still the start directory.
 void writeSettings(const Settings& settings) {
-  const OpenDir startDir(".");
+  const HeldDir startDir = holdDirectory(".");
   replaceWithLines(startDir, settingsFileName, {settings.compilerDir, settings.levelDir}, 0666);
 }
 

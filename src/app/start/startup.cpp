@@ -30,7 +30,7 @@ bool startUp() {
   // The marker and the settings are the start directory's, read before it may be left.
   const bool fullscreen = fileExists(fullscreenMarker);
   app.settings = readSettings();
-  app.startDir = std::make_shared<const OpenDir>(".");
+  app.startDir = std::make_shared<const HeldDir>(holdDirectory("."));
   if (enterCompilerDir(app.settings)) {
     app.filter = app.settings.levelDir;
     app.compilerFound = true;
