@@ -193,7 +193,7 @@ std::vector<AttributeCount> cachedAttributeCountsUnlessStopped(
     looked[k] = statAt(dir, uncountedNames[k], before[k], true);
   }
   const std::vector<std::optional<uint32_t>> fresh =
-      countAttributeInMapsUnlessStopped(dir.fd, uncountedNames, attribute, stopWanted);
+      countAttributeInMaps(dir.fd, uncountedNames, attribute, stopWanted);
   for (size_t k = 0; k < uncounted.size(); ++k) {
     const CountedMap& map = maps[uncounted[k]];
     AttributeCount& counted = counts[uncounted[k]];

@@ -95,7 +95,8 @@ static void checkCache(FuzzedDataProvider& input) {
       setModified(cachePath, fresh ? 1600000000 : 1500000000);
     }
   }
-  const uint32_t expectedCount = countAttribute(map, attribute);
+  const uint32_t expectedCount =
+      countAttributeInMaps(AT_FDCWD, {map}, attribute, [] { return false; })[0].value_or(0);
   std::map<std::string, std::string> before = treeState();
   before.erase(cachePath);
 
