@@ -106,30 +106,6 @@ static bool writeCache(BrowserMemory& memory, const HeldDir& dir, const std::str
   return written;
 }
 
-uint32_t cachedAttributeCount(BrowserMemory& memory, const std::string& filterDir,
-                              const std::string& mapFileName, const std::string& cacheName,
-                              double mapDate, const std::string& attribute) {
-  return cachedAttributeCounts(memory, holdDirectory(filterDir),
-                               {CountedMap{mapFileName, cacheName, mapDate}}, attribute)[0];
-}
-
-std::vector<uint32_t> cachedAttributeCounts(BrowserMemory& memory, const std::string& filterDir,
-                                            const std::vector<CountedMap>& maps,
-                                            const std::string& attribute) {
-  return cachedAttributeCounts(memory, holdDirectory(filterDir), maps, attribute);
-}
-
-std::vector<uint32_t> cachedAttributeCounts(BrowserMemory& memory, const HeldDir& dir,
-                                            const std::vector<CountedMap>& maps,
-                                            const std::string& attribute) {
-  std::vector<uint32_t> counts;
-  for (const AttributeCount& counted :
-       cachedAttributeCountsUnlessStopped(memory, dir, maps, attribute, [] { return false; })) {
-    counts.push_back(counted.count);
-  }
-  return counts;
-}
-
 static bool cacheable(const std::string& attribute, const CountedMap& map) {
   return safeCacheName(attribute) && safeCacheName(map.cacheName);
 }
@@ -162,9 +138,10 @@ static void rememberUncached(BrowserMemory& memory, const HeldDir& dir, const Co
   rememberMapCount(memory, after, attribute, count);
 }
 
-std::vector<AttributeCount> cachedAttributeCountsUnlessStopped(
-    BrowserMemory& memory, const HeldDir& dir, const std::vector<CountedMap>& maps,
-    const std::string& attribute, const std::function<bool()>& stopWanted) {
+std::vector<AttributeCount> cachedAttributeCounts(BrowserMemory& memory, const HeldDir& dir,
+                                                  const std::vector<CountedMap>& maps,
+                                                  const std::string& attribute,
+                                                  const std::function<bool()>& stopWanted) {
   memory.rememberedNow.clear();
   std::vector<AttributeCount> counts(maps.size());
   std::vector<size_t> uncounted;

@@ -221,9 +221,9 @@ static void countRows(BrowserMemory& memory, std::vector<LevelRow>& rows,
     at.push_back(i);
   }
   if (maps.empty()) return;
-  const std::vector<AttributeCount> counts = cachedAttributeCountsUnlessStopped(
-      memory, dir, maps, attribute,
-      [&hooks] { return hooks.stopWanted != nullptr && hooks.stopWanted(); });
+  const std::vector<AttributeCount> counts =
+      cachedAttributeCounts(memory, dir, maps, attribute,
+                            [&hooks] { return hooks.stopWanted != nullptr && hooks.stopWanted(); });
   for (size_t k = 0; k < at.size(); ++k) {
     LevelRow& row = rows[at[k]];
     row.attributeCount = counts[k].count;
