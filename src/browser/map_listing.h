@@ -1,5 +1,5 @@
 // The maps a filter lists, taken from a listing of the filter's directory that is kept between
-// passes while its watch proves it unchanged, in the order listFiles would hand them out.
+// passes while its watch proves it unchanged, in the order listings hand names out (listedBefore).
 #pragma once
 #include <cstdint>
 #include <string>

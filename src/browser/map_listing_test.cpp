@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/listing/file_listing.h"
 #include "platform/listing/kept_listing.h"
+#include "testing/fresh_listing.h"
 #include "testing/scratch_dir.h"
 #include "testing/test_files.h"
 
@@ -25,12 +25,7 @@ static std::vector<std::string> namesOf(const MapSelection& maps) {
 }
 
 static std::vector<std::string> listedBy(const std::string& pattern) {
-  std::vector<std::string> names;
-  for (std::string name = listFiles(pattern, HiddenFiles::Skip); !name.empty();
-       name = listFiles("", HiddenFiles::Skip)) {
-    names.push_back(name);
-  }
-  return names;
+  return freshListing(pattern, HiddenFiles::Skip);
 }
 
 // Every filter selects from the kept listing what a listing of filter + "*.map" gives.

@@ -13,6 +13,7 @@
 
 #include "platform/files/held_dir.h"
 #include "platform/listing/file_listing.h"
+#include "testing/fresh_listing.h"
 #include "testing/fuse_share.h"
 #include "testing/key_wait.h"
 #include "testing/scratch_dir.h"
@@ -34,14 +35,7 @@ struct KeptListingTest : testing::Test {
     return names;
   }
   // What a listing read afresh gives.
-  std::vector<std::string> fresh() {
-    std::vector<std::string> names;
-    for (std::string name = listFiles(dir + "*.map", noHidden); !name.empty();
-         name = listFiles("", noHidden)) {
-      names.push_back(name);
-    }
-    return names;
-  }
+  std::vector<std::string> fresh() { return freshListing(dir + "*.map", noHidden); }
 };
 
 TEST_F(KeptListingTest, SameNamesInTheSameOrderAsAFreshListing) {
