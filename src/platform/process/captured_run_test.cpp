@@ -58,6 +58,9 @@ TEST_F(CapturedRunTest, BothStreamsArriveInTheOrderWrittenAndAreCopiedOnUnchange
 TEST_F(CapturedRunTest, EveryWayARunEndsIsToldApart) {
   const std::string notExecutable = dir / "plain.txt";
   writeFile(notExecutable, "#!/bin/sh\nexit 0\n");
+  const std::string foreign = dir / "foreign.exe";  // built for another system
+  writeFile(foreign, std::string("MZ\x90\0\3\0\0\0", 8));
+  chmod(foreign.c_str(), 0755);
   struct Case {
     const char* name;
     std::string program;
@@ -69,14 +72,27 @@ TEST_F(CapturedRunTest, EveryWayARunEndsIsToldApart) {
       {"succeeds", "/bin/sh", {"-c", "exit 0"}, RunEnd::Exited, "exit status 0"},
       {"fails", "/bin/sh", {"-c", "exit 1"}, RunEnd::Exited, "exit status 1"},
       {"crashes", "/bin/sh", {"-c", "kill -SEGV $$"}, RunEnd::Signalled, "killed by signal 11"},
-      {"missing", dir / "missing", {}, RunEnd::NotStarted, "could not be started"},
-      {"a directory", dir.path, {}, RunEnd::NotStarted, "could not be started"},
-      {"not executable", notExecutable, {}, RunEnd::NotStarted, "could not be started"},
+      {"missing",
+       dir / "missing",
+       {},
+       RunEnd::NotStarted,
+       "could not be started: No such file or directory"},
+      {"a directory", dir.path, {}, RunEnd::NotStarted, "could not be started: Permission denied"},
+      {"not executable",
+       notExecutable,
+       {},
+       RunEnd::NotStarted,
+       "could not be started: Permission denied"},
+      {"another system's",
+       foreign,
+       {},
+       RunEnd::NotStarted,
+       "could not be started: Exec format error"},
       {"a NUL in an argument",
        "/bin/sh",
        {std::string("-c\0x", 4)},
        RunEnd::NotStarted,
-       "could not be started"},
+       "could not be started: Invalid argument"},
   };
   for (const Case& c : cases) {
     const CapturedRun done = run(c.program, c.arguments);
