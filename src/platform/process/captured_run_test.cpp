@@ -33,10 +33,11 @@ struct CapturedRunTest : ::testing::Test {
   }
   void TearDown() override { close(copyFd); }
 
-  CapturedRun run(const std::string& program, const std::vector<std::string>& arguments) {
+  CapturedRun run(const std::string& program, const std::vector<std::string>& arguments,
+                  int keptFd = -1) {
     CapturedRun run;
     run.copy.target = copyFd;
-    startCapturedRun(run, program, arguments);
+    startCapturedRun(run, program, arguments, keptFd);
     finishCapturedRun(run);
     return run;
   }
@@ -100,6 +101,31 @@ TEST_F(CapturedRunTest, EveryWayARunEndsIsToldApart) {
     EXPECT_EQ(runEndText(done), c.text) << c.name;
     EXPECT_EQ(runSucceeded(done), std::string(c.text) == "exit status 0") << c.name;
   }
+}
+
+// Whatever bakeUI's standard input is (a terminal, say), the program reads an empty one.
+TEST_F(CapturedRunTest, TheProgramsStandardInputIsDevNull) {
+  const CapturedRun done = shell("readlink /proc/self/fd/0; cat; echo end");
+  EXPECT_EQ(keptOutputText(done.output), "/dev/null\nend\n");
+}
+
+// Only the descriptor asked for stays open in the program, at its own number; the rest of
+// bakeUI's are closed on exec.
+TEST_F(CapturedRunTest, AKeptDescriptorIsOpenInTheProgramAtItsOwnNumber) {
+  const int kept = open(dir.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int other = open(dir.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GT(kept, 2);
+  ASSERT_GT(other, 2);
+  writeFile(dir / "a.map", "{\n}\n");
+  const std::string script = "cat /proc/self/fd/" + std::to_string(kept) +
+                             "/a.map 2>/dev/null; test -e /proc/self/fd/" + std::to_string(other) +
+                             " && echo leaked; echo end";
+  EXPECT_EQ(keptOutputText(run("/bin/sh", {"-c", script}, kept).output), "{\n}\nend\n");
+  EXPECT_EQ(keptOutputText(shell(script).output), "end\n");  // not kept: closed on exec
+  const CapturedRun onAStream = run("/bin/sh", {"-c", "exit 0"}, 1);
+  EXPECT_EQ(runEndText(onAStream), "could not be started: Bad file descriptor");
+  close(kept);
+  close(other);
 }
 
 static pid_t firstLineAsPid(const CapturedRun& run) {
