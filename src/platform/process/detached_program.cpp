@@ -95,6 +95,7 @@ static bool setUpDescriptors(const Launch& launch) {
 // game leaves, so that none of it ever comes back to bakeUI to be swept with a compile's
 // leftovers. It ends once the game and all it started have ended.
 [[noreturn]] static void keepProgram(const Launch& launch) {
+  prctl(PR_SET_NAME, "bakeUI keeper");  // told apart from bakeUI itself in a process list
   int failure = 0;
   if (setsid() < 0 || prctl(PR_SET_CHILD_SUBREAPER, 1) != 0 || !setUpDescriptors(launch)) {
     failure = errno;
