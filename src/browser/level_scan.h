@@ -80,6 +80,7 @@ LevelStatus levelStatusOf(const LevelRow& row, BatchKind batch);
 struct GatheredRows {
   uint32_t listedCount = 0;
   std::vector<LevelRow> rows;
+  bool noRoomForCaches = false;  // a count's cache could not be written: the disk is full
 };
 inline std::string mapPathOf(const BrowserResult& shown, const LevelRow& row) {
   return shown.filterDir + row.mapFileName;
