@@ -10,7 +10,6 @@
 #include "mapfile/level_files.h"
 #include "platform/files/date_serial.h"
 #include "platform/files/file_status.h"
-#include "platform/screen/keyboard.h"
 
 static const LevelStatusInfo statusTable[] = {
     {"Level up-to-date", colorGreen,
@@ -151,6 +150,16 @@ static bool lookUpRow(BrowserMemory& memory, const HeldDir& dir, LevelRow& row) 
   return !lookAtCompiled(dir, row) && !linked;
 }
 
+bool needsCompileIn(const HeldDir& dir, const std::string& mapFileName) {
+  LevelRow row = namedLevelRow(mapFileName, "");
+  bool linked = false;
+  const FileDate map = dateIn(dir, row.mapFileName, linked);
+  row.mapDate = map.serial;
+  row.mapTime = map.nanoseconds;
+  lookAtCompiled(dir, row);
+  return !row.compiledExists || compiledOlder(row);
+}
+
 // How a drawn row came by its dates and count.
 struct RowSource {
   bool keep = false;     // no link on the way: a later pass may take the dates again
@@ -200,17 +209,11 @@ static void keepLooked(BrowserMemory& memory, const std::vector<LevelRow>& rows,
   memory.lookedGeneration = memory.listing->generation;
 }
 
-// Ctrl+C stops a count as it stops a compile; the close button too, left pending so that the
-// command loop then ends the program.
-static bool countStopWanted() {
-  return !takeQueuedKey({keyCtrlC}).empty() || keyPending({keyClose});
-}
-
 // Counts the rows not counted yet, taken side by side for the maps whose caches are not fresh;
 // true when some cache could not be written for want of room.
 static bool countRows(BrowserMemory& memory, std::vector<LevelRow>& rows,
                       const std::vector<RowSource>& sources, const HeldDir& dir,
-                      const std::string& attribute) {
+                      const std::string& attribute, const PassHooks& hooks) {
   std::vector<CountedMap> maps;
   std::vector<size_t> at;
   for (size_t i = 0; i < rows.size(); ++i) {
@@ -219,8 +222,9 @@ static bool countRows(BrowserMemory& memory, std::vector<LevelRow>& rows,
     at.push_back(i);
   }
   if (maps.empty()) return false;
-  const std::vector<AttributeCount> counts =
-      cachedAttributeCountsUnlessStopped(memory, dir, maps, attribute, countStopWanted);
+  const std::vector<AttributeCount> counts = cachedAttributeCountsUnlessStopped(
+      memory, dir, maps, attribute,
+      [&hooks] { return hooks.stopWanted != nullptr && hooks.stopWanted(); });
   bool noRoom = false;
   for (size_t k = 0; k < at.size(); ++k) {
     LevelRow& row = rows[at[k]];
@@ -234,11 +238,11 @@ static bool countRows(BrowserMemory& memory, std::vector<LevelRow>& rows,
 
 // The dates of every drawn row, then their counts; true as countRows.
 static bool readRows(BrowserMemory& memory, std::vector<LevelRow>& rows, const HeldDir& dir,
-                     const std::string& attribute) {
+                     const std::string& attribute, const PassHooks& hooks) {
   const auto now = std::chrono::steady_clock::now();
   const bool reuse = lookedStillHold(memory, now);
   const std::vector<RowSource> sources = dateRows(memory, rows, dir, attribute, reuse);
-  const bool noRoom = !attribute.empty() && countRows(memory, rows, sources, dir, attribute);
+  const bool noRoom = !attribute.empty() && countRows(memory, rows, sources, dir, attribute, hooks);
   if (!reuse) memory.lookedAt = now;
   keepLooked(memory, rows, sources, attribute);
   return noRoom;
@@ -265,6 +269,6 @@ GatheredRows gatherRows(BrowserMemory& memory, const BrowserView& view,
     rows.push_back(namedLevelRow(std::string(selectedMap(maps, index - 1)), view.attribute));
     rows.back().index = index;
   }
-  gathered.noRoomForCaches = readRows(memory, rows, dir, view.attribute);
+  gathered.noRoomForCaches = readRows(memory, rows, dir, view.attribute, view.hooks);
   return gathered;
 }
