@@ -21,6 +21,7 @@ struct AttributeCount {
   uint32_t count = 0;
   bool scanned = true;
   bool cacheWritten = true;
+  bool noRoomForCache = false;  // its cache was not written for want of room on the disk
 };
 // The count of attribute in each map of the directory held, in the same order: from the map's
 // cache file when that is fresh, else counted (side by side, one reader per core at most) and

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "mapfile/line_start_scan.h"
@@ -12,10 +13,10 @@
 #include "mapfile/text_file.h"
 #include "text/quote_text.h"
 
-// The count of one map, given up between two reads once stop is set: nullopt then.
+// The count of one map, given up once stopNow (asked between two reads) says yes: nullopt then.
 static std::optional<uint32_t> countInMap(int dirFd, const std::string& mapName,
                                           const std::string& attribute,
-                                          const std::atomic<bool>& stop) {
+                                          const std::function<bool()>& stopNow) {
   const BlockScanner scan = avx2Available() ? scanAvx2 : scanPortable;
   LineStartCount count = lineStartCountOf(quoteText(attribute));
   if (count.pattern.empty()) return 0;
@@ -24,12 +25,39 @@ static std::optional<uint32_t> countInMap(int dirFd, const std::string& mapName,
   for (std::string_view bytes = bufferedBytes(map); !bytes.empty(); bytes = bufferedBytes(map)) {
     feedBlock(count, bytes, scan);
     skipBytes(map, bytes.size());
-    stopped = stop.load(std::memory_order_relaxed);
+    stopped = stopNow();
     if (stopped) break;
   }
   closeFile(map);
   if (stopped) return std::nullopt;
   return static_cast<uint32_t>(count.count);
+}
+
+// As many of the wanted readers as the system lets start (limits on memory or processes can
+// refuse any of them); the count goes on with those.
+template <typename Reader>
+static std::vector<std::thread> startedReaders(size_t wanted, const Reader& reader) {
+  std::vector<std::thread> started;
+  started.reserve(wanted);
+  try {
+    while (started.size() < wanted) started.emplace_back(reader);
+  } catch (const std::system_error&) {
+    // A refused thread means the next would be refused too.
+  }
+  return started;
+}
+
+// No reader could start: the maps are counted on the calling thread, with a stop asked for
+// between two reads of every map, as a reader would see it.
+static std::vector<std::optional<uint32_t>> countedHere(
+    int dirFd, const std::vector<std::string>& mapPaths, const std::string& attribute,
+    const std::function<bool()>& stopWanted, std::vector<std::optional<uint32_t>> counts) {
+  bool stopped = stopWanted();
+  const std::function<bool()> stopNow = [&] { return stopped = stopped || stopWanted(); };
+  for (size_t i = 0; i < mapPaths.size() && !stopped; ++i) {
+    counts[i] = countInMap(dirFd, mapPaths[i], attribute, stopNow);
+  }
+  return counts;
 }
 
 std::vector<std::optional<uint32_t>> countAttributeInMaps(int dirFd,
@@ -41,6 +69,7 @@ std::vector<std::optional<uint32_t>> countAttributeInMaps(int dirFd,
   if (readers == 0) readers = std::max(1u, std::thread::hardware_concurrency());
   const size_t helpers = std::min<size_t>(readers, mapPaths.size());
   std::atomic<bool> stop{false};
+  const std::function<bool()> stopSeen = [&] { return stop.load(std::memory_order_relaxed); };
   // Each reader takes the next uncounted map; a slot of counts is written by one reader only,
   // and read here only after every reader has been joined.
   std::atomic<size_t> next{0};
@@ -49,14 +78,20 @@ std::vector<std::optional<uint32_t>> countAttributeInMaps(int dirFd,
   size_t running = helpers;
   auto countRemaining = [&] {
     for (size_t i = next++; i < mapPaths.size() && !stop; i = next++) {
-      counts[i] = countInMap(dirFd, mapPaths[i], attribute, stop);
+      counts[i] = countInMap(dirFd, mapPaths[i], attribute, stopSeen);
     }
     std::lock_guard<std::mutex> done(lock);
     --running;
     finished.notify_all();
   };
-  std::vector<std::thread> others;
-  for (size_t i = 0; i < helpers; ++i) others.emplace_back(countRemaining);
+  std::vector<std::thread> others = startedReaders(helpers, countRemaining);
+  {
+    std::lock_guard<std::mutex> counted(lock);
+    running -= helpers - others.size();  // the readers that could not start
+  }
+  if (others.empty() && helpers > 0) {
+    return countedHere(dirFd, mapPaths, attribute, stopWanted, std::move(counts));
+  }
   // Asked first too: a stop already waiting spares the whole count.
   for (std::unique_lock<std::mutex> waiting(lock); running > 0;) {
     waiting.unlock();
