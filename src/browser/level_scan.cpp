@@ -164,12 +164,11 @@ static void takeDates(const LookedRow& looked, LevelRow& row) {
 }
 
 // Looks up the row's two files; true when neither was reached through a link.
-static bool lookUpRow(BrowserMemory& memory, const HeldDir& dir, LevelRow& row) {
+static bool lookUpRow(const HeldDir& dir, LevelRow& row) {
   bool linked = false;
   const FileDate map = dateIn(dir, row.mapFileName, linked);
   row.mapDate = map.serial;
   row.mapTime = map.nanoseconds;
-  memory.rowLooks += 2;
   return !lookAtCompiled(dir, row) && !linked;
 }
 
@@ -200,7 +199,7 @@ static std::vector<RowSource> dateRows(BrowserMemory& memory, std::vector<LevelR
     LevelRow& row = rows[i];
     const LookedRow* looked = reuse ? lookedRowOf(memory.looked, from, row) : nullptr;
     if (looked == nullptr) {
-      sources[i].keep = lookUpRow(memory, dir, row);
+      sources[i].keep = lookUpRow(dir, row);
       continue;
     }
     takeDates(*looked, row);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/listing/kept_listing.h"
+#include "testing/file_calls.h"
 #include "testing/fresh_listing.h"
 #include "testing/scratch_dir.h"
 #include "testing/test_files.h"
@@ -14,6 +15,7 @@ struct MapListingTest : testing::Test {
   ScratchDir scratch;
   std::string dir = scratch.path + "/";
   KeptListing listing;
+  const FileCallCount calls{dir};
   void SetUp() override { forgetMapListing(listing); }
   void TearDown() override { forgetMapListing(listing); }
 };
@@ -46,5 +48,5 @@ TEST_F(MapListingTest, TypingInTheSameDirectoryReadsItOnce) {
   writeFile(dir + "hole2.map", "x");
   for (const char* part : {"", "h", "ho", "hole2", "hole", ""})
     mapsMatching(listing, dir + part, dir);
-  EXPECT_EQ(mapListingWholeReads(listing), 1u);
+  EXPECT_EQ(calls.directoryReads(), 1u);
 }
