@@ -8,6 +8,7 @@
 #include <system_error>
 #include <thread>
 
+#include "mapfile/avx2_support.h"
 #include "mapfile/line_start_scan.h"
 #include "mapfile/line_start_scan_avx2.h"
 #include "mapfile/text_file.h"

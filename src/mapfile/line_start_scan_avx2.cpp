@@ -57,14 +57,6 @@ __attribute__((target("avx2"))) static size_t screenWide(const char* data, size_
   return pos;
 }
 
-bool avx2Available() {
-  static const bool has = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-  }();
-  return has;
-}
-
 size_t scanAvx2(const char* data, size_t size, std::string_view pattern) {
   // The starts before the first 32-byte boundary on their own, then the screen from there; a
   // small block is not worth the screen's set-up.

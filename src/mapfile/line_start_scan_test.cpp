@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -29,7 +29,7 @@ static size_t countInReads(const std::string& bytes, const std::string& key, siz
   char* at = buffer.data() + (32 - reinterpret_cast<uintptr_t>(buffer.data()) % 32) % 32 + offset;
   for (size_t pos = 0; pos < bytes.size(); pos += readSize) {
     const size_t size = std::min(readSize, bytes.size() - pos);
-    std::memcpy(at, bytes.data() + pos, size);
+    std::copy_n(bytes.data() + pos, size, at);
     feedBlock(count, std::string_view(at, size), scan);
   }
   return count.count;
