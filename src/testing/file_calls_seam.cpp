@@ -9,7 +9,9 @@
 
 #include "testing/file_calls.h"
 
+// NOLINTNEXTLINE(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp): the linker's names
 extern "C" DIR* __real_fdopendir(int fd);
+// NOLINTNEXTLINE(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp): the linker's names
 extern "C" int __real_fstatat(int dirFd, const char* name, struct stat* info, int flags);
 
 // Plain atomics, no lock: a child forked while another thread counts must not wait on one.
@@ -26,11 +28,13 @@ static bool isWanted(int dirFd) {
   return got == 0 && info.st_dev == wantedDevice && info.st_ino == wantedInode;
 }
 
+// NOLINTNEXTLINE(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp): the linker's names
 extern "C" DIR* __wrap_fdopendir(int fd) {
   if (counting && isWanted(fd)) ++reads;
   return __real_fdopendir(fd);
 }
 
+// NOLINTNEXTLINE(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp): the linker's names
 extern "C" int __wrap_fstatat(int dirFd, const char* name, struct stat* info, int flags) {
   if (counting && name != nullptr && name[0] != '/' && isWanted(dirFd)) ++looks;
   return __real_fstatat(dirFd, name, info, flags);
