@@ -18,6 +18,7 @@
 #include "mapfile/text_file.h"
 #include "platform/files/path_helpers.h"
 #include "platform/listing/file_listing.h"
+#include "platform/listing/kept_listing.h"
 #include "platform/screen/keyboard.h"
 #include "platform/screen/line_input.h"
 #include "platform/screen/screenshot.h"
@@ -32,6 +33,16 @@ int runCommandLoop() {
   return 0;
 }
 
+// The maps of the filter's directory that the listing's events show open for writing.
+static void noteWriters(Watching& watching, const KeptListing& listing,
+                        const std::string& filterDir) {
+  watching.beingWritten.clear();
+  if (listing.directory != filterDir) return;
+  for (const std::string& name : listing.watch.writing) {
+    watching.beingWritten.insert(filterDir + name);
+  }
+}
+
 // The browser gathers the pass's rows; the batch, or watching, works on each in list order and
 // the browser then draws it.
 static void browserPassOnAppState() {
@@ -44,6 +55,7 @@ static void browserPassOnAppState() {
                          app.watching.on};
   BrowserResult& shown = app.shown;
   PagePass pass = beginPage(app.memory, view, shown);
+  if (app.watching.on) noteWriters(app.watching, *app.memory.listing, shown.filterDir);
   planBatch(app.batch, shown.dir, shown.filterDir, pass.gathered.rows);
   // Only a batch or watching works on rows; a pass that only looks builds no path for them.
   const bool working = app.batch.kind != BatchKind::None || app.watching.on;
@@ -90,7 +102,8 @@ static bool looksOnly(const Key& key) {
 
 // Blocks until a key comes or the disk changed under the page; either way a pass follows.
 void waitForKey() {
-  app.lastKey = waitForKeyOrWake();
+  // A save that is still settling is looked at again when its quiet moment ends.
+  app.lastKey = waitForKeyOrWake(nextSaveLook(app.watching, WatchClock::now()));
   // What went wrong stays in view until the next key, unless that key only looks.
   if (!app.lastKey.empty() && !looksOnly(app.lastKey)) app.batch.compiles.outcome.clear();
 }
