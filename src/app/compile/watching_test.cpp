@@ -1,5 +1,7 @@
 #include "app/compile/watching.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -17,11 +19,20 @@
 // the next key waits while a compile runs or a save is still settling.
 struct WindowWithDiskChanges : HeadlessWindow {
   std::map<size_t, std::function<void()>> changeAt;
+  // An editor on another thread saving; once it is done, a pass looks before the next key.
+  std::atomic<bool> editing{false};
+  bool lookedAfterEditing = true;
   static bool busy() {
     const CompileSession& session = app.batch.compiles;
     return session.records.size() < session.planned || saveUnderWay(app.watching);
   }
   void pump() override {
+    if (editing) return;
+    if (!lookedAfterEditing) {
+      lookedAfterEditing = true;
+      wakeKeyWait();
+      return;
+    }
     if (busy()) return;
     const auto change = changeAt.find(script.size());
     if (change != changeAt.end()) {
@@ -161,6 +172,93 @@ TEST_F(WatchingTest, ACompilerThatTouchesItsMapCompilesEachTextOnce) {
   EXPECT_EQ(compileLog().size(), 2u);
   EXPECT_NE(readFile(gameDir + "/b.sol").find("entities 3"), std::string::npos);
 }
+
+// Writes bytes to the descriptor, all of them.
+static void writeAll(int fd, const std::string& bytes) {
+  for (size_t done = 0; done < bytes.size();) {
+    const ssize_t wrote = write(fd, bytes.data() + done, bytes.size() - done);
+    ASSERT_GT(wrote, 0);
+    done += size_t(wrote);
+  }
+}
+
+// A pause in a save, long enough for watching to look at the map several times meanwhile.
+static void pauseSaving() {
+  usleep(400'000);
+}
+
+// The save's file written in two halves with a pause between: the first half ends inside an
+// entity, so a compile of it fails, and a whole compile reads every entity.
+static void writeInTwoHalves(const std::string& path, int flags, const std::string& text) {
+  const int fd = open(path.c_str(), flags | O_WRONLY | O_CLOEXEC, 0644);
+  ASSERT_GE(fd, 0) << path;
+  const size_t half = text.size() / 2 + 3;
+  writeAll(fd, text.substr(0, half));
+  pauseSaving();
+  writeAll(fd, text.substr(half));
+  fsync(fd);
+  close(fd);
+}
+
+struct EditorSave {
+  const char* name;
+  void (*save)(const std::string& map, const std::string& text);
+};
+
+static const EditorSave editorSaves[] = {
+    {"InPlace",
+     [](const std::string& map, const std::string& text) { writeInTwoHalves(map, O_TRUNC, text); }},
+    {"TemporaryRenamedOverIt",
+     [](const std::string& map, const std::string& text) {
+       writeInTwoHalves(map + ".tmp", O_CREAT | O_EXCL, text);
+       ASSERT_EQ(rename((map + ".tmp").c_str(), map.c_str()), 0);
+     }},
+    {"RenamedAwayWrittenAnewBackupRemoved",
+     [](const std::string& map, const std::string& text) {
+       ASSERT_EQ(rename(map.c_str(), (map + "~").c_str()), 0);
+       usleep(50'000);
+       writeInTwoHalves(map, O_CREAT | O_EXCL, text);
+       ASSERT_EQ(unlink((map + "~").c_str()), 0);
+     }},
+    // A probe file, a backup by rename, a new file, the backup removed: an editor's default.
+    {"ProbeBackupByRenameNewFile",
+     [](const std::string& map, const std::string& text) {
+       const std::string dir = map.substr(0, map.rfind('/') + 1);
+       const int probe = open((dir + "4913").c_str(), O_CREAT | O_EXCL | O_WRONLY, 0644);
+       ASSERT_GE(probe, 0);
+       close(probe);
+       ASSERT_EQ(unlink((dir + "4913").c_str()), 0);
+       ASSERT_EQ(rename(map.c_str(), (map + "~").c_str()), 0);
+       writeInTwoHalves(map, O_CREAT | O_TRUNC, text);
+       ASSERT_EQ(chmod(map.c_str(), 0644), 0);
+       ASSERT_EQ(unlink((map + "~").c_str()), 0);
+     }},
+};
+
+struct EditorSaveTest : WatchingTest, testing::WithParamInterface<EditorSave> {};
+
+TEST_P(EditorSaveTest, IsOneCompileOfTheWholeText) {
+  writeFile(gameDir + "/b.map", mapWithEntities(1), longAgo);
+  std::thread saving;
+  disk.changeAt[3] = [&] {
+    disk.editing = true;
+    disk.lookedAfterEditing = false;
+    saving = std::thread([&] {
+      GetParam().save(gameDir + "/b.map", mapWithEntities(6));
+      disk.editing = false;
+    });
+  };
+  run({keyF6, "\t", keyEscape, keyEscape});
+  if (saving.joinable()) saving.join();
+  EXPECT_EQ(compileLog(), (std::vector<std::string>{"[bake.exe] [./b.map] [data]"}));
+  EXPECT_NE(readFile(gameDir + "/b.sol").find("entities 6"), std::string::npos)
+      << readFile(gameDir + "/b.sol");
+}
+
+INSTANTIATE_TEST_SUITE_P(Editors, EditorSaveTest, testing::ValuesIn(editorSaves),
+                         [](const testing::TestParamInfo<EditorSave>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST(WatchingRule, ASaveIsAnotherFileSizeOrTimeToTheNanosecondAfterTheFirstLook) {
   Watching watching;
