@@ -83,11 +83,41 @@ static bool advanceBatch() {
   return true;
 }
 
+// How long a pass waits for a share's server before it shows that it does not answer.
+static constexpr auto sharePatience = std::chrono::seconds(1);
+
+// The filter's directory, where its listing showed a share, when its server does not answer a
+// look: the pass then touches nothing there, so that keys, Escape and the close button still
+// work. Elsewhere a look never hangs and none is taken ahead.
+static bool shareNotAnswering(const std::string& filterDir) {
+  const KeptListing& listing = *app.memory.listing;
+  if (listing.watch.eventsTrusted || listing.directory != filterDir) return false;
+  return !shareAnswers(app.shareProbe, filterDir.empty() ? "." : filterDir, sharePatience);
+}
+
+// A pass that leaves the share alone: the page says so, and offers no row to act on.
+static void shareNotAnsweringPass(const std::string& filterDir) {
+  app.shown.listedCount = app.previousCount;  // the selection stays where it was
+  app.shown.selectedPath.clear();
+  app.shown.mayCompile = false;
+  {
+    const ScreenDrawing drawing;
+    drawBottomLine("Share not answering: " + (filterDir.empty() ? "." : filterDir), colorLightRed);
+  }
+  copyPage();
+}
+
 bool runPass() {
   app.previousCount = app.shown.listedCount;
   app.shown.listedCount = 0;
   drawHeader(app.attribute);
   if (!app.compilerFound) return noticePass();
+  const std::string filterDir = filterDirOf(app.filter);
+  if (shareNotAnswering(filterDir)) {
+    shareNotAnsweringPass(filterDir);
+    waitForKey();
+    return dispatchKey();
+  }
   browserPassOnAppState();
   if (app.batch.compiles.quitAsked) return true;  // the close button stopped a batch's compile
   // A batch reads no key, so it has no poll to wait for.
