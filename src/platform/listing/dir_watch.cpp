@@ -176,6 +176,20 @@ static void runWaker(DirWatch* watch) {
   }
 }
 
+static void endWaker(DirWatch& watch) {
+  if (!watch.waker.joinable()) return;
+  {
+    std::lock_guard<std::mutex> hold(watch.lock);
+    watch.stopping = true;
+  }
+  watch.drained.notify_all();
+  const uint64_t one = 1;
+  if (write(watch.stopFd, &one, sizeof one) < 0) {
+    // An eventfd write fails only on overflow, which one write cannot reach.
+  }
+  watch.waker.join();
+}
+
 // The old watch of the same path stays open until the new one sees writes and closes.
 static void keepPreviousWatch(DirWatch& watch, const std::string& path) {
   if (watch.previousFd >= 0) close(watch.previousFd);
@@ -190,6 +204,7 @@ static void keepPreviousWatch(DirWatch& watch, const std::string& path) {
 
 bool startWatch(DirWatch& watch, const std::string& directory) {
   const std::string path = pathOf(directory);
+  endWaker(watch);  // it reads the descriptor kept
   keepPreviousWatch(watch, path);
   stopWatch(watch);
   if (path.find('\0') != std::string::npos) return false;
@@ -235,18 +250,7 @@ void awaitContentWatch(DirWatch& watch) {
 }
 
 void stopWatch(DirWatch& watch) {
-  if (watch.waker.joinable()) {
-    {
-      std::lock_guard<std::mutex> hold(watch.lock);
-      watch.stopping = true;
-    }
-    watch.drained.notify_all();
-    const uint64_t one = 1;
-    if (write(watch.stopFd, &one, sizeof one) < 0) {
-      // An eventfd write fails only on overflow, which one write cannot reach.
-    }
-    watch.waker.join();
-  }
+  endWaker(watch);
   if (watch.stopFd >= 0) close(watch.stopFd);
   if (watch.fd >= 0) close(watch.fd);
   if (watch.entryFd >= 0) close(watch.entryFd);
