@@ -205,6 +205,10 @@ struct EditorSave {
   void (*save)(const std::string& map, const std::string& text);
 };
 
+static void PrintTo(const EditorSave& editor, std::ostream* out) {
+  *out << editor.name;
+}
+
 static const EditorSave editorSaves[] = {
     {"InPlace",
      [](const std::string& map, const std::string& text) { writeInTwoHalves(map, O_TRUNC, text); }},
