@@ -29,6 +29,7 @@ struct CompileSession {
   Color outcomeColor = colorLightRed;  // yellow when it tells of warnings only
   // Why a command compiled nothing: its map's path no longer leads to the directory shown.
   std::string refused;
+  std::chrono::steady_clock::duration took{};  // from the command's first start to its end
 };
 
 bool compileFailed(const CompileRecord& record);

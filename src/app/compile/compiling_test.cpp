@@ -118,32 +118,39 @@ TEST_F(BatchTest, EnterRecompilesAnUpToDateLevel) {
   EXPECT_EQ(statusOfRow(lastShown(), 9), "Level up-to-date");
 }
 
-static LevelRow datedRow(double mapDate, double compiledDate) {
-  LevelRow row;
-  row.mapFileName = "m01.map";
-  row.mapDate = mapDate;
-  row.compiledDate = compiledDate;
-  return row;
-}
-
-TEST_F(BatchTest, BatchStepOutsideTheCompilingPassDoesNothing) {
-  writeMaps(1);
+// Which listed maps a batch takes, by its kind and their dates on disk, in list order.
+TEST_F(BatchTest, BatchPlanTakesTheListedMapsItsKindAsksFor) {
+  writeMaps(4);
+  writeCompiled(1, mapTime - 60);  // outdated
+  writeCompiled(2, mapTime);       // the same time: up to date
+  writeCompiled(4, mapTime + 60);  // newer; m03 was never compiled
   ASSERT_EQ(chdir(gameDir.c_str()), 0);
   const HeldDir here = holdDirectory("");
-  startBatch(app.batch, BatchKind::All);
-  app.batch.compiling = false;  // announcing
-  EXPECT_FALSE(batchStep(app.batch, here, "m01.map", datedRow(2, 0)));
-  startBatch(app.batch, BatchKind::Outdated);
-  app.batch.compiling = true;
-  EXPECT_FALSE(batchStep(app.batch, here, "m01.map", datedRow(2, 2)));  // equal dates: up to date
-  startBatch(app.batch, BatchKind::None);
-  app.batch.compiling = true;
-  EXPECT_FALSE(batchStep(app.batch, here, "m01.map", datedRow(2, 0)));
+  const std::vector<std::string> listed = {"m01.map", "m02.map", "m03.map", "m04.map"};
+  struct Case {
+    BatchKind kind;
+    std::vector<std::string> paths;
+    std::vector<uint32_t> rows;
+  };
+  const Case cases[] = {
+      {BatchKind::None, {}, {}},
+      {BatchKind::All, {"x/m01.map", "x/m02.map", "x/m03.map", "x/m04.map"}, {1, 2, 3, 4}},
+      {BatchKind::Outdated, {"x/m01.map", "x/m03.map"}, {1, 3}},
+  };
+  for (const Case& c : cases) {
+    startBatch(app.batch, c.kind);
+    const CompilePlan plan = passBatchPlan(app.batch, here, "x/", listed);
+    std::vector<std::string> paths;
+    std::vector<uint32_t> rows;
+    for (const PlannedCompile& map : plan.maps) {
+      paths.push_back(map.mapPath);
+      rows.push_back(map.listIndex);
+      EXPECT_EQ(map.dir, &here);
+    }
+    EXPECT_EQ(paths, c.paths) << int(c.kind);
+    EXPECT_EQ(rows, c.rows) << int(c.kind);
+  }
   EXPECT_TRUE(compileLog().empty());
-  startBatch(app.batch, BatchKind::Outdated);
-  app.batch.compiling = true;
-  EXPECT_TRUE(batchStep(app.batch, here, "m01.map", datedRow(2, 1)));
-  EXPECT_EQ(compileLog(), std::vector<std::string>{"[bake.exe] [m01.map] [data]"});
 }
 
 static bool isQuestion(const std::vector<uint32_t>& page) {
