@@ -77,19 +77,12 @@ static bool stillShown(CompileSession& session, const PlannedCompile& map) {
   return false;
 }
 
-// A map that would ask its question is started only once every map before it has started, so
-// the questions come in list order.
+// A map that would ask its question is started only at its row, once every map before it has
+// been finished: the questions come in list order, over the rows drawn before them.
 static bool asksQuestion(RunnerState& state, size_t at, const HeldDir& dir) {
   if (!state.plan.askGoalRadius || state.upgradeAll) return false;
   if (!state.asks[at]) state.asks[at] = hasOldGoalRadius(dir, state.plan.maps[at].name);
   return *state.asks[at];
-}
-
-static bool everyEarlierStarted(const RunnerState& state, size_t at) {
-  for (size_t i = state.finished; i < at; ++i) {
-    if (state.states[i] == MapState::Waiting) return false;
-  }
-  return true;
 }
 
 static void putUnderWay(RunnerState& state, size_t at, StartedCompile started) {
@@ -102,15 +95,15 @@ static void putUnderWay(RunnerState& state, size_t at, StartedCompile started) {
   state.listener.compileStarted(state.plan.maps[at], state.underWay[size_t(offset)].record);
 }
 
-// Checks, asks and starts the map; false when its question must wait for its turn.
-static bool startMap(RunnerState& state, size_t at) {
+// Checks, asks and starts the map, unless its question must wait for its row.
+static void startMap(RunnerState& state, size_t at) {
   const PlannedCompile& map = state.plan.maps[at];
   const HeldDir own = map.dir ? HeldDir{} : holdDirectory(directoryOf(map.mapPath));
   const HeldDir& dir = map.dir ? *map.dir : own;
-  if (asksQuestion(state, at, dir) && !everyEarlierStarted(state, at)) return false;
+  if (asksQuestion(state, at, dir) && state.finished != at) return;
   if (map.dir && !stillShown(state.session, map)) {
     state.states[at] = MapState::Refused;  // its row is not compiled either
-    return true;
+    return;
   }
   if (state.plan.askGoalRadius) {
     upgradeBeforeCompiling(state, map, dir);
@@ -118,7 +111,6 @@ static bool startMap(RunnerState& state, size_t at) {
     state.listener.goalRadiusLeft(map);
   }
   putUnderWay(state, at, startCompile(dir, map.mapPath, map.name, state.plan.copyTarget));
-  return true;
 }
 
 // Starts maps in the start order while fewer than -j compilers run.
@@ -130,12 +122,23 @@ static void startMore(RunnerState& state) {
   }
 }
 
+// Each compile's latest line, where it wrote more since it was last told.
+static void tellOutput(RunnerState& state) {
+  for (size_t i = 0; i < state.underWay.size(); ++i) {
+    const CapturedOutput& output = state.underWay[i].record.run.output;
+    if (output.totalBytes == state.outputSeen[i]) continue;
+    state.outputSeen[i] = output.totalBytes;
+    state.listener.compileOutput(state.plan.maps[state.underWayAt[i]], latestOutputLine(output));
+  }
+}
+
 // The rows from the first unfinished one on, as far as their compiles have ended.
 static void finishInOrder(RunnerState& state) {
   while (state.finished < state.states.size()) {
     MapState& mapState = state.states[state.finished];
     if (mapState == MapState::UnderWay) {
       if (!oldestEnded(state.underWay)) return;
+      tellOutput(state);  // what it wrote last, before its end
       state.session.records.push_back(finishOldest(state.underWay));
       state.underWayAt.pop_front();
       state.outputSeen.pop_front();
@@ -157,15 +160,6 @@ static void takeStopKey(RunnerState& state) {
   state.session.stopAsked = true;
   if (*action == RunKeyAction::StopAndLeave) state.session.quitAsked = true;
   stopUnderWay(state.underWay);
-}
-
-static void tellOutput(RunnerState& state) {
-  for (size_t i = 0; i < state.underWay.size(); ++i) {
-    const CapturedOutput& output = state.underWay[i].record.run.output;
-    if (output.totalBytes == state.outputSeen[i]) continue;
-    state.outputSeen[i] = output.totalBytes;
-    state.listener.compileOutput(state.plan.maps[state.underWayAt[i]], latestOutputLine(output));
-  }
 }
 
 // The progress of the compile of the first unfinished row; its clock starts with that compile.
@@ -201,10 +195,10 @@ void runCompilePlan(const CompilePlan& plan, CompileSession& session, CompileLis
   ProgressClock clock;
   size_t awaitedAt = plan.maps.size();
   for (;;) {
-    startMore(state);
     serviceUnderWay(state.underWay);
     finishInOrder(state);
     if (state.finished == plan.maps.size()) break;
+    startMore(state);
     takeStopKey(state);
     tellOutput(state);
     tellProgress(state, clock, awaitedAt);
