@@ -5,7 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/compile/compiling.h"
+#include "app/compile/progress_line.h"
+#include "app/progress_clock.h"
 #include "browser/level_scan.h"
 #include "mapfile/level_files.h"
 #include "platform/listing/file_listing.h"
@@ -14,8 +15,6 @@
 
 using Clock = std::chrono::steady_clock;
 
-static constexpr auto firstProgress = std::chrono::milliseconds(100);
-static constexpr auto progressEvery = std::chrono::milliseconds(250);
 static constexpr unsigned clockEvery = 64;  // names between two looks at the clock and keys
 
 // Whether a hidden ".dat" is the cache of a map listed in dir.
@@ -44,7 +43,7 @@ bool resetAttributeCache(const std::string& filter, const HeldDir& shownDir) {
   const HeldDir& dir = shownDir.fd >= 0 ? shownDir : now;
   const std::string pattern = cacheResetPattern(filter.substr(filterDir.size()));
   const Clock::time_point started = Clock::now();
-  Clock::time_point nextProgress = started + firstProgress;
+  ProgressClock progress = startProgressClock(started);
   unsigned long removed = 0;
   unsigned sinceLook = 0;
   bool quit = false;
@@ -59,10 +58,7 @@ bool resetAttributeCache(const std::string& filter, const HeldDir& shownDir) {
       quit = stop == keyClose;
       return false;  // what is removed stays removed, the rest stays
     }
-    if (Clock::now() >= nextProgress) {
-      showProgressLine(progressText(removed, Clock::now() - started));
-      nextProgress = Clock::now() + progressEvery;
-    }
+    if (progressDue(progress)) showProgressLine(progressText(removed, Clock::now() - started));
     return true;
   });
   return quit;

@@ -35,7 +35,8 @@ int runCommandLoop() {
 
 // Watching looks at every listed map of the filter's directory, drawn or not; the names of
 // those it compiled.
-static std::vector<std::string> watchListedMaps(const BrowserView& view, const BrowserResult& shown) {
+static std::vector<std::string> watchListedMaps(const BrowserView& view,
+                                                const BrowserResult& shown) {
   std::vector<std::string> compiled;
   if (!app.watching.on) return compiled;
   for (const std::string& name :
@@ -263,10 +264,10 @@ static const BrowserCommand browserCommands[] = {
     {[](const Key& k) { return k == keyEnter && app.shown.mayCompile; },
      compileTheSelected,
      {"Enter", "Compile the selected level"}},
-    {[](const Key& k) { return k == keyF2; }, startPassBatch, {"F2", "Compile every level shown"}},
+    {[](const Key& k) { return k == keyF2; }, startPassBatch, {"F2", "Compile every listed level"}},
     {[](const Key& k) { return k == keyF3; },
      startPassBatch,
-     {"F3", "Compile the outdated levels shown"}},
+     {"F3", "Compile the outdated listed levels"}},
     {[](const Key& k) { return k == keyF4; },
      chooseAttribute,
      {"F4", "Choose the attribute to count in every map shown (empty: none)"}},
@@ -278,7 +279,7 @@ static const BrowserCommand browserCommands[] = {
      {"F5", "Show what the compiler said in the last command"}},
     {[](const Key& k) { return k == keyF6; },
      toggleWatching,
-     {"F6", "Watch: compile a shown level when its map is saved; F6 or Escape stops"}},
+     {"F6", "Watch: compile a listed level when its map is saved; F6 or Escape stops"}},
     {[](const Key& k) { return k == keyF7; },
      playTheSelected,
      {"F7", "Play the selected level (play.ini), compiled first when it is not up to date"}},

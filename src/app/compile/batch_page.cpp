@@ -29,8 +29,8 @@ struct RowsAsCompiled : WindowProgress {
   void batchDone(const CompileSession&) override { drawThrough(UINT32_MAX, false); }
 };
 
-void compileOnPage(const CompilePlan& plan, Batch& batch, PagePass& pass,
-                   const BrowserView& view, BrowserResult& shown) {
+void compileOnPage(const CompilePlan& plan, Batch& batch, PagePass& pass, const BrowserView& view,
+                   BrowserResult& shown) {
   RowsAsCompiled rows(batch, pass, view, shown);
   runCompilePlan(plan, batch.compiles, rows);
 }

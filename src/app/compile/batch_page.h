@@ -5,5 +5,5 @@
 #include "app/compile/compile_plan.h"
 #include "browser/screen_layout.h"
 
-void compileOnPage(const CompilePlan& plan, Batch& batch, PagePass& pass,
-                   const BrowserView& view, BrowserResult& shown);
+void compileOnPage(const CompilePlan& plan, Batch& batch, PagePass& pass, const BrowserView& view,
+                   BrowserResult& shown);

@@ -172,8 +172,7 @@ static void tellProgress(RunnerState& state, ProgressClock& clock, size_t& await
   }
   if (!progressDue(clock)) return;
   state.listener.progress({awaited.record, stillRunning(state.underWay),
-                           state.session.records.size(), state.plan.maps.size(),
-                           state.plan.jobs});
+                           state.session.records.size(), state.plan.maps.size(), state.plan.jobs});
 }
 
 void runCompilePlan(const CompilePlan& plan, CompileSession& session, CompileListener& listener) {

@@ -81,10 +81,10 @@ TEST_F(CompileRunnerTest, OneAtATimeTellsEveryEventInListOrder) {
   EventLog log;
   log.lastOutput.resize(3);
   runCompilePlan(one, session, log);
-  EXPECT_EQ(log.events, (std::vector<std::string>{"start a.map", "end a.map exit status 0",
-                                                  "left b.map", "start b.map",
-                                                  "end b.map exit status 0", "start c.map",
-                                                  "end c.map exit status 0", "done"}));
+  EXPECT_EQ(log.events,
+            (std::vector<std::string>{"start a.map", "end a.map exit status 0", "left b.map",
+                                      "start b.map", "end b.map exit status 0", "start c.map",
+                                      "end c.map exit status 0", "done"}));
   ASSERT_EQ(session.records.size(), 3u);
   for (size_t i = 0; i < 3; ++i) {
     const std::string name = one.maps[i].name;
@@ -109,10 +109,9 @@ TEST_F(CompileRunnerTest, ThreeAtOnceStartTogetherAndEndInListOrder) {
   setenv("BAKE_STANDIN_WAIT_FILE", log.waitFile.c_str(), 1);
   runCompilePlan(plan(3), session, log);
   unsetenv("BAKE_STANDIN_WAIT_FILE");
-  EXPECT_EQ(log.events, (std::vector<std::string>{"start a.map", "start b.map", "start c.map",
-                                                  "end a.map exit status 0",
-                                                  "end b.map exit status 0",
-                                                  "end c.map exit status 0", "done"}));
+  EXPECT_EQ(log.events, (std::vector<std::string>{
+                            "start a.map", "start b.map", "start c.map", "end a.map exit status 0",
+                            "end b.map exit status 0", "end c.map exit status 0", "done"}));
 }
 
 // A stop ends every compile under way, starts nothing more and still ends the batch once.
@@ -127,9 +126,8 @@ TEST_F(CompileRunnerTest, StopEndsWhatRunsAndStartsNoMore) {
   log.lastOutput.resize(3);
   runCompilePlan(two, session, log);
   unsetenv("BAKE_STANDIN_WAIT_FILE");
-  EXPECT_EQ(log.events, (std::vector<std::string>{"start a.map", "start b.map",
-                                                  "end a.map stopped", "end b.map stopped",
-                                                  "done"}));
+  EXPECT_EQ(log.events, (std::vector<std::string>{"start a.map", "start b.map", "end a.map stopped",
+                                                  "end b.map stopped", "done"}));
   EXPECT_TRUE(session.stopAsked);
   EXPECT_FALSE(session.quitAsked);
   EXPECT_EQ(session.records.size(), 2u);

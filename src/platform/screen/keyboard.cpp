@@ -13,8 +13,8 @@
 // A ring of 16 slots: one always stays free, so at most 15 keys wait.
 constexpr int queueSlots = 16;
 static Key keyRing[queueSlots];
-static int ringHead = 0;  // the oldest pending key
-static int ringTail = 0;  // the slot the next key goes to
+static int ringHead = 0;                // the oldest pending key
+static int ringTail = 0;                // the slot the next key goes to
 static uint64_t keySerial[queueSlots];  // each pending key's place among all keys ever queued
 static uint64_t keysQueued = 0;
 
