@@ -1,6 +1,6 @@
-#include <numeric>
+#include "app/compile/compile_order.h"
 
-#include "app/compile/compile_plan.h"
+#include <numeric>
 
 std::vector<size_t> startOrder(const CompilePlan& plan) {
   std::vector<size_t> order(plan.maps.size());

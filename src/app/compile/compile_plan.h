@@ -29,6 +29,3 @@ struct CompilePlan {
   // The stop keys' reader; none where nothing can stop the batch but its end.
   std::optional<RunKeyAction> (*takeStop)() = nullptr;
 };
-
-// The plan's maps in the order the runner starts them: list order.
-std::vector<size_t> startOrder(const CompilePlan& plan);

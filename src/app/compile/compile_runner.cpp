@@ -4,6 +4,7 @@
 #include <chrono>
 #include <deque>
 
+#include "app/compile/compile_order.h"
 #include "app/compile/compile_queue.h"
 #include "app/compile/compiling.h"
 #include "app/goal_radius_question.h"
@@ -16,6 +17,9 @@
 using Clock = std::chrono::steady_clock;
 
 static constexpr int keyCheckMs = 50;
+// Each compile that waits for its row keeps its directory open: a slow first row must not let
+// the rest of a long batch run ahead into the limit of open files.
+static constexpr size_t maxUnderWay = 256;
 
 enum class MapState { Waiting, Refused, UnderWay, Finished };
 
@@ -25,13 +29,14 @@ struct RunnerState {
   CompileSession& session;
   CompileListener& listener;
   std::vector<size_t> order;
-  std::vector<MapState> states;
-  std::vector<std::optional<bool>> asks;  // whether its map holds an old goal radius, once read
-  CompilesUnderWay underWay;              // in list order, as the rows are finished
-  std::deque<size_t> underWayAt;          // each one's place in the plan
-  std::deque<uint64_t> outputSeen;        // the bytes of output each had when last told
-  size_t finished = 0;                    // the plan's maps before this one are all finished
-  bool& upgradeAll;                       // "All" answered to a question of this batch
+  std::vector<MapState> states{};
+  std::vector<std::optional<bool>> asks{};  // whether its map holds an old goal radius, once read
+  CompilesUnderWay underWay{};              // in list order, as the rows are finished
+  std::deque<size_t> underWayAt{};          // each one's place in the plan
+  std::deque<uint64_t> outputSeen{};        // the bytes of output each had when last told
+  size_t finished = 0;                      // the plan's maps before this one are all finished
+  size_t firstWaiting = 0;  // in the start order: every map before it has started or ended
+  bool& upgradeAll;         // "All" answered to a question of this batch
 };
 
 // What keeps a yes from being carried out, for the bottom row.
@@ -115,8 +120,12 @@ static void startMap(RunnerState& state, size_t at) {
 
 // Starts maps in the start order while fewer than -j compilers run.
 static void startMore(RunnerState& state) {
-  for (size_t k = 0; k < state.order.size() && !state.session.stopAsked; ++k) {
+  size_t& first = state.firstWaiting;
+  while (first < state.order.size() && state.states[state.order[first]] != MapState::Waiting)
+    ++first;
+  for (size_t k = first; k < state.order.size() && !state.session.stopAsked; ++k) {
     if (stillRunning(state.underWay) >= std::max(1u, state.plan.jobs)) return;
+    if (state.underWay.size() >= maxUnderWay) return;
     const size_t at = state.order[k];
     if (state.states[at] == MapState::Waiting) startMap(state, at);
   }
@@ -178,17 +187,11 @@ static void tellProgress(RunnerState& state, ProgressClock& clock, size_t& await
 void runCompilePlan(const CompilePlan& plan, CompileSession& session, CompileListener& listener) {
   const Clock::time_point began = Clock::now();
   bool ownAnswer = false;
-  RunnerState state{plan,
-                    session,
-                    listener,
-                    startOrder(plan),
-                    {},
-                    {},
-                    {},
-                    {},
-                    {},
-                    0,
-                    plan.upgradeAll ? *plan.upgradeAll : ownAnswer};
+  RunnerState state{.plan = plan,
+                    .session = session,
+                    .listener = listener,
+                    .order = startOrder(plan),
+                    .upgradeAll = plan.upgradeAll ? *plan.upgradeAll : ownAnswer};
   state.states.assign(plan.maps.size(), MapState::Waiting);
   state.asks.assign(plan.maps.size(), std::nullopt);
   ProgressClock clock;
