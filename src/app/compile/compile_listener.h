@@ -18,6 +18,8 @@ struct RunnerProgress {
 
 struct CompileListener {
   virtual ~CompileListener() = default;
+  // Its goal radius question is answered (and the map upgraded if so); its compiler starts next.
+  virtual void compileStarting(const PlannedCompile&) {}
   virtual void compileStarted(const PlannedCompile&, const CompileRecord&) {}
   // The compile's latest output line has changed.
   virtual void compileOutput(const PlannedCompile&, const std::string& /*line*/) {}

@@ -115,6 +115,7 @@ static void startMap(RunnerState& state, size_t at) {
   } else if (hasOldGoalRadius(dir, map.name)) {
     state.listener.goalRadiusLeft(map);
   }
+  state.listener.compileStarting(map);
   putUnderWay(state, at, startCompile(dir, map.mapPath, map.name, state.plan.copyTarget));
 }
 

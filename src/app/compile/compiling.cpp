@@ -126,13 +126,13 @@ static MapText mapTextOf(const std::string& mapPath) {
   return MapText{file, contentHashOf(mapPath)};
 }
 
-// The window's listener of a watched compile: the text it reads is taken again as it starts
-// when its goal radius upgrade rewrote the map.
+// The window's listener of a watched compile: the text it reads is taken again just before it
+// starts when its goal radius upgrade rewrote the map.
 struct WatchedCompile : WindowProgress {
   MapText& text;
   WatchedCompile(const CompileSession& session, MapText& read)
       : WindowProgress(session), text(read) {}
-  void compileStarted(const PlannedCompile& map, const CompileRecord&) override {
+  void compileStarting(const PlannedCompile& map) override {
     if (modifiedSince(text.file, targetStampOf(map.mapPath))) text = mapTextOf(map.mapPath);
   }
 };
