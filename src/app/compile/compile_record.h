@@ -1,5 +1,5 @@
-// What bakeUI keeps of each compile of the last command (Enter: one; a batch: up to 25): the
-// map, the run with its start, duration, ending and bounded output.
+// What bakeUI keeps of each compile of the last command (Enter: one; a batch: each of its maps):
+// the map, the run with its start, duration, ending and bounded output.
 #pragma once
 #include <chrono>
 #include <cstdint>
