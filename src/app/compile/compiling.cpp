@@ -44,6 +44,8 @@ void finishBatchCommand(CompileSession& session, size_t levelsLooked) {
   session.outcomeColor = session.stopAsked ? colorYellow : colorGreen;
 }
 
+// The compiler is given the map's path, or the held directory where others could redirect the
+// path.
 StartedCompile startCompile(const HeldDir& dir, const std::string& mapPath,
                             const std::string& mapName, int copyTarget) {
   StartedCompile started;
@@ -52,7 +54,7 @@ StartedCompile startCompile(const HeldDir& dir, const std::string& mapPath,
   started.mapName = mapName;
   started.before = fileStampAt(dir, compiledPathOf(mapName));
   started.record.run.copy.target = copyTarget;
-  startCapturedRun(started.record.run, compilerProgram, compilerArguments(mapPath));
+  startCompiler(started.record.run, started.dir, mapPath, mapName);
   return started;
 }
 
