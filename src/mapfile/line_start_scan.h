@@ -25,5 +25,5 @@ struct LineStartCount {
 // A count of the lines beginning with key. A line never holds an LF, so a key with one in it
 // never starts a line: its pattern is empty and nothing fed is counted.
 LineStartCount lineStartCountOf(std::string_view key);
-// Counts the lines that begin in the bytes carried and this block, the next block to follow.
+// Adds the occurrences that end in this block, and carries its last bytes on to the next.
 void feedBlock(LineStartCount& count, std::string_view block, BlockScanner scan);

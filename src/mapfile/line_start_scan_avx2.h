@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "mapfile/avx2_support.h"
+
 // scanPortable's count, the bulk of a large block screened 128 bytes at a time. Only where
 // avx2Available(); elsewhere it is scanPortable itself.
 size_t scanAvx2(const char* data, size_t size, std::string_view pattern);
