@@ -57,6 +57,7 @@ static const std::string& oneLinePath() {
   return path;
 }
 
+// Timed by the clock on the wall: the count reads on a thread of its own.
 static void countIn(benchmark::State& state, const std::string& path) {
   uint32_t count = 0;
   for (auto _ : state) {
@@ -70,12 +71,12 @@ static void countIn(benchmark::State& state, const std::string& path) {
 static void BM_CountRealisticMap(benchmark::State& state) {
   countIn(state, realisticPath());
 }
-BENCHMARK(BM_CountRealisticMap)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CountRealisticMap)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 static void BM_CountOneLineMap(benchmark::State& state) {
   countIn(state, oneLinePath());
 }
-BENCHMARK(BM_CountOneLineMap)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CountOneLineMap)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // The floor a count is held to: read() of the same file into the counter's own buffer, and
 // nothing done with the bytes.
