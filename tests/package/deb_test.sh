@@ -3,6 +3,8 @@
 # /usr, with the library packages it needs computed (SDL2 and the C++ runtime at least), its
 # control fields as a distribution takes them, its documents readable, its dates the source's.
 source "$(dirname "$0")/lib.sh"
+# A umask that would hide the package's directories from everyone but root, were it let through.
+umask 077
 cpack -G DEB -B "$PKG_TMP" --config "$BUILD_DIR/CPackConfig.cmake" >"$PKG_TMP/cpack.log" 2>&1 ||
   pkg_fail "cpack failed: $(cat "$PKG_TMP/cpack.log")"
 deb=$PKG_TMP/bakeui_${BAKEUI_VERSION:?}_$(dpkg --print-architecture).deb
@@ -38,6 +40,12 @@ dates=$(dpkg-deb --fsys-tarfile "$deb" | tar -tv --full-time --numeric-owner |
 [ "$dates" = "$(TZ=UTC0 date -d "@$epoch" '+%Y-%m-%d %H:%M:%S') " ] ||
   pkg_fail "the entries' dates are $dates, not those of $epoch"
 
+# 0755 directories and programs, 0644 files, as dpkg then makes them.
+wrong=$(dpkg-deb --fsys-tarfile "$deb" | tar -tv | awk '
+  ($1 ~ /^d/ && $1 != "drwxr-xr-x") || ($1 ~ /^-/ && $6 ~ /\/bin\// && $1 != "-rwxr-xr-x") ||
+  ($1 ~ /^-/ && $6 !~ /\/bin\// && $1 != "-rw-r--r--") { print $1, $6 }')
+[ -z "$wrong" ] || pkg_fail "entries of the wrong mode: $wrong"
+
 mkdir "$PKG_TMP/unpacked"
 dpkg-deb -x "$deb" "$PKG_TMP/unpacked"
 doc=$PKG_TMP/unpacked/usr/share/doc/bakeui
@@ -70,5 +78,7 @@ cmp -s <(zcat "$doc/changelog.gz") "$SOURCE_DIR/dist/changelog" || pkg_fail "cha
 
 # The program in the package is the one built here, and it runs.
 pkg_check_version "$PKG_TMP/unpacked/usr/bin/bakeUI"
-pkg_check_icon "$PKG_TMP/unpacked/usr/share/icons/hicolor/128x128/apps/bakeUI.png" 128
+for size in $pkg_icon_sizes; do
+  pkg_check_icon "$PKG_TMP/unpacked/usr/share/icons/hicolor/${size}x${size}/apps/bakeUI.png" "$size"
+done
 echo "deb: $(basename "$deb"), Depends: $depends"
