@@ -55,9 +55,10 @@ run: build
 	cd build/demo && exec ../../$(BUILD)/bakeUI
 
 # The Debian package, hardened and repeatable: build/package/bakeui_<version>_<arch>.deb.
+# cpack gives the archive's members the modes the umask leaves; 022 makes them dpkg-deb's.
 package: configure-package
 	cmake --build build/package
-	cd build/package && cpack -G DEB
+	cd build/package && umask 022 && cpack -G DEB
 
 # The same build installed into $(DESTDIR)$(PREFIX), stripped as the package's program is, and
 # every file of it removed again. Run as root (`sudo make install`), the build is brought up to

@@ -78,7 +78,16 @@ endif()
 
 # The manual page carries the project's version. Documents are installed compressed, as Debian's
 # policy asks; -n keeps the build repeatable.
-configure_file(dist/bakeUI.1.in ${CMAKE_BINARY_DIR}/generated/bakeUI.1 @ONLY)
+# Its KEYS section is made at build time from the key table the F1 page is drawn from.
+configure_file(dist/bakeUI.1.in ${CMAKE_BINARY_DIR}/generated/bakeUI.1.in @ONLY)
+add_executable(manual_page_gen tools/manual_page_gen.cpp)
+target_link_libraries(manual_page_gen PRIVATE bakeui_app)
+add_custom_command(
+  OUTPUT ${CMAKE_BINARY_DIR}/generated/bakeUI.1
+  COMMAND manual_page_gen ${CMAKE_BINARY_DIR}/generated/bakeUI.1.in
+          ${CMAKE_BINARY_DIR}/generated/bakeUI.1
+  DEPENDS manual_page_gen ${CMAKE_BINARY_DIR}/generated/bakeUI.1.in
+  COMMENT "Writing the manual page's keys")
 set(BAKEUI_MAN_GZ ${CMAKE_BINARY_DIR}/generated/bakeUI.1.gz)
 set(BAKEUI_CHANGELOG_GZ ${CMAKE_BINARY_DIR}/generated/changelog.gz)
 add_custom_command(

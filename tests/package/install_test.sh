@@ -32,6 +32,14 @@ for page in "$BUILD_DIR/generated/bakeUI.1" "$prefix/share/man/man1/bakeUI.1.gz"
   done
 done
 grep -q -- '--user-config' "$PKG_TMP/page.txt" || pkg_fail "the manual page lacks --user-config"
+# The page's keys are --help's, both made from the key table the F1 page is drawn from.
+keys_section=$(sed -n '/^KEYS$/,/^FILES$/p' "$PKG_TMP/page.txt")
+help_keys=$("$prefix/bin/bakeUI" --help | sed -n '/^Level browser:$/,/^$/p' | sed -n 's/^  \([^ -][^ ]*\( [^ ]\+\)*\)  .*/\1/p')
+[ "$(wc -l <<<"$help_keys")" -gt 20 ] || pkg_fail "--help lists too few keys: $help_keys"
+while IFS= read -r keys; do
+  grep -qE "^ +$(sed 's/[+]/[+]/g' <<<"$keys")( |$)" <<<"$keys_section" ||
+    pkg_fail "the manual page's KEYS lack '$keys'"
+done <<<"$help_keys"
 head -1 "$BUILD_DIR/generated/bakeUI.1" | grep -qF "\"bakeUI $BAKEUI_VERSION\"" ||
   pkg_fail "the manual page's version is not $BAKEUI_VERSION: $(head -1 "$BUILD_DIR/generated/bakeUI.1")"
 pkg_check_gzip "$prefix/share/man/man1/bakeUI.1.gz"

@@ -24,9 +24,8 @@ copy_source() {
 build_package() {
   local source=$1
   copy_source "$source"
-  (umask "$2" && cd "$source" && cmake --preset package >"$PKG_TMP/configure.log" 2>&1 &&
-    cmake --build build/package -j 8 >"$PKG_TMP/build.log" 2>&1 &&
-    cd build/package && cpack -G DEB >"$PKG_TMP/cpack.log" 2>&1) ||
+  (umask "$2" && CMAKE_BUILD_PARALLEL_LEVEL=8 make -C "$source" --no-print-directory package \
+    >"$PKG_TMP/build.log" 2>&1) ||
     pkg_fail "package build in $source failed: $(tail -20 "$PKG_TMP"/*.log)"
   [ -f "$source/build/package/$deb_name" ] || pkg_fail "no $deb_name in $source/build/package"
 }
