@@ -5,7 +5,7 @@ set(CMAKE_INSTALL_DOCDIR share/doc/bakeui CACHE PATH "The licence and the change
 include(GNUInstallDirs)
 # The component id, in reverse-DNS form: the menu entry and the metainfo are named for it.
 set(BAKEUI_APP_ID org.bakeui.bakeui)
-set(BAKEUI_ICON_SIZES 16 32 48 128 256)
+set(BAKEUI_ICON_SIZES 16 32 48 128 256)  # appIconSizes in platform/screen/app_icon.h
 
 # The directories the install puts files in. Those it makes itself get 0755 whatever the
 # builder's umask: mkdir applies the umask even to the modes CMake asks for, and a 0700

@@ -27,6 +27,7 @@
 
 #include "backends/sdl/library_function.h"
 #include "backends/sdl/sdl_keys.h"
+#include "backends/sdl/x_icon.h"
 #include "backends/sdl/x_put.h"
 #include "platform/screen/app_icon.h"
 #include "platform/screen/cp437.h"
@@ -165,7 +166,8 @@ static int fittingScale(int wanted) {
   return scale;
 }
 
-// The installed icon's picture, for window managers and task bars; SDL copies the pixels.
+// The installed icon's picture, for window managers and task bars; SDL copies the pixels. On X
+// every size is offered once the window is there.
 static void setWindowIcon(SDL_Window* window) {
   constexpr int size = 48;
   std::vector<uint32_t> pixels = appIconPixels(size);
@@ -619,6 +621,7 @@ static void runWindow(std::string title, bool fullscreen) {
   }
   const XDisplay x = xDisplayOf(parts.window);
   parts.put = x.put;
+  if (x.display) offerIconSizes(x.display, x.window);
   if (!chooseDrawing(parts)) {
     destroyParts(parts);
     SDL_Quit();
