@@ -7,7 +7,7 @@ FUZZ_SECONDS ?= 60
 PREFIX ?= /usr/local
 DESTDIR ?=
 
-.PHONY: all deps deps-build configure build test unit sanitize asan tsan fuzz run package \
+.PHONY: all deps deps-build configure build test unit sanitize asan tsan fuzz run package dist \
 	install-build install uninstall installable clean
 
 all: build
@@ -91,6 +91,11 @@ as_build_owner = $(if $(filter 0,$(shell id -u)),setpriv --reuid=$$(stat -c %u $
 # An install writes the build's manifest; run as root, it goes back to the build's owner.
 give_back_manifest = [ "$$(id -u)" != 0 ] || [ ! -f $(INSTALL_BUILD)/install_manifest.txt ] || \
 	chown --reference=$(INSTALL_BUILD) $(INSTALL_BUILD)/install_manifest.txt
+
+# The release tarball of the tracked tree and its SHA-256, the same bit for bit from any run:
+# build/dist/bakeui-<version>.tar.gz.
+dist:
+	scripts/make-dist build/dist
 
 clean:
 	rm -rf build

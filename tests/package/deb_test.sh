@@ -51,17 +51,26 @@ dpkg-deb -x "$deb" "$PKG_TMP/unpacked"
 doc=$PKG_TMP/unpacked/usr/share/doc/bakeui
 
 # The copyright in the machine-readable format: the project under MIT (Expat), the embedded
-# glyphs under CC BY-SA 4.0 with their author and origin, each licence's text in the file.
+# glyphs under CC BY-SA 4.0 with their author and origin, each licence's text in the file, and
+# every file pattern one of the source tree (the glyphs are made in the build, from a font
+# outside it, so they are told of in the header).
 copyright=$doc/copyright
 head -1 "$copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
   pkg_fail "copyright: not the machine-readable format"
 stanza() { awk -v first="$1" 'BEGIN{RS=""} index($0, first) == 1' "$copyright"; }
 grep -qx 'License: Expat' <<<"$(stanza 'Files: *')" || pkg_fail "copyright: the project's stanza"
-glyphs=$(stanza 'Files: generated/font_glyphs.cpp')
-for line in 'Copyright: 2015-2016 VileR' 'License: CC-BY-SA-4.0'; do
-  grep -qxF "$line" <<<"$glyphs" || pkg_fail "copyright: the glyphs' stanza lacks '$line'"
-done
-grep -qF 'https://int10h.org/oldschool-pc-fonts/' <<<"$glyphs" || pkg_fail "copyright: the font's origin"
+header=$(stanza 'Format: ')
+grep -qE '^(Copyright:)? +2015-2016 VileR$' <<<"$header" || pkg_fail "copyright: the glyphs' author"
+grep -qx 'License: Expat and CC-BY-SA-4.0' <<<"$header" || pkg_fail "copyright: the whole's licences"
+grep -qF 'https://int10h.org/oldschool-pc-fonts/' <<<"$header" || pkg_fail "copyright: the font's origin"
+while read -r line; do
+  set -f  # the patterns are the file's, not this directory's
+  read -r -a patterns <<<"$line"
+  set +f
+  for pattern in "${patterns[@]}"; do
+    compgen -G "$SOURCE_DIR/$pattern" >/dev/null || pkg_fail "copyright: '$pattern' is no path of the source"
+  done
+done < <(sed -n 's/^Files: //p' "$copyright")
 grep -qF 'Permission is hereby granted, free of charge' <<<"$(stanza 'License: Expat')" ||
   pkg_fail "copyright: the MIT licence's text"
 grep -qF 'Attribution-ShareAlike 4.0 International Public License' <<<"$(stanza 'License: CC-BY-SA-4.0')" ||
