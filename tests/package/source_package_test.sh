@@ -19,8 +19,9 @@ tarball=$PKG_TMP/one/$name.tar.gz
 cmp "$tarball" "$PKG_TMP/two/$name.tar.gz" || pkg_fail "two runs of make-dist differ"
 (cd "$PKG_TMP/one" && sha256sum --quiet -c "$name.tar.gz.sha256") || pkg_fail "the SHA-256 does not check"
 listed=$(tar -tzf "$tarball" | sed "s|^$name/||")
-[ "$listed" = "$(git -C "$SOURCE_DIR" ls-files | sort)" ] ||
-  pkg_fail "the tarball's files are not the tracked ones: $(diff <(git -C "$SOURCE_DIR" ls-files | sort) <(echo "$listed"))"
+tracked=$(git -C "$SOURCE_DIR" ls-files | sort)
+[ "$listed" = "$tracked" ] ||
+  pkg_fail "the tarball's files are not the tracked ones: $(diff <(echo "$tracked") <(echo "$listed"))"
 epoch=$(git -C "$SOURCE_DIR" log -1 --format=%ct)
 entries=$(tar -tvzf "$tarball" --numeric-owner --full-time |
   awk '{ print $2, $4, $5 }' | sort -u | tr '\n' ' ')
@@ -43,7 +44,8 @@ fi
 deb=$work/bakeui_${version}_$(dpkg --print-architecture).deb
 [ -f "$deb" ] || pkg_fail "no $(basename "$deb"); made: $(ls "$work")"
 ran=$(sed -n 's/^100% tests passed, 0 tests failed out of \([0-9]*\)$/\1/p' "$work/build.log")
-[ -n "$ran" ] && [ "$ran" -gt 100 ] || pkg_fail "the unit tests did not run at build time: $(grep -i 'tests' "$work/build.log" | tail -5)"
+[ -n "$ran" ] && [ "$ran" -gt 100 ] ||
+  pkg_fail "the unit tests did not run at build time: $(grep -i 'tests' "$work/build.log" | tail -5)"
 [ "$(dpkg-deb --field "$deb" Version)" = "$version" ] || pkg_fail "version $(dpkg-deb --field "$deb" Version)"
 
 # Root is warned about on stderr; the tags are on stdout.
