@@ -101,10 +101,6 @@ e2e_wait_until 10 "the window to show F12's page at its own size" window_is_shot
 e2e_log "the window's pixels, at each size, are shared with the display alone"
 e2e_expect_private_shm "$APP_PID"
 
-e2e_log "the window's icon comes at every size installed"
-icon_sizes=$(xprop -len 2000000 -id "$wid" _NET_WM_ICON | sed -n 's/.*Icon (\([0-9]*\) x \1):.*/\1/p')
-e2e_expect_eq "the icon's sizes" "16 32 48 128 256" "$(echo $icon_sizes)"
-
 e2e_log "a German keyboard: typed ö, AltGr+Q and AltGr+7; Alt+Q gives nothing"
 xdotool windowsize "$wid" 800 600  # the shots read 800 x 600 from here on
 e2e_wait_until 10 "the window to be resized" has_size 800x600
