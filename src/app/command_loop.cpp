@@ -18,6 +18,7 @@
 #include "mapfile/text_file.h"
 #include "platform/files/path_helpers.h"
 #include "platform/listing/file_listing.h"
+#include "platform/listing/kept_listing.h"
 #include "platform/screen/keyboard.h"
 #include "platform/screen/line_input.h"
 #include "platform/screen/screenshot.h"
@@ -30,6 +31,16 @@ int runCommandLoop() {
   while (!runPass()) {
   }
   return 0;
+}
+
+// The maps of the filter's directory that the listing's events show open for writing.
+static void noteWriters(Watching& watching, const KeptListing& listing,
+                        const std::string& filterDir) {
+  watching.beingWritten.clear();
+  if (listing.directory != filterDir) return;
+  for (const std::string& name : listing.watch.writing) {
+    watching.beingWritten.insert(filterDir + name);
+  }
 }
 
 // Ctrl+C stops a pass's long reading (a count, the level sets) as it stops a compile; the close
@@ -51,6 +62,7 @@ static void browserPassOnAppState() {
                          {passStopWanted, showProgressLine}};
   BrowserResult& shown = app.shown;
   PagePass pass = beginPage(app.memory, view, shown);
+  if (app.watching.on) noteWriters(app.watching, *app.memory.listing, shown.filterDir);
   planBatch(app.batch, shown.dir, shown.filterDir, pass.gathered.rows);
   // Only a batch or watching works on rows; a pass that only looks builds no path for them.
   const bool working = app.batch.kind != BatchKind::None || app.watching.on;
@@ -78,11 +90,41 @@ static bool advanceBatch() {
   return true;
 }
 
+// How long a pass waits for a share's server before it shows that it does not answer.
+static constexpr auto sharePatience = std::chrono::seconds(1);
+
+// The filter's directory, where its listing showed a share, when its server does not answer a
+// look: the pass then touches nothing there, so that keys, Escape and the close button still
+// work. Elsewhere a look never hangs and none is taken ahead.
+static bool shareNotAnswering(const std::string& filterDir) {
+  const KeptListing& listing = *app.memory.listing;
+  if (listing.watch.eventsTrusted || listing.directory != filterDir) return false;
+  return !shareAnswers(app.shareProbe, filterDir.empty() ? "." : filterDir, sharePatience);
+}
+
+// A pass that leaves the share alone: the page says so, and offers no row to act on.
+static void shareNotAnsweringPass(const std::string& filterDir) {
+  app.shown.listedCount = app.previousCount;  // the selection stays where it was
+  app.shown.selectedPath.clear();
+  app.shown.mayCompile = false;
+  {
+    const ScreenDrawing drawing;
+    drawBottomLine("Share not answering: " + (filterDir.empty() ? "." : filterDir), colorLightRed);
+  }
+  copyPage();
+}
+
 bool runPass() {
   app.previousCount = app.shown.listedCount;
   app.shown.listedCount = 0;
   drawHeader(app.attribute);
   if (!app.compilerFound) return noticePass();
+  const std::string filterDir = filterDirOf(app.filter);
+  if (shareNotAnswering(filterDir)) {
+    shareNotAnsweringPass(filterDir);
+    waitForKey();
+    return dispatchKey();
+  }
   browserPassOnAppState();
   if (app.batch.compiles.quitAsked) return true;  // the close button stopped a batch's compile
   // A batch reads no key, so it has no poll to wait for.
@@ -97,7 +139,8 @@ static bool looksOnly(const Key& key) {
 
 // Blocks until a key comes or the disk changed under the page; either way a pass follows.
 void waitForKey() {
-  app.lastKey = waitForKeyOrWake();
+  // A save that is still settling is looked at again when its quiet moment ends.
+  app.lastKey = waitForKeyOrWake(nextSaveLook(app.watching, WatchClock::now()));
   // What went wrong stays in view until the next key, unless that key only looks.
   if (!app.lastKey.empty() && !looksOnly(app.lastKey)) app.batch.compiles.outcome.clear();
 }

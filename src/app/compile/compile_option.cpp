@@ -11,6 +11,8 @@
 #include "browser/level_scan.h"
 #include "browser/level_sets.h"
 #include "mapfile/goal_radius.h"
+#include "mapfile/safe_replace.h"
+#include "platform/files/path_helpers.h"
 
 static constexpr int usageStatus = 2;
 static constexpr int waitMs = 1000;
@@ -71,7 +73,13 @@ static CompileRecords compileAll(const std::vector<std::string>& maps, unsigned 
 }
 
 int runCompileOption(const CommandLine& options) {
-  const Settings settings = readSettings();
+  std::string refusal;
+  const Settings settings = readSettings(OpenDir(".").fd, refusal);
+  // What another user planted names their compiler: nothing runs, not even the defaults'.
+  if (!refusal.empty()) {
+    say(stderr, "bakeUI: " + workingDirectory() + "/" + refusal);
+    return usageStatus;
+  }
   if (!enterCompilerDir(settings)) {
     say(stderr, "bakeUI: no " + compilerProgram + " in '" + settings.compilerDir +
                     "' (bakeUI.ini of the start directory); start bakeUI there once to set it up");

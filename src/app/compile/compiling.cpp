@@ -79,8 +79,8 @@ static bool takeStopKey(CompileSession& session) {
   return true;
 }
 
-// A map as a command reaches it: by its name in the directory the page showed, held open; its
-// path is what the compiler is given.
+// A map as a command reaches it: by its name in the directory the page showed, held open; the
+// compiler is given its path, or the held directory where others could redirect the path.
 struct MapInDir {
   const HeldDir& dir;
   const std::string& path;
@@ -94,7 +94,7 @@ static StartedCompile startCompile(const MapInDir& map, int copyTarget = 1) {
   started.mapName = map.name;
   started.before = fileStampAt(map.dir, compiledPathOf(map.name));
   started.record.run.copy.target = copyTarget;
-  startCapturedRun(started.record.run, compilerProgram, compilerArguments(map.path));
+  startCompiler(started.record.run, started.dir, map.path, map.name);
   return started;
 }
 
@@ -328,29 +328,20 @@ static MapText mapTextOf(const std::string& mapPath) {
   return MapText{file, contentHashOf(mapPath)};
 }
 
-// Compiles the map under watching, and again while it was saved with another text during the
-// compile: that compile read the old one. The command is begun; each compile after the first is
-// one of its own.
+// Compiles the map under watching. A save made while it ran is noted against the file it read,
+// so the next passes see it and compile it once it is whole.
 static void compileWatched(CompileSession& session, Watching& watching, const MapInDir& map,
-                           MapText text) {
-  const std::string& mapPath = map.path;
-  for (;;) {
-    runCompiler(session, map);
-    finishCompileCommand(session);
-    const FileStamp after = targetStampOf(mapPath);
-    noteCompiled(watching, mapPath, after, text.hash);
-    if (session.stopAsked || !modifiedSince(text.file, after)) return;
-    const std::optional<uint64_t> now = contentHashOf(mapPath);
-    if (now == text.hash) return;  // touched only, as some compilers do to their map
-    text = MapText{after, now};
-    beginCompileCommand(session, 1);
-  }
+                           const MapText& text) {
+  runCompiler(session, map);
+  finishCompileCommand(session);
+  noteCompiled(watching, map.path, text.file, targetStampOf(map.path), text.hash);
 }
 
 bool watchStep(Batch& batch, Watching& watching, const HeldDir& dir, const std::string& mapPath,
                const LevelRow& row) {
   if (batch.kind != BatchKind::None || !watching.on) return false;  // no stamp taken unwatched
-  if (!watchSeesSave(watching, mapPath, targetStampOf(mapPath)) || !compiledOlder(row)) {
+  if (!watchSeesSave(watching, mapPath, targetStampOf(mapPath)) ||
+      !(compiledOlder(row) || savedDuringCompile(watching, mapPath))) {
     return false;
   }
   MapText text = mapTextOf(mapPath);

@@ -67,6 +67,10 @@ void wakeKeyWait() {
 }
 
 Key waitForKeyOrWake() {
+  return waitForKeyOrWake(std::nullopt);
+}
+
+Key waitForKeyOrWake(std::optional<std::chrono::steady_clock::time_point> due) {
   for (;;) {
     WindowBackend* backend = windowBackend();
     if (backend) backend->pump();
@@ -76,10 +80,14 @@ Key waitForKeyOrWake() {
       wakePending = false;
       return Key();
     }
+    if (due && std::chrono::steady_clock::now() >= *due) return Key();
     // The window thread signals every key it queues; only a backend whose keys come from
     // pump() needs pumping again.
     if (backend && backend->keysComeFromPump()) {
-      keyOrWake.wait_for(lock, pumpInterval);
+      const auto next = std::chrono::steady_clock::now() + pumpInterval;
+      keyOrWake.wait_until(lock, due ? std::min(next, *due) : next);
+    } else if (due) {
+      keyOrWake.wait_until(lock, *due);
     } else {
       keyOrWake.wait(lock);
     }

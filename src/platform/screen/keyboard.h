@@ -1,5 +1,7 @@
 // Keys as byte strings, the key queue the window fills, and line input on the work page.
 #pragma once
+#include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,6 +48,8 @@ bool isTypedText(const Key& key);
 Key readKey();
 // Blocks until a key is pending and returns it, or until wakeKeyWait() and returns the empty key.
 Key waitForKeyOrWake();
+// The same, but also returns the empty key once due has come: the logic looks again by itself.
+Key waitForKeyOrWake(std::optional<std::chrono::steady_clock::time_point> due);
 Key waitForAnyKey();  // the same, but only a key ends it
 void wakeKeyWait();   // any thread: the logic has something to show without a key
 // Removes the oldest pending key that is one of wanted and returns it, leaving the others
