@@ -7,6 +7,7 @@
 
 #include "app/app_state.h"
 #include "app/cache_reset.h"
+#include "app/compile/batch_page.h"
 #include "app/compile/compiling.h"
 #include "app/compile/output_view.h"
 #include "app/key_list.h"
@@ -49,8 +50,33 @@ static bool passStopWanted() {
   return !takeQueuedKey({keyCtrlC}).empty() || keyPending({keyClose});
 }
 
-// The browser gathers the pass's rows; the batch, or watching, works on each in list order and
-// the browser then draws it.
+// Watching looks at every listed map of the filter's directory, drawn or not; the names of
+// those it compiled.
+static std::vector<std::string> watchListedMaps(const BrowserView& view,
+                                                const BrowserResult& shown) {
+  std::vector<std::string> compiled;
+  if (!app.watching.on) return compiled;
+  for (const std::string& name :
+       listedMapNames(app.memory, view.filter, shown.filterDir, shown.dir)) {
+    if (watchStep(app.batch, app.watching, shown.dir, shown.filterDir + name, name)) {
+      compiled.push_back(name);
+    }
+  }
+  return compiled;
+}
+
+// The rows of a pass that compiles nothing on them, after watching's work.
+static void drawRows(PagePass& pass, const BrowserView& view, BrowserResult& shown,
+                     const std::vector<std::string>& compiled) {
+  for (const LevelRow& row : pass.gathered.rows) {
+    const bool changed =
+        std::find(compiled.begin(), compiled.end(), row.mapFileName) != compiled.end();
+    drawPassRow(pass, view, app.batch.kind, row, changed, shown);
+  }
+}
+
+// The browser gathers the pass's rows; a batch takes every listed map, its compiling pass
+// finishing the rows as their compiles end, and watching compiles what was saved.
 static void browserPassOnAppState() {
   const BrowserView view{app.filter,
                          app.attribute,
@@ -63,17 +89,18 @@ static void browserPassOnAppState() {
   BrowserResult& shown = app.shown;
   PagePass pass = beginPage(app.memory, view, shown);
   if (app.watching.on) noteWriters(app.watching, *app.memory.listing, shown.filterDir);
-  planBatch(app.batch, shown.dir, shown.filterDir, pass.gathered.rows);
-  // Only a batch or watching works on rows; a pass that only looks builds no path for them.
-  const bool working = app.batch.kind != BatchKind::None || app.watching.on;
-  for (const LevelRow& row : pass.gathered.rows) {
-    bool changed = false;
-    if (working) {
-      const std::string mapPath = mapPathOf(shown, row);
-      changed = batchStep(app.batch, shown.dir, mapPath, row) ||
-                watchStep(app.batch, app.watching, shown.dir, mapPath, row);
+  if (app.batch.kind != BatchKind::None) {
+    const CompilePlan plan =
+        passBatchPlan(app.batch, shown.dir, shown.filterDir,
+                      listedMapNames(app.memory, view.filter, shown.filterDir, shown.dir));
+    app.batch.compiles.planned = uint32_t(plan.maps.size());
+    if (app.batch.compiling) {
+      compileOnPage(plan, app.batch, pass, view, shown);
+    } else {
+      drawRows(pass, view, shown, {});
     }
-    drawPassRow(pass, view, app.batch.kind, row, changed, shown);
+  } else {
+    drawRows(pass, view, shown, watchListedMaps(view, shown));
   }
   endPage(app.memory, pass, view, shown);
 }
@@ -83,7 +110,7 @@ static bool advanceBatch() {
   if (app.batch.kind == BatchKind::None) return false;
   if (app.batch.compiling) {
     endBatch(app.batch);  // the next pass shows the results
-    finishCompileCommand(app.batch.compiles);
+    finishBatchCommand(app.batch.compiles, app.shown.listedCount);
   } else {
     app.batch.compiling = true;
   }
@@ -159,7 +186,12 @@ static void askForAttribute() {
 // F8: the whole tree under the filter's directory, as one batch.
 static void compileEveryOutdated() {
   const std::string filterDir = filterDirOf(app.filter);
-  compileMapList(app.batch, mapsUnder(filterDir, app.filter.substr(filterDir.size()), true));
+  const std::string namePart = app.filter.substr(filterDir.size());
+  compileMapList(app.batch, mapsUnder(filterDir, namePart, true));
+  // Only a batch with nothing to do needs the count of the levels it looked at.
+  const size_t looked =
+      app.batch.compiles.records.empty() ? mapsUnder(filterDir, namePart, false).size() : 0;
+  finishBatchCommand(app.batch.compiles, looked);
 }
 
 static void clampToListed() {
@@ -309,10 +341,10 @@ static const BrowserCommand browserCommands[] = {
      enterTheSelectedSet,
      {"Enter", "Compile the selected level; on the level sets, enter the selected set"}},
     {[](const Key& k) { return k == keyEnter && app.shown.mayCompile; }, compileTheSelected, {}},
-    {[](const Key& k) { return k == keyF2; }, startPassBatch, {"F2", "Compile every level shown"}},
+    {[](const Key& k) { return k == keyF2; }, startPassBatch, {"F2", "Compile every listed level"}},
     {[](const Key& k) { return k == keyF3; },
      startPassBatch,
-     {"F3", "Compile the outdated levels shown"}},
+     {"F3", "Compile the outdated listed levels"}},
     {[](const Key& k) { return k == keyF4; },
      chooseAttribute,
      {"F4", "Choose the attribute to count in every map shown (empty: none)"}},
@@ -324,7 +356,7 @@ static const BrowserCommand browserCommands[] = {
      {"F5", "Show what the compiler said in the last command"}},
     {[](const Key& k) { return k == keyF6; },
      toggleWatching,
-     {"F6", "Watch: compile a shown level when its map is saved; F6 or Escape stops"}},
+     {"F6", "Watch: compile a listed level when its map is saved; F6 or Escape stops"}},
     {[](const Key& k) { return k == keyF7; },
      playTheSelected,
      {"F7", "Play the selected level (play.ini), compiled first when it is not up to date"}},

@@ -41,6 +41,8 @@ struct WindowWithDiskChanges : HeadlessWindow {
     }
     HeadlessWindow::pump();
   }
+  // The user's next key is pressed even while a compile only looks for a stop key.
+  void pumpIfNextIsOneOf(const std::vector<std::string>&) override { pump(); }
 };
 
 struct WatchingTest : AppTest {

@@ -1,6 +1,7 @@
 // Keys as byte strings, the key queue the window fills, and line input on the work page.
 #pragma once
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -55,6 +56,11 @@ void wakeKeyWait();   // any thread: the logic has something to show without a k
 // Removes the oldest pending key that is one of wanted and returns it, leaving the others
 // pending in their order; empty when none of them is pending.
 Key takeQueuedKey(const std::vector<Key>& wanted);
+// How many keys have been queued so far: a mark that tells the keys pressed after it.
+uint64_t keyQueueMark();
+// Blocks until a key queued after the mark is pending and takes it; the keys queued before the
+// mark stay pending in their order.
+Key waitForKeyQueuedAfter(uint64_t mark);
 // True when one of wanted is pending; every key stays pending.
 bool keyPending(const std::vector<Key>& wanted);
 void sleepMs(int milliseconds);
