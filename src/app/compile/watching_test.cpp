@@ -22,9 +22,10 @@ struct WindowWithDiskChanges : HeadlessWindow {
   // An editor on another thread saving; once it is done, a pass looks before the next key.
   std::atomic<bool> editing{false};
   bool lookedAfterEditing = true;
-  static bool busy() {
-    const CompileSession& session = app.batch.compiles;
-    return session.records.size() < session.planned || saveUnderWay(app.watching);
+  const App* app = nullptr;  // the test's, whose compiles the next key waits for
+  bool busy() const {
+    const CompileSession& session = app->batch.compiles;
+    return session.records.size() < session.planned || saveUnderWay(app->watching);
   }
   void pump() override {
     if (editing) return;
@@ -51,6 +52,7 @@ struct WatchingTest : AppTest {
 
   void SetUp() override {
     AppTest::SetUp();
+    disk.app = &app;
     useWindowBackend(&disk);
     configure("./");
     for (const char* name : {"a", "b"}) {
@@ -70,8 +72,8 @@ struct WatchingTest : AppTest {
   }
   void run(std::initializer_list<Key> keys) {
     disk.script.insert(disk.script.end(), keys);
-    ASSERT_TRUE(startUp());
-    EXPECT_EQ(runCommandLoop(), 0);
+    ASSERT_TRUE(startUp(app));
+    EXPECT_EQ(runCommandLoop(app), 0);
   }
   std::string bottomRow() { return trimmedRow(disk.presented.back(), 37); }
 };
