@@ -11,6 +11,7 @@
 #include "app/compile/compiling.h"
 #include "app/compile/output_view.h"
 #include "app/key_list.h"
+#include "app/key_stop.h"
 #include "app/play_level.h"
 #include "app/start/first_run_setup.h"
 #include "browser/level_scan.h"
@@ -58,7 +59,7 @@ static std::vector<std::string> watchListedMaps(App& app, const BrowserView& vie
   if (!app.watching.on) return compiled;
   for (const std::string& name :
        listedMapNames(app.memory, view.filter, shown.filterDir, shown.dir)) {
-    if (watchStep(app.batch, app.watching, shown.dir, shown.filterDir + name, name)) {
+    if (watchStep(app.batch, app.watching, shown.dir, shown.filterDir + name, name, takeStopKey)) {
       compiled.push_back(name);
     }
   }
@@ -91,9 +92,9 @@ static void browserPass(App& app) {
   PagePass pass = beginPage(app.memory, view, shown);
   if (app.watching.on) noteWriters(app.watching, *app.memory.listing, shown.filterDir);
   if (app.batch.kind != BatchKind::None) {
-    const CompilePlan plan =
-        passBatchPlan(app.batch, shown.dir, shown.filterDir,
-                      listedMapNames(app.memory, view.filter, shown.filterDir, shown.dir));
+    const CompilePlan plan = passBatchPlan(
+        app.batch, shown.dir, shown.filterDir,
+        listedMapNames(app.memory, view.filter, shown.filterDir, shown.dir), takeStopKey);
     app.batch.compiles.planned = uint32_t(plan.maps.size());
     if (app.batch.compiling) {
       compileOnPage(plan, app.batch, pass, view, shown);
@@ -192,7 +193,7 @@ static void askForAttribute(App& app) {
 static void compileEveryOutdated(App& app) {
   const std::string filterDir = filterDirOf(app.filter);
   const std::string namePart = app.filter.substr(filterDir.size());
-  compileMapList(app.batch, mapsUnder(filterDir, namePart, true));
+  compileMapList(app.batch, mapsUnder(filterDir, namePart, true), takeStopKey);
   // Only a batch with nothing to do needs the count of the levels it looked at.
   const size_t looked =
       app.batch.compiles.records.empty() ? mapsUnder(filterDir, namePart, false).size() : 0;
@@ -263,7 +264,7 @@ static bool enterOrCompile(App& app, const Key&) {
     return false;
   }
   if (!app.shown.mayCompile) return false;
-  compileSelected(app.batch.compiles, app.shown);
+  compileSelected(app.batch.compiles, app.shown, takeStopKey);
   return app.batch.compiles.quitAsked;
 }
 
@@ -280,7 +281,7 @@ static bool chooseAttribute(App& app, const Key&) {
 
 static bool resetCaches(App& app, const Key&) {
   CompileSession& told = app.batch.compiles;  // its bottom row tells what a command came to
-  const bool quit = resetAttributeCache(app.filter, app.shown.dir, told.outcome);
+  const bool quit = resetAttributeCache(app.filter, app.shown.dir, told.outcome, takeStopKey);
   if (!told.outcome.empty()) told.outcomeColor = colorYellow;
   return quit;
 }

@@ -1,10 +1,10 @@
 #include "app/key_list.h"
 
 #include "app/command_loop.h"
-#include "app/compile/compile_run_keys.h"
 #include "app/compile/output_view_keys.h"
 #include "app/goal_question_keys.h"
 #include "app/key_list_keys.h"
+#include "app/key_stop.h"
 #include "platform/screen/keyboard.h"
 #include "platform/screen/text_screen.h"
 
@@ -15,7 +15,7 @@ const std::vector<KeyListLine>& keyListLines() {
   static const std::vector<KeyListLine> lines = [] {
     std::vector<KeyListLine> all = {{"", "Level browser"}};
     for (const std::vector<KeyListLine>& group :
-         {browserKeyLines(), compileRunKeyLines(), goalQuestionKeyLines(), outputViewKeyLines()}) {
+         {browserKeyLines(), stopKeyLines(), goalQuestionKeyLines(), outputViewKeyLines()}) {
       all.insert(all.end(), group.begin(), group.end());
     }
     return all;

@@ -5,6 +5,7 @@
 
 #include "app/app_state.h"
 #include "app/compile/compiling.h"
+#include "app/key_stop.h"
 #include "app/start/settings_file.h"
 #include "browser/level_sets.h"
 #include "browser/screen_layout.h"
@@ -102,7 +103,7 @@ bool playSelected(App& app) {
   }
   const bool compileFirst = levelNeedsCompile(app.shown.selectedPath);
   if (compileFirst) {
-    compileSelected(app.batch.compiles, app.shown);
+    compileSelected(app.batch.compiles, app.shown, takeStopKey);
     if (app.batch.compiles.quitAsked) return true;
     if (failedCompiles(app.batch.compiles.records) > 0) return false;  // its failure line stands
   }

@@ -165,10 +165,10 @@ static void finishInOrder(RunnerState& state) {
 // Ctrl+C stops the compiles under way, the close button too; every other key waits its turn.
 static void takeStopKey(RunnerState& state) {
   if (state.plan.takeStop == nullptr) return;
-  const std::optional<RunKeyAction> action = state.plan.takeStop();
-  if (!action) return;
+  const StopRequest asked = state.plan.takeStop();
+  if (asked == StopRequest::None) return;
   state.session.stopAsked = true;
-  if (*action == RunKeyAction::StopAndLeave) state.session.quitAsked = true;
+  if (asked == StopRequest::StopAndLeave) state.session.quitAsked = true;
   stopUnderWay(state.underWay);
 }
 

@@ -58,31 +58,31 @@ StartedCompile startCompile(const HeldDir& dir, const std::string& mapPath,
   return started;
 }
 
-// A plan the window runs: the stop keys read, the progress line drawn.
-static CompilePlan windowPlan(unsigned jobs) {
+// A plan the window runs: stopped when the app says so, the progress line drawn.
+static CompilePlan windowPlan(unsigned jobs, StopCheck stop) {
   CompilePlan plan;
   plan.jobs = jobs;
-  plan.takeStop = takeRunKey;
+  plan.takeStop = stop;
   return plan;
 }
 
-static void runOneMap(CompileSession& session, PlannedCompile map) {
-  CompilePlan plan = windowPlan(1);
+static void runOneMap(CompileSession& session, PlannedCompile map, StopCheck stop) {
+  CompilePlan plan = windowPlan(1, stop);
   plan.maps.push_back(std::move(map));
   WindowProgress listener(session);
   runCompilePlan(plan, session, listener);
 }
 
 void runCompiler(CompileSession& session, const std::string& mapPath) {
-  runOneMap(session, PlannedCompile{mapPath, lastName(mapPath), nullptr, 0});
+  runOneMap(session, PlannedCompile{mapPath, lastName(mapPath), nullptr, 0}, nullptr);
 }
 
-void compileSelected(CompileSession& session, const BrowserResult& shown) {
+void compileSelected(CompileSession& session, const BrowserResult& shown, StopCheck stop) {
   beginCompileCommand(session, 1);
   const std::string& path = shown.selectedPath;
   const std::string name =
       path.starts_with(shown.filterDir) ? path.substr(shown.filterDir.size()) : lastName(path);
-  runOneMap(session, PlannedCompile{path, name, &shown.dir, 0});
+  runOneMap(session, PlannedCompile{path, name, &shown.dir, 0}, stop);
   finishCompileCommand(session);
 }
 
@@ -91,8 +91,8 @@ bool batchCompiles(BatchKind kind, const LevelRow& row) {
 }
 
 CompilePlan passBatchPlan(Batch& batch, const HeldDir& dir, const std::string& filterDir,
-                          const std::vector<std::string>& listedNames) {
-  CompilePlan plan = windowPlan(batch.jobs);
+                          const std::vector<std::string>& listedNames, StopCheck stop) {
+  CompilePlan plan = windowPlan(batch.jobs, stop);
   plan.upgradeAll = &batch.upgradeAll;
   for (size_t i = 0; i < listedNames.size(); ++i) {
     const std::string& name = listedNames[i];
@@ -106,9 +106,9 @@ CompilePlan passBatchPlan(Batch& batch, const HeldDir& dir, const std::string& f
   return plan;
 }
 
-void compileMapList(Batch& batch, const std::vector<std::string>& mapPaths) {
+void compileMapList(Batch& batch, const std::vector<std::string>& mapPaths, StopCheck stop) {
   beginCompileCommand(batch.compiles, uint32_t(mapPaths.size()));
-  CompilePlan plan = windowPlan(batch.jobs);
+  CompilePlan plan = windowPlan(batch.jobs, stop);
   plan.maps.reserve(mapPaths.size());
   for (const std::string& path : mapPaths) {
     plan.maps.push_back(PlannedCompile{path, lastName(path), nullptr, 0});  // held as it starts
@@ -142,9 +142,9 @@ struct WatchedCompile : WindowProgress {
 // Compiles the map under watching. A save made while it ran is noted against the file it read,
 // so the next passes see it and compile it once it is whole.
 static void compileWatched(CompileSession& session, Watching& watching, const PlannedCompile& map,
-                           MapText text) {
+                           MapText text, StopCheck stop) {
   beginCompileCommand(session, 1);
-  CompilePlan plan = windowPlan(1);
+  CompilePlan plan = windowPlan(1, stop);
   plan.maps.push_back(map);
   WatchedCompile listener(session, text);
   runCompilePlan(plan, session, listener);
@@ -154,7 +154,7 @@ static void compileWatched(CompileSession& session, Watching& watching, const Pl
 }
 
 bool watchStep(Batch& batch, Watching& watching, const HeldDir& dir, const std::string& mapPath,
-               const std::string& mapName) {
+               const std::string& mapName, StopCheck stop) {
   if (batch.kind != BatchKind::None || !watching.on) return false;  // no stamp taken unwatched
   if (!watchSeesSave(watching, mapPath, targetStampOf(mapPath)) ||
       !(compiledOlder(datedLevelRow(dir, mapName)) || savedDuringCompile(watching, mapPath))) {
@@ -162,6 +162,6 @@ bool watchStep(Batch& batch, Watching& watching, const HeldDir& dir, const std::
   }
   const MapText text = mapTextOf(mapPath);
   if (textCompiled(watching, mapPath, text.hash)) return false;
-  compileWatched(batch.compiles, watching, PlannedCompile{mapPath, mapName, &dir, 0}, text);
+  compileWatched(batch.compiles, watching, PlannedCompile{mapPath, mapName, &dir, 0}, text, stop);
   return true;
 }

@@ -1,25 +1,26 @@
-#include "app/compile/compile_run_keys.h"
+#include "app/key_stop.h"
 
 #include "app/screen_keys.h"
+#include "platform/screen/keyboard.h"
 
-static const ScreenKey<std::optional<RunKeyAction>> compileRunKeys[] = {
+static const ScreenKey<StopRequest> stopKeys[] = {
     {[](const Key& k) { return k == keyCtrlC; },
-     RunKeyAction::Stop,
+     StopRequest::Stop,
      {"Ctrl+C", "Stop the compile; a batch ends there"}},
     {[](const Key& k) { return k == keyClose; },
-     RunKeyAction::StopAndLeave,
+     StopRequest::StopAndLeave,
      {"Close button", "Stop the compile and leave bakeUI"}},
     // Listed for the F1 page: such a key is never taken out of the queue here.
     {[](const Key&) { return false; },
-     std::nullopt,
+     StopRequest::None,
      {"Other keys", "Wait in line and act once the compile is over"}},
 };
 
-std::optional<RunKeyAction> takeRunKey() {
+StopRequest takeStopKey() {
   const Key key = takeQueuedKey({keyCtrlC, keyClose});
-  return actionOfKey(compileRunKeys, key, std::optional<RunKeyAction>());
+  return actionOfKey(stopKeys, key, StopRequest::None);
 }
 
-std::vector<KeyListLine> compileRunKeyLines() {
-  return keyLinesOf("While a compile runs", compileRunKeys);
+std::vector<KeyListLine> stopKeyLines() {
+  return keyLinesOf("While a compile runs", stopKeys);
 }

@@ -1,0 +1,8 @@
+// What the user asked of a long job (a compile, Delete's removal) when it looked: the app, which
+// alone reads keys, answers the look, so the job never sees the key queue.
+#pragma once
+
+enum class StopRequest { None, Stop, StopAndLeave };
+
+// The job's look; none where nothing can stop it but its end.
+using StopCheck = StopRequest (*)();
