@@ -10,9 +10,11 @@
 #include "app/compile/batch_page.h"
 #include "app/compile/compiling.h"
 #include "app/compile/output_view.h"
+#include "app/goal_radius_question.h"
 #include "app/key_list.h"
 #include "app/key_stop.h"
 #include "app/play_level.h"
+#include "app/screen_keys.h"
 #include "app/start/first_run_setup.h"
 #include "browser/level_scan.h"
 #include "browser/level_sets.h"
@@ -305,7 +307,7 @@ static bool compileTheTree(App& app, const Key&) {
 }
 
 static bool showKeys(App&, const Key&) {
-  return showKeyList();
+  return showKeyList(keyListLines());
 }
 
 static bool saveScreen(App&, const Key&) {
@@ -323,16 +325,11 @@ static bool leave(App&, const Key&) {
   return true;
 }
 
-// A browser command: when it applies (its key, and what the state must allow), what it does
-// (true when bakeUI ends), and its line on the F1 page, which an entry sharing the line above
-// leaves empty. The first entry that applies acts; the F1 page lists them in this order.
-struct BrowserCommand {
-  bool (*applies)(const Key& key);
-  bool (*act)(App& app, const Key& key);
-  KeyListLine help;
-};
+// A browser command: what it does, true when bakeUI ends. The first row that takes the key
+// acts; the F1 page lists the rows in this order.
+using BrowserCommand = bool (*)(App& app, const Key& key);
 
-static const BrowserCommand browserCommands[] = {
+static const ScreenKey<BrowserCommand> browserCommands[] = {
     {[](const Key& k) { return k == keyUp; },
      selectAbove,
      {"Up, Down", "Select the row above or below"}},
@@ -379,16 +376,24 @@ static const BrowserCommand browserCommands[] = {
 };
 
 std::vector<KeyListLine> browserKeyLines() {
-  std::vector<KeyListLine> lines;
-  for (const BrowserCommand& command : browserCommands) {
-    if (command.help.keys != nullptr) lines.push_back(command.help);
-  }
+  std::vector<KeyListLine> lines = keyLinesOf("Level browser", browserCommands);
+  lines.erase(lines.begin());  // the heading: the F1 page puts its own
+  return lines;
+}
+
+const std::vector<KeyListLine>& keyListLines() {
+  static const std::vector<KeyListLine> lines = [] {
+    std::vector<KeyListLine> all = {{"", "Level browser"}};
+    for (const std::vector<KeyListLine>& group :
+         {browserKeyLines(), stopKeyLines(), goalQuestionKeyLines(), outputViewKeyLines()}) {
+      all.insert(all.end(), group.begin(), group.end());
+    }
+    return all;
+  }();
   return lines;
 }
 
 bool dispatchKey(App& app, const Key& key) {
-  for (const BrowserCommand& command : browserCommands) {
-    if (command.applies(key)) return command.act(app, key);
-  }
-  return false;
+  const BrowserCommand command = actionOfKey<BrowserCommand>(browserCommands, key, nullptr);
+  return command != nullptr && command(app, key);
 }

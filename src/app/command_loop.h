@@ -14,3 +14,5 @@ Key waitForKey(App& app);
 bool dispatchKey(App& app, const Key& key);  // true when the key ends the program
 // The browser's commands, as the F1 page lists them.
 std::vector<KeyListLine> browserKeyLines();
+// Every screen's keys, as the F1 page lists them: the browser's, then the other screens'.
+const std::vector<KeyListLine>& keyListLines();

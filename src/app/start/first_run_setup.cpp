@@ -5,7 +5,7 @@
 
 #include "app/app_state.h"
 #include "app/compile/map_compiler.h"
-#include "app/start/notice_keys.h"
+#include "app/screen_keys.h"
 #include "app/start/settings.h"
 #include "mapfile/text_file.h"
 #include "platform/files/path_helpers.h"
@@ -17,6 +17,15 @@
 static const char* const noticeText =
     "NOTICE: In order to use bakeUI, you need to locate and map the compiler directory. Press "
     "ENTER to locate now.";
+
+static const ScreenKey<NoticeAction> noticeKeys[] = {
+    {[](const Key& k) { return k == keyEnter; }, NoticeAction::SetUp, {}},
+    {[](const Key& k) { return k == keyEscape || k == keyClose; }, NoticeAction::Leave, {}},
+};
+
+NoticeAction noticeActionOf(const Key& key) {
+  return actionOfKey(noticeKeys, key, NoticeAction::Redraw);
+}
 
 bool noticePass(App& app) {
   setColor(colorWhite, colorBlack, keepNone);
