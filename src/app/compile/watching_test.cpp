@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <functional>
@@ -87,6 +88,26 @@ TEST_F(WatchingTest, ASavedMapIsCompiledByItselfWhileWatching) {
   EXPECT_EQ(compileLog(), (std::vector<std::string>{"[bake.exe] [./b.map] [data]"}));
   EXPECT_EQ(shownWhileWatching.rfind("Watching", 0), 0u) << shownWhileWatching;
   EXPECT_EQ(bottomRow(), "");  // Escape turned it off
+}
+
+// F7's line stays until a key, but a compile that watching starts meanwhile tells its own.
+TEST_F(WatchingTest, AWatchedCompileAfterF7TellsItsOwnOutcome) {
+  const std::string game = root + "/game.sh";
+  writeFile(game, "#!/bin/sh\nexit 0\n");
+  chmod(game.c_str(), 0755);
+  writeFile(startDir + "/play.ini", game + "\r\n");
+  disk.changeAt[4] = [this] { writeFile(gameDir + "/a.map", "{\n"); };  // cannot compile
+  run({keyF6, keyF7, keyF12, keyF12, keyEscape, keyEscape});  // F12 leaves the row as it is
+  ASSERT_EQ(compileLog(), (std::vector<std::string>{"[bake.exe] [./a.map] [data]"}));
+  std::vector<std::string> rows;
+  for (const std::vector<uint32_t>& page : disk.presented) {
+    const std::string row = trimmedRow(page, 37);
+    if (rows.empty() || rows.back() != row) rows.push_back(row);
+  }
+  const auto played = std::find(rows.begin(), rows.end(), "Playing ./a.sol");
+  ASSERT_NE(played, rows.end());
+  ASSERT_NE(played + 1, rows.end());
+  EXPECT_NE(played[1].find("a.map"), std::string::npos) << played[1];
 }
 
 TEST_F(WatchingTest, NothingIsCompiledByItselfWhileNotWatching) {
