@@ -93,6 +93,7 @@ static StartedCompile startCompile(const MapInDir& map, int copyTarget = 1) {
   started.dir = sameDirAgain(map.dir);
   started.mapName = map.name;
   started.before = fileStampAt(map.dir, compiledPathOf(map.name));
+  started.beforeTarget = targetStampAt(map.dir, compiledPathOf(map.name));
   started.record.run.copy.target = copyTarget;
   startCapturedRun(started.record.run, compilerProgram, compilerArguments(map.path));
   return started;
