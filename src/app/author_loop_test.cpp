@@ -71,6 +71,23 @@ TEST_F(AuthorLoopTest, WarningsAfterOneCompileAreToldInYellow) {
   EXPECT_EQ(app.batch.compiles.records[0].warnings, 1u);
 }
 
+// The compiler's lines name the level: a name that holds a warning word warns of nothing.
+TEST_F(AuthorLoopTest, ALevelNamedWithAWarningWordCompilesWithoutWarnings) {
+  configure("levels/");
+  level("levels/missing_piece.map", goodMap);
+  level("levels/trial-and-error.map", goodMap);
+  level("levels/unknown-cannot-failed.map", warningMap);
+  ASSERT_TRUE(startUp());
+  runKeys({keyF2});
+  EXPECT_EQ(trimmedRow(lastShown(), 37),
+            "3 compiled; 1 of 3 compiles printed warnings  <F5> Show output");
+  const CompileRecords& records = app.batch.compiles.records;
+  ASSERT_EQ(records.size(), 3u);
+  EXPECT_EQ(records[0].warnings, 0u) << records[0].mapPath;
+  EXPECT_EQ(records[1].warnings, 0u) << records[1].mapPath;
+  EXPECT_EQ(records[2].warnings, 1u) << records[2].mapPath;
+}
+
 TEST_F(AuthorLoopTest, TheEmptyListShowsTheSetsBelowItThatFit) {
   configure("levels/");
   writeTree();
