@@ -250,6 +250,24 @@ TEST_F(PlayTest, ANeverCompiledLevelIsCompiledFirstAndThePathAppended) {
   EXPECT_EQ(line.substr(line.find('|') + 1), realGameDir() + "|" + realGameDir() + "/m01.sol");
 }
 
+// The compiler strips only a lower-case ".map": X.MAP compiles to X.MAP.sol, and that file is
+// what the row dates, F3 judges and F7 plays.
+TEST_F(PlayTest, AMapNamedInCapitalsHasTheCompiledFileTheCompilerWrites) {
+  level("X.MAP", goodMap);
+  level("y.map", goodMap);
+  writePlayIni(game);
+  ASSERT_TRUE(startUp());
+  runKeys({keyF7});
+  EXPECT_EQ(compileLog(), std::vector<std::string>{logLine("./X.MAP")});
+  EXPECT_TRUE(pathExists(gameDir + "/X.MAP.sol"));
+  const std::string line = awaitGame();
+  EXPECT_EQ(line.substr(line.find('|') + 1), realGameDir() + "|" + realGameDir() + "/X.MAP.sol");
+  runKeys({keyF3});
+  EXPECT_EQ(compileLog().size(), 2u);  // y.map only
+  EXPECT_EQ(trimmedRow(lastShown(), 9).substr(77), "Level up-to-date");
+  EXPECT_EQ(trimmedRow(lastShown(), 10).substr(77), "Level up-to-date");
+}
+
 TEST_F(PlayTest, AFailingCompileShowsItsFailureAndDoesNotPlay) {
   level("m01.map", failingMap, mapTime - 60);
   writePlayIni(game);
