@@ -20,6 +20,10 @@ std::optional<RunKeyAction> takeRunKey() {
   return actionOfKey(compileRunKeys, key, std::optional<RunKeyAction>());
 }
 
+bool mapReadStopWanted() {
+  return !takeQueuedKey({keyCtrlC}).empty() || keyPending({keyEscape, keyClose});
+}
+
 std::vector<KeyListLine> compileRunKeyLines() {
   return keyLinesOf("While a compile runs", compileRunKeys);
 }

@@ -10,5 +10,8 @@ enum class RunKeyAction { Stop, StopAndLeave };
 
 // Takes the oldest pending stop key out of the queue; none when no stop key is pending.
 std::optional<RunKeyAction> takeRunKey();
+// Asked between two reads of a map before its compile: Ctrl+C stops the read (and is taken),
+// Escape and the close button too (left pending, so that bakeUI then ends).
+bool mapReadStopWanted();
 // The running compile's keys as the F1 page lists them, under their heading.
 std::vector<KeyListLine> compileRunKeyLines();

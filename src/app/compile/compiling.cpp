@@ -165,15 +165,23 @@ static const char* upgradeFailureText(UpgradeResult result) {
   }
 }
 
-// An old goal line that could not be upgraded is never passed over in silence.
-static void upgradeBeforeCompiling(CompileSession& session, const MapInDir& map, bool& upgradeAll) {
-  const UpgradeResult result = upgradeGoalRadii(map.dir, map.path, map.name, upgradeAll);
-  if (!upgradeFailed(result)) return;
+// An old goal line that could not be upgraded is never passed over in silence. False when a stop
+// came while the map was read: it is not compiled, and a batch ends there.
+static bool upgradeBeforeCompiling(CompileSession& session, const MapInDir& map, bool& upgradeAll) {
+  const UpgradeResult result =
+      upgradeGoalRadii(map.dir, map.path, map.name, upgradeAll, mapReadStopWanted);
+  if (result == UpgradeResult::Stopped) {
+    session.stopAsked = true;
+    if (session.refused.empty()) session.refused = "Not compiled: " + map.path + " (stopped)";
+    return false;
+  }
+  if (!upgradeFailed(result)) return true;
   beep();
   if (session.upgradeFailedMap.empty()) {
     session.upgradeFailedMap = map.path;
     session.upgradeFailedWhy = upgradeFailureText(result);
   }
+  return true;
 }
 
 void compileSelected(CompileSession& session, const BrowserResult& shown) {
@@ -184,8 +192,7 @@ void compileSelected(CompileSession& session, const BrowserResult& shown) {
   const MapInDir map{shown.dir, path, name};
   if (stillShown(session, map)) {
     bool upgradeAll = false;  // one map: "All" has no later map to answer for
-    upgradeBeforeCompiling(session, map, upgradeAll);
-    runCompiler(session, map);
+    if (upgradeBeforeCompiling(session, map, upgradeAll)) runCompiler(session, map);
   }
   finishCompileCommand(session);
 }
@@ -214,7 +221,10 @@ static void startAhead(Batch& batch) {
                        batch.plan.dir ? batch.plan.names[batch.plan.started] : lastName(mapPath)};
     if (!batch.upgradeAll && hasOldGoalRadius(map.dir, map.name)) return;
     if (!stillShown(batch.compiles, map)) return;  // its row is not compiled either
-    upgradeBeforeCompiling(batch.compiles, map, batch.upgradeAll);
+    if (!upgradeBeforeCompiling(batch.compiles, map, batch.upgradeAll)) {
+      stopUnderWay(batch.underWay);
+      return;
+    }
     batch.underWay.push_back(startCompile(map));
     ++batch.plan.started;
   }
@@ -254,7 +264,11 @@ static void parallelBatchStep(Batch& batch, const MapInDir& map) {
       serviceUnderWay(batch.underWay);
       waitForUnderWay(batch.underWay, keyCheckMs);
     }
-    upgradeBeforeCompiling(batch.compiles, map, batch.upgradeAll);
+    if (!upgradeBeforeCompiling(batch.compiles, map, batch.upgradeAll)) {
+      stopUnderWay(batch.underWay);
+      finishUnderWay(batch);
+      return;
+    }
     batch.underWay.push_front(startCompile(map));
     if (batch.plan.started < batch.plan.maps.size() &&
         batch.plan.maps[batch.plan.started] == mapPath)
@@ -293,8 +307,8 @@ bool batchStep(Batch& batch, const HeldDir& dir, const std::string& mapPath, con
     parallelBatchStep(batch, map);
     return true;
   }
-  upgradeBeforeCompiling(batch.compiles, map, batch.upgradeAll);
-  runCompiler(batch.compiles, map);
+  if (upgradeBeforeCompiling(batch.compiles, map, batch.upgradeAll))
+    runCompiler(batch.compiles, map);
   return true;
 }
 
@@ -310,8 +324,8 @@ void compileMapList(Batch& batch, const std::vector<std::string>& mapPaths) {
     if (batch.jobs > 1) {
       parallelBatchStep(batch, map);
     } else {
-      upgradeBeforeCompiling(batch.compiles, map, batch.upgradeAll);
-      runCompiler(batch.compiles, map);
+      if (upgradeBeforeCompiling(batch.compiles, map, batch.upgradeAll))
+        runCompiler(batch.compiles, map);
     }
   }
   endBatch(batch);
@@ -322,11 +336,14 @@ void compileMapList(Batch& batch, const std::vector<std::string>& mapPaths) {
 struct MapText {
   FileStamp file;
   std::optional<uint64_t> hash;
+  bool stopped = false;  // a stop key came while it was read: no hash, and no compile
 };
 
 static MapText mapTextOf(const std::string& mapPath) {
-  const FileStamp file = targetStampOf(mapPath);
-  return MapText{file, contentHashOf(mapPath)};
+  MapText text{targetStampOf(mapPath), std::nullopt};
+  const auto stop = [&] { return text.stopped = text.stopped || mapReadStopWanted(); };
+  text.hash = contentHashOf(mapPath, stop);
+  return text;
 }
 
 // Compiles the map under watching, and again while it was saved with another text during the
@@ -341,9 +358,9 @@ static void compileWatched(CompileSession& session, Watching& watching, const Ma
     const FileStamp after = targetStampOf(mapPath);
     noteCompiled(watching, mapPath, after, text.hash);
     if (session.stopAsked || !modifiedSince(text.file, after)) return;
-    const std::optional<uint64_t> now = contentHashOf(mapPath);
-    if (now == text.hash) return;  // touched only, as some compilers do to their map
-    text = MapText{after, now};
+    const MapText now = mapTextOf(mapPath);
+    if (now.stopped || now.hash == text.hash) return;  // touched only, as some compilers do
+    text = MapText{after, now.hash};
     beginCompileCommand(session, 1);
   }
 }
@@ -355,7 +372,7 @@ bool watchStep(Batch& batch, Watching& watching, const HeldDir& dir, const std::
     return false;
   }
   MapText text = mapTextOf(mapPath);
-  if (textCompiled(watching, mapPath, text.hash)) return false;
+  if (text.stopped || textCompiled(watching, mapPath, text.hash)) return false;
   CompileSession& session = batch.compiles;
   beginCompileCommand(session, 1);
   const MapInDir map{dir, mapPath, row.mapFileName};
@@ -364,7 +381,10 @@ bool watchStep(Batch& batch, Watching& watching, const HeldDir& dir, const std::
     return true;
   }
   bool upgradeAll = false;
-  upgradeBeforeCompiling(session, map, upgradeAll);
+  if (!upgradeBeforeCompiling(session, map, upgradeAll)) {
+    finishCompileCommand(session);
+    return true;
+  }
   if (modifiedSince(text.file, targetStampOf(mapPath))) text = mapTextOf(mapPath);  // upgraded
   compileWatched(session, watching, map, text);
   return true;
