@@ -4,27 +4,31 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/compile/batch.h"
 #include "app/compile/watching.h"
 #include "app/start/settings.h"
 #include "browser/level_scan.h"
 #include "mapfile/safe_replace.h"
+#include "platform/listing/share_probe.h"
 #include "platform/screen/keyboard.h"
 
 struct AppState {
   Settings settings;
   std::shared_ptr<const OpenDir> startDir;  // held from start-up on: play.ini is read there
   bool compilerFound = false;
+  std::vector<std::string> refusedSettings;  // settings files not read at start, and why
   std::string filter;
   std::string attribute;  // empty: none is scanned
   Key lastKey;            // the key the command loop acts on
   uint32_t selectedIndex = 1;
   uint32_t previousCount = 0;
-  BrowserResult shown;   // what the last pass showed: commands act on it
-  Batch batch;           // the compiles of the command under way, or of the last one
-  Watching watching;     // F6
-  BrowserMemory memory;  // what the browser keeps between passes
+  BrowserResult shown;    // what the last pass showed: commands act on it
+  Batch batch;            // the compiles of the command under way, or of the last one
+  Watching watching;      // F6
+  BrowserMemory memory;   // what the browser keeps between passes
+  ShareProbe shareProbe;  // looks first at a share, where its server may hang
 };
 
 extern AppState app;

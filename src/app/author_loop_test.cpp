@@ -242,7 +242,7 @@ TEST_F(AuthorLoopTest, F8WithNothingOutdatedCompilesNothing) {
   ASSERT_TRUE(startUp());
   runKeys({keyF8});
   EXPECT_TRUE(compileLog().empty());
-  EXPECT_EQ(trimmedRow(lastShown(), 37), "");
+  EXPECT_EQ(trimmedRow(lastShown(), 37), "Nothing to compile: all 1 level is up to date");
 }
 
 // The stand-in game: a script that notes its directory, its arguments and its pid.
@@ -309,6 +309,30 @@ TEST_F(PlayTest, AGameOutlivesTheCompilesAfterItAndTheEndOfBakeUI) {
   endAllChildGroups(100);
   EXPECT_EQ(kill(pid, 0), 0) << "the game was ended with bakeUI's compilers";
   kill(pid, SIGKILL);
+}
+
+// A game that puts a child in a session of its own and ends (as `setsid -f` does) leaves that
+// child playing on through the compiles after it: it never came from a compile.
+TEST_F(PlayTest, WhatAGameStartsInASessionOfItsOwnOutlivesTheNextCompile) {
+  const std::string pidFile = root + "/session.pid";
+  writeFile(game, "#!/bin/sh\necho \"$$|$PWD|$*\" >> '" + gameLog +
+                      "'\nsetsid -f sh -c 'echo $$ > \"$0\"; exec sleep 30' '" + pidFile + "'\n");
+  level("m01.map", goodMap, mapTime + 60);
+  level("m02.map", goodMap);
+  writePlayIni(game);
+  ASSERT_TRUE(startUp());
+  runKeys({keyDown, keyEnter, keyUp});  // a compile first: bakeUI is the reaper from then on
+  runKeys({keyF7});
+  const std::string line = awaitGame();
+  ASSERT_TRUE(endsSoon(pid_t(std::stol(line.substr(0, line.find('|'))))));
+  const std::vector<pid_t> session = awaitPids(pidFile, 1);
+  ASSERT_EQ(session.size(), 1u);
+  runKeys({keyDown, keyEnter});
+  ASSERT_EQ(compileLog().size(), 2u);
+  EXPECT_FALSE(processEnded(session[0])) << "the game's own session was swept with the compile";
+  endAllChildGroups(100);
+  EXPECT_FALSE(processEnded(session[0])) << "the game's own session was ended with bakeUI";
+  kill(session[0], SIGKILL);
 }
 
 TEST_F(PlayTest, ANeverCompiledLevelIsCompiledFirstAndThePathAppended) {
@@ -391,4 +415,42 @@ TEST_F(PlayTest, AGameThatCannotStartSaysWhy) {
   EXPECT_EQ(trimmedRow(lastShown(), 37),
             "Cannot play ./m01.sol: " + root + "/no-such-game: No such file or directory");
   EXPECT_EQ(inkAt(37), colorLightRed);
+}
+
+// A play.ini no one typed: a line of gigabytes (a sparse file) or of millions of "{}" is refused
+// after its first 64 KB, told, and nothing is asked, written or played.
+TEST_F(PlayTest, APlayIniLineLongerThan64KBIsRefusedAndTold) {
+  level("m01.map", goodMap, mapTime + 60);
+  const std::string playIni = startDir + "/play.ini";
+  const struct {
+    const char* name;
+    void (*make)(const std::string& path, const std::string& game);
+  } cases[] = {
+      {"4 GB of holes",
+       [](const std::string& path, const std::string&) {
+         writeFile(path, "");
+         ASSERT_EQ(truncate(path.c_str(), off_t(4) << 30), 0);
+       }},
+      {"five million {}",
+       [](const std::string& path, const std::string& game) {
+         std::string line = game + " ";
+         for (int i = 0; i < 5000000; ++i) line += "{}";
+         writeFile(path, line + "\r\n");
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.make(playIni, game);
+    const auto sizeBefore = std::filesystem::file_size(playIni);
+    resetAppState();
+    ASSERT_EQ(chdir(startDir.c_str()), 0);
+    ASSERT_TRUE(startUp());
+    runKeys({keyF7});
+    EXPECT_EQ(trimmedRow(lastShown(), 37), "play.ini has a line longer than 64 KB; not read");
+    EXPECT_EQ(std::filesystem::file_size(playIni), sizeBefore);
+    closeScreen();
+    window.presented.clear();
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_FALSE(pathExists(gameLog));
 }

@@ -4,16 +4,15 @@
 #include <string>
 #include <vector>
 
-#include "app/compile/compile_queue.h"
-#include "app/compile/compiling.h"
+#include "app/compile/compile_runner.h"
 #include "app/compile/map_compiler.h"
 #include "app/start/settings.h"
 #include "browser/level_scan.h"
 #include "browser/level_sets.h"
-#include "mapfile/goal_radius.h"
+#include "mapfile/safe_replace.h"
+#include "platform/files/path_helpers.h"
 
 static constexpr int usageStatus = 2;
-static constexpr int waitMs = 1000;
 
 static void say(FILE* stream, const std::string& line) {
   std::fputs((line + "\n").c_str(), stream);
@@ -47,31 +46,41 @@ static std::string summaryLine(const CompileRecords& records,
   return line;
 }
 
-// Up to jobs compiles at once, started and reported in list order; the compilers' output goes
-// to standard error.
+// The headless listener: a line on standard output for each compile as its row is finished,
+// and the maps whose old goal radius was left as it was.
+struct CompilePrinter : CompileListener {
+  std::vector<std::string> oldRadii;
+  void compileEnded(const PlannedCompile&, const CompileRecord& record) override {
+    say(stdout, compileLine(record));
+  }
+  void goalRadiusLeft(const PlannedCompile& map) override { oldRadii.push_back(map.mapPath); }
+};
+
+// Up to jobs compiles at once, reported in list order; the compilers' output goes to standard
+// error, and no question is asked.
 static CompileRecords compileAll(const std::vector<std::string>& maps, unsigned jobs,
                                  std::vector<std::string>& oldRadii) {
-  CompileRecords done;
-  CompilesUnderWay underWay;
-  size_t next = 0;
-  while (next < maps.size() || !underWay.empty()) {
-    serviceUnderWay(underWay);
-    if (next < maps.size() && stillRunning(underWay) < jobs) {
-      if (hasOldGoalRadius(maps[next])) oldRadii.push_back(maps[next]);  // never asked here
-      underWay.push_back(startCompile(maps[next++], 2));
-      continue;
-    }
-    while (oldestEnded(underWay)) {
-      done.push_back(finishOldest(underWay));
-      say(stdout, compileLine(done.back()));
-    }
-    waitForUnderWay(underWay, waitMs);
-  }
-  return done;
+  CompilePlan plan;
+  plan.jobs = jobs;
+  plan.askGoalRadius = false;
+  plan.copyTarget = 2;
+  plan.maps.reserve(maps.size());
+  for (const std::string& path : maps) plan.maps.push_back({path, lastName(path), nullptr, 0});
+  CompileSession session;
+  CompilePrinter printer;
+  runCompilePlan(plan, session, printer);
+  oldRadii = std::move(printer.oldRadii);
+  return std::move(session.records);
 }
 
 int runCompileOption(const CommandLine& options) {
-  const Settings settings = readSettings();
+  std::string refusal;
+  const Settings settings = readSettings(OpenDir(".").fd, refusal);
+  // What another user planted names their compiler: nothing runs, not even the defaults'.
+  if (!refusal.empty()) {
+    say(stderr, "bakeUI: " + workingDirectory() + "/" + refusal);
+    return usageStatus;
+  }
   if (!enterCompilerDir(settings)) {
     say(stderr, "bakeUI: no " + compilerProgram + " in '" + settings.compilerDir +
                     "' (bakeUI.ini of the start directory); start bakeUI there once to set it up");

@@ -20,8 +20,12 @@ std::optional<RunKeyAction> takeRunKey() {
   return actionOfKey(compileRunKeys, key, std::optional<RunKeyAction>());
 }
 
-bool mapReadStopWanted() {
-  return !takeQueuedKey({keyCtrlC}).empty() || keyPending({keyEscape, keyClose});
+bool takeReadStop(CompileSession& session) {
+  const Key key = takeQueuedKey({keyCtrlC, keyEscape, keyClose});
+  if (key.empty()) return false;
+  session.stopAsked = true;
+  if (key != keyCtrlC) session.quitAsked = true;
+  return true;
 }
 
 std::vector<KeyListLine> compileRunKeyLines() {

@@ -182,7 +182,8 @@ compiles them with the game's map compiler bake.exe, in an 800 x 600 window.
                        PREFIX (default: the level directory) and its
                        subdirectories; one line per compile on standard
                        output, the compiler's output on standard error; exit
-                       status 0 when all succeeded, 1 when any failed
+                       status 0 when all succeeded, 1 when any failed, 2 on
+                       misuse or when no compiler is found
   -h, --help           show this help and leave
   -V, --version        show the version and leave
 

@@ -31,12 +31,17 @@ void installSignalHandling() {
   signal(SIGXFSZ, SIG_IGN);
   const sigset_t signals = endingSignals();
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-  std::thread([signals] {
-    int received = 0;
-    while (sigwait(&signals, &received) != 0) {
-    }
-    endCleanly();
-  }).detach();
+  try {
+    std::thread([signals] {
+      int received = 0;
+      while (sigwait(&signals, &received) != 0) {
+      }
+      endCleanly();
+    }).detach();
+  } catch (const std::system_error& error) {
+    // Blocked and never taken, the ending signals would leave bakeUI unstoppable but by kill -9.
+    endForWantOfThread("take the ending signals", error);
+  }
 }
 
 bool createNoted(const std::string& path, const std::function<bool()>& create) {
@@ -54,9 +59,22 @@ bool finishNoted(const std::string& path, const std::function<bool()>& finish) {
   return finished;
 }
 
-void endCleanly() {
+[[noreturn]] static void endWith(int status) {
   endAllChildGroups(childGraceMs);
   notedLock.lock();  // held until the exit: nothing is created or renamed any more
   for (const std::string& path : noted) unlink(path.c_str());
-  _exit(0);
+  _exit(status);
+}
+
+void endCleanly() {
+  endWith(0);
+}
+
+void endForWantOfThread(const std::string& what, const std::system_error& error) {
+  const std::string line =
+      "bakeUI: cannot start a thread to " + what + ": " + error.code().message() + "\n";
+  if (write(2, line.data(), line.size()) < 0) {
+    // Nowhere left to say it; the exit status still does.
+  }
+  endWith(1);
 }

@@ -4,6 +4,7 @@
 #pragma once
 #include <functional>
 #include <string>
+#include <system_error>
 
 // Ignores SIGPIPE and SIGXFSZ, and hands the three ending signals to a thread of their own.
 // Call before any other thread starts: threads started later inherit the blocked signals.
@@ -17,3 +18,7 @@ bool finishNoted(const std::string& path, const std::function<bool()>& finish);
 
 // What an ending signal does; never returns.
 [[noreturn]] void endCleanly();
+// Where bakeUI cannot go on without a thread the system would not start: one line on standard
+// error ("bakeUI: cannot start a thread to <what>: <reason>"), then the same clean end, with
+// exit status 1.
+[[noreturn]] void endForWantOfThread(const std::string& what, const std::system_error& error);
