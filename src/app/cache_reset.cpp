@@ -58,7 +58,7 @@ bool resetAttributeCache(const std::string& filter, const HeldDir& shownDir, std
     }
     if (++sinceLook < clockEvery) return true;
     sinceLook = 0;
-    const StopRequest asked = stop ? stop() : StopRequest::None;
+    const StopRequest asked = stop ? stop(StopWhile::Running) : StopRequest::None;
     if (asked == StopRequest::StopAndLeave) {
       quit = true;
       return false;  // what is removed stays removed, the rest stays

@@ -7,6 +7,6 @@
 
 // Takes the oldest pending stop key out of the queue; None when no stop key is pending. Every
 // other key waits in the queue for the browser.
-StopRequest takeStopKey();
+StopRequest takeStopKey(StopWhile doing);
 // The stop keys as the F1 page lists them, under their heading.
 std::vector<KeyListLine> stopKeyLines();

@@ -4,5 +4,9 @@
 
 enum class StopRequest { None, Stop, StopAndLeave };
 
+// What the job is doing when it looks: a map read before its compile stops on more keys
+// than a job under way.
+enum class StopWhile { Running, Reading };
+
 // The job's look; none where nothing can stop it but its end.
-using StopCheck = StopRequest (*)();
+using StopCheck = StopRequest (*)(StopWhile doing);

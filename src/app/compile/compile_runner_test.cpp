@@ -36,7 +36,7 @@ static size_t startsSeen = 0;
 static size_t stopAfterStarts = 0;
 
 // Ctrl+C, once the test's count of starts has been reached.
-static StopRequest stopOnceStarted() {
+static StopRequest stopOnceStarted(StopWhile) {
   if (startsSeen < stopAfterStarts) return StopRequest::None;
   return StopRequest::Stop;
 }

@@ -1,5 +1,7 @@
 #include "app/compile/compiling.h"
 
+#include <functional>
+
 #include "app/compile/compile_runner.h"
 #include "app/compile/map_compiler.h"
 #include "browser/screen_layout.h"
@@ -9,6 +11,13 @@
 #include "platform/files/file_stamp.h"
 #include "platform/process/captured_run.h"
 #include "platform/screen/text_screen.h"
+
+bool noteStop(CompileSession& session, StopRequest asked) {
+  if (asked == StopRequest::None) return false;
+  session.stopAsked = true;
+  if (asked == StopRequest::StopAndLeave) session.quitAsked = true;
+  return true;
+}
 
 void beginCompileCommand(CompileSession& session, uint32_t planned) {
   session = CompileSession{};
@@ -53,6 +62,7 @@ StartedCompile startCompile(const HeldDir& dir, const std::string& mapPath,
   started.dir = sameDirAgain(dir);
   started.mapName = mapName;
   started.before = fileStampAt(dir, compiledPathOf(mapName));
+  started.beforeTarget = targetStampAt(dir, compiledPathOf(mapName));
   started.record.run.copy.target = copyTarget;
   startCompiler(started.record.run, started.dir, mapPath, mapName);
   return started;
@@ -121,11 +131,19 @@ void compileMapList(Batch& batch, const std::vector<std::string>& mapPaths, Stop
 struct MapText {
   FileStamp file;
   std::optional<uint64_t> hash;
+  bool stopped = false;  // a stop key came while it was read: no hash, and no compile
 };
 
-static MapText mapTextOf(const std::string& mapPath) {
-  const FileStamp file = targetStampOf(mapPath);
-  return MapText{file, contentHashOf(mapPath)};
+// A stop key (noted in the session) gives up the read between two of its chunks.
+static MapText mapTextOf(const std::string& mapPath, StopCheck stop = nullptr,
+                         CompileSession* stopsTo = nullptr) {
+  MapText text{targetStampOf(mapPath), std::nullopt};
+  std::function<bool()> stopRead;
+  if (stop != nullptr && stopsTo != nullptr) {
+    stopRead = [&] { return text.stopped = noteStop(*stopsTo, stop(StopWhile::Reading)); };
+  }
+  text.hash = contentHashOf(mapPath, stopRead);
+  return text;
 }
 
 // The window's listener of a watched compile: the text it reads is taken again just before it
@@ -160,8 +178,8 @@ bool watchStep(Batch& batch, Watching& watching, const HeldDir& dir, const std::
       !(compiledOlder(datedLevelRow(dir, mapName)) || savedDuringCompile(watching, mapPath))) {
     return false;
   }
-  const MapText text = mapTextOf(mapPath);
-  if (textCompiled(watching, mapPath, text.hash)) return false;
+  const MapText text = mapTextOf(mapPath, stop, &batch.compiles);
+  if (text.stopped || textCompiled(watching, mapPath, text.hash)) return false;
   compileWatched(batch.compiles, watching, PlannedCompile{mapPath, mapName, &dir, 0}, text, stop);
   return true;
 }

@@ -11,6 +11,8 @@
 #include "app/compile/watching.h"
 #include "browser/level_scan.h"
 
+// A stop the user asked for, noted in the session as a stopped compile is; false for none.
+bool noteStop(CompileSession& session, StopRequest asked);
 // Enter, F2 or F3: the compiles of the command before are forgotten.
 void beginCompileCommand(CompileSession& session, uint32_t planned);
 // The command's compiles are over: what went wrong in them, if anything.

@@ -188,7 +188,7 @@ TEST_F(BatchTest, BatchPlanTakesTheListedMapsItsKindAsksFor) {
   };
   for (const Case& c : cases) {
     startBatch(app.batch, c.kind);
-    const StopCheck stop = [] { return StopRequest::None; };
+    const StopCheck stop = [](StopWhile) { return StopRequest::None; };
     const CompilePlan plan = passBatchPlan(app.batch, here, "x/", listed, stop);
     EXPECT_EQ(plan.takeStop, stop);  // the app's say reaches the runner
     std::vector<std::string> paths;
