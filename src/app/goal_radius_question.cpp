@@ -1,12 +1,28 @@
 #include "app/goal_radius_question.h"
 
-#include "app/goal_question_keys.h"
+#include "app/screen_keys.h"
 #include "browser/screen_layout.h"
 #include "mapfile/goal_radius.h"
 #include "platform/files/path_parts.h"
 #include "platform/screen/keyboard.h"
 #include "platform/screen/text_screen.h"
 #include "text/wrap_text.h"
+
+static const ScreenKey<GoalAnswer> goalQuestionKeys[] = {
+    {[](const Key& k) { return k == "y"; },
+     GoalAnswer::Yes,
+     {"y, a, n", "Upgrade this map, this and the rest of the batch, or none"}},
+    {[](const Key& k) { return k == "a"; }, GoalAnswer::All, {}},
+    {[](const Key& k) { return k == "n"; }, GoalAnswer::No, {}},
+};
+
+GoalAnswer goalAnswerOf(const Key& key) {
+  return actionOfKey(goalQuestionKeys, key, GoalAnswer::None);
+}
+
+std::vector<KeyListLine> goalQuestionKeyLines() {
+  return keyLinesOf("Goal radius question", goalQuestionKeys);
+}
 
 // Blank, white on black, whatever the page showed there or the row before was drawn in.
 static void blankQuestionRows() {
@@ -43,9 +59,12 @@ UpgradeResult upgradeGoalRadii(const std::string& mapPath, bool& upgradeAll) {
 }
 
 UpgradeResult upgradeGoalRadii(const HeldDir& dir, const std::string& mapPath,
-                               const std::string& mapName, bool& upgradeAll) {
+                               const std::string& mapName, bool& upgradeAll,
+                               const std::function<bool()>& stopWanted) {
+  const std::optional<bool> old = hasOldGoalRadiusUnlessStopped(dir, mapName, stopWanted);
+  if (!old) return UpgradeResult::Stopped;
+  if (!*old) return UpgradeResult::NotNeeded;
   if (!upgradeAll) {
-    if (!hasOldGoalRadius(dir, mapName)) return UpgradeResult::NotNeeded;
     // Asked only when a yes can be carried out.
     if (const std::optional<UpgradeResult> obstacle = whyNotUpgradable(dir, mapName)) {
       return *obstacle;
