@@ -9,7 +9,7 @@
 
 static constexpr size_t setEntriesRead = 10000;  // of the filter's directory, per pass
 static constexpr uint32_t setMapsDated = 2000;   // of each set, per pass
-static constexpr int deepest = 64;               // below that a tree is not walked further
+static constexpr int deepest = treeDepthWalked;  // below that a tree is not walked further
 
 bool levelNeedsCompile(const std::string& mapPath) {
   return fileDateSerial(compiledPathOf(mapPath)) < fileDateSerial(mapPath);
@@ -47,19 +47,28 @@ std::vector<LevelSet> levelSetsIn(const std::string& filterDir, const std::strin
   return sets;
 }
 
-static void addTree(std::vector<std::string>& maps, const std::string& dir,
-                    const std::string& namePart, bool outdatedOnly, int depth) {
+static void addTree(std::vector<std::string>& maps, std::vector<UnwalkedDir>& unwalked,
+                    const std::string& dir, const std::string& namePart, bool outdatedOnly,
+                    int depth) {
+  int readError = 0;
+  const std::vector<std::string> subdirs = subdirectoriesOf(dir, namePart + "*", SIZE_MAX, &readError);
+  if (readError != 0) unwalked.push_back({dir.empty() ? "./" : dir, readError});
   const std::vector<std::string> own = mapsOf(dir, namePart + "*.map", outdatedOnly);
   maps.insert(maps.end(), own.begin(), own.end());
-  if (depth >= deepest) return;
-  for (const std::string& name : subdirectoriesOf(dir, namePart + "*", SIZE_MAX)) {
-    addTree(maps, dir + name + "/", "", outdatedOnly, depth + 1);
+  for (const std::string& name : subdirs) {
+    if (depth >= deepest) {
+      unwalked.push_back({dir + name + "/", 0});
+    } else {
+      addTree(maps, unwalked, dir + name + "/", "", outdatedOnly, depth + 1);
+    }
   }
 }
 
 std::vector<std::string> mapsUnder(const std::string& filterDir, const std::string& namePart,
-                                   bool outdatedOnly) {
+                                   bool outdatedOnly, std::vector<UnwalkedDir>* unwalked) {
   std::vector<std::string> maps;
-  addTree(maps, filterDir, namePart, outdatedOnly, 0);
+  std::vector<UnwalkedDir> left;
+  addTree(maps, left, filterDir, namePart, outdatedOnly, 0);
+  if (unwalked != nullptr) *unwalked = std::move(left);
   return maps;
 }

@@ -19,11 +19,21 @@ struct LevelSet {
 std::vector<LevelSet> levelSetsIn(const std::string& filterDir, const std::string& namePart,
                                   size_t most);
 
+// How many directories below the filter's a tree is walked.
+inline constexpr int treeDepthWalked = 64;
+
+// A directory of the tree whose maps were not taken: it could not be read, or lies deeper than
+// a walk goes.
+struct UnwalkedDir {
+  std::string path;  // ending in "/"
+  int error = 0;     // why it could not be read (an errno); 0: too deep
+};
+
 // The maps under filterDir: its own whose names begin as namePart does, then those of each
 // matching subdirectory and everything below it, depth first; directories and each directory's
 // maps in listing order. With outdatedOnly, only those older than their compiled file's source
-// or never compiled.
+// or never compiled. unwalked, when given, gets the directories left out, in walking order.
 std::vector<std::string> mapsUnder(const std::string& filterDir, const std::string& namePart,
-                                   bool outdatedOnly);
+                                   bool outdatedOnly, std::vector<UnwalkedDir>* unwalked = nullptr);
 // The compiled file is missing or older than the map, to the second.
 bool levelNeedsCompile(const std::string& mapPath);

@@ -19,12 +19,12 @@ void serviceUnderWay(CompilesUnderWay& underWay) {
   }
 }
 
-void waitForUnderWay(CompilesUnderWay& underWay, int waitMs) {
+void waitForUnderWay(CompilesUnderWay& underWay, int waitMs, int wakeFd) {
   std::vector<CapturedRun*> runs;
   for (StartedCompile& compile : underWay) {
     if (!compile.ended) runs.push_back(&compile.record.run);
   }
-  if (!runs.empty()) waitForCapturedRuns(runs, waitMs);
+  if (!runs.empty()) waitForCapturedRuns(runs, waitMs, wakeFd);
 }
 
 void stopUnderWay(CompilesUnderWay& underWay) {

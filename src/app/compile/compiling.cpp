@@ -147,7 +147,7 @@ void runCompiler(CompileSession& session, const std::string& mapPath) {
 }
 
 // What keeps a yes from being carried out, for the bottom row.
-static const char* upgradeFailureText(UpgradeResult result) {
+const char* upgradeFailureText(UpgradeResult result) {
   switch (result) {
     case UpgradeResult::NameTooLong:
       return "its name leaves no room for the backup";

@@ -7,6 +7,7 @@
 #include "app/compile/compile_record.h"
 #include "app/compile/watching.h"
 #include "browser/level_scan.h"
+#include "mapfile/goal_radius.h"
 
 // Enter, F2 or F3: the compiles of the command before are forgotten.
 void beginCompileCommand(CompileSession& session, uint32_t planned);
@@ -36,6 +37,9 @@ void compileMapList(Batch& batch, const std::vector<std::string>& mapPaths);
 // compile; true when it compiled the map.
 bool watchStep(Batch& batch, Watching& watching, const HeldDir& dir, const std::string& mapPath,
                const LevelRow& row);
+
+// Why a yes to a goal radius upgrade could not be carried out: "disk full or read-only?".
+const char* upgradeFailureText(UpgradeResult result);
 
 // "Compiling 3 of 12: levels/foo.map  2.4 s  " and the compiler's latest line, within width.
 std::string progressLine(const CompileSession& session, const CompileRecord& running, size_t width);

@@ -15,7 +15,16 @@
 
 namespace {
 
-enum LongOnly { scaleOption = 1000, userConfigOption, compileOption };
+enum LongOnly {
+  scaleOption = 1000,
+  userConfigOption,
+  compileOption,
+  dryRunOption,
+  warningsAsErrorsOption,
+  upgradeGoalRadiiOption,
+  compilerDirOption,
+  levelDirOption,
+};
 
 const char* const shortOptions = "+:hVj::C:";  // "+": no reordering, so -j may look ahead
 
@@ -27,6 +36,11 @@ const option longOptions[] = {
     {"directory", required_argument, nullptr, 'C'},
     {"user-config", no_argument, nullptr, userConfigOption},
     {"compile", required_argument, nullptr, compileOption},
+    {"dry-run", no_argument, nullptr, dryRunOption},
+    {"warnings-as-errors", no_argument, nullptr, warningsAsErrorsOption},
+    {"upgrade-goal-radii", no_argument, nullptr, upgradeGoalRadiiOption},
+    {"compiler-dir", required_argument, nullptr, compilerDirOption},
+    {"level-dir", required_argument, nullptr, levelDirOption},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -57,6 +71,16 @@ CommandLine refuse(const std::string& reason) {
 
 CommandLine badValue(const std::string& option, const char* value, const char* wanted) {
   return refuse("bad value '" + std::string(value) + "' for " + option + " (" + wanted + ")");
+}
+
+// The first option given that only a run of --compile takes; empty when none was.
+std::string compileOnlyOption(const CommandLine& line) {
+  if (line.dryRun) return "--dry-run";
+  if (line.warningsAsErrors) return "--warnings-as-errors";
+  if (line.upgradeGoalRadii) return "--upgrade-goal-radii";
+  if (!line.compilerDir.empty()) return "--compiler-dir";
+  if (!line.levelDir.empty()) return "--level-dir";
+  return "";
 }
 
 }  // namespace
@@ -129,6 +153,20 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
         result.compile =
             std::string(optarg) == "all" ? CompileChoice::All : CompileChoice::Outdated;
         break;
+      case dryRunOption:
+        result.dryRun = true;
+        break;
+      case warningsAsErrorsOption:
+        result.warningsAsErrors = true;
+        break;
+      case upgradeGoalRadiiOption:
+        result.upgradeGoalRadii = true;
+        break;
+      case compilerDirOption:
+      case levelDirOption:
+        if (*optarg == '\0') return badValue(typed, optarg, "a directory");
+        (code == compilerDirOption ? result.compilerDir : result.levelDir) = optarg;
+        break;
       case ':':
         return refuse("option '" + optionAsTyped(current, optopt) + "' needs a value");
       default:
@@ -145,6 +183,9 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
   if (optind < argc) return refuse("unexpected argument '" + std::string(argv[optind]) + "'");
   if (!result.directory.empty() && result.userConfig) {
     return refuse("--directory and --user-config name two start directories");
+  }
+  if (const std::string only = compileOnlyOption(result); !compiling && !only.empty()) {
+    return refuse("option '" + only + "' works only with --compile");
   }
   if (help)
     result.action = CommandLineAction::ShowHelp;
@@ -168,7 +209,7 @@ std::string versionText() {
 
 std::string usageText() {
   return R"(Usage: bakeUI [OPTION]...
-  or:  bakeUI [-j N] [-C DIR | --user-config] --compile outdated|all [PREFIX]
+  or:  bakeUI [OPTION]... --compile outdated|all [PREFIX]
 Lists the .map levels under a path prefix, shows which are up to date and
 compiles them with the game's map compiler bake.exe, in an 800 x 600 window.
 
@@ -182,7 +223,23 @@ compiles them with the game's map compiler bake.exe, in an 800 x 600 window.
                        PREFIX (default: the level directory) and its
                        subdirectories; one line per compile on standard
                        output, the compiler's output on standard error; exit
-                       status 0 when all succeeded, 1 when any failed
+                       status 0 when all succeeded, 1 when any failed or a
+                       directory could not be read, 128 + N when stopped by
+                       signal N
+      --dry-run        with --compile: name each level it would compile and
+                       why (never compiled, outdated, all); compile and
+                       change nothing
+      --warnings-as-errors
+                       with --compile: exit status 1 when a compile printed
+                       warnings
+      --compiler-dir=DIR
+      --level-dir=DIR  with --compile: the compiler directory (from the start
+                       directory) or the level directory (from the compiler
+                       directory) in place of bakeUI.ini's, which need not
+                       exist
+      --upgrade-goal-radii
+                       with --compile: upgrade old goal radii without asking,
+                       with their backups, as a "y" does
   -h, --help           show this help and leave
   -V, --version        show the version and leave
 

@@ -20,6 +20,11 @@ struct CommandLine {
   CompileChoice compile = CompileChoice::Outdated;  // Compile: which levels
   std::string prefix;  // Compile: the path prefix given; empty: the level directory
   bool prefixGiven = false;
+  bool dryRun = false;            // Compile: tell what would be compiled and why, change nothing
+  bool warningsAsErrors = false;  // Compile: a compile that printed warnings fails the run
+  bool upgradeGoalRadii = false;  // Compile: upgrade old goal radii as a "y" would
+  std::string compilerDir;        // Compile: in place of bakeUI.ini's; empty: not given
+  std::string levelDir;           // Compile: in place of bakeUI.ini's; empty: not given
   std::string error;  // Refuse: the one line for standard error, with "try --help"
 };
 

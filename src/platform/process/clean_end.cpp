@@ -4,9 +4,12 @@
 
 #include <pthread.h>
 #include <signal.h>
+#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -17,6 +20,8 @@ namespace {
 std::mutex notedLock;
 std::vector<std::string> noted;  // guarded by notedLock
 constexpr int childGraceMs = 2000;
+std::atomic<int> notedSignal{0};
+int noteFd = -1;  // written before the signal thread starts, read-only after
 }  // namespace
 
 static sigset_t endingSignals() {
@@ -26,17 +31,36 @@ static sigset_t endingSignals() {
   return signals;
 }
 
-void installSignalHandling() {
+// The first signal noted and told on noteFd; false when it is not to be noted.
+static bool noteSignal(int received) {
+  int none = 0;
+  if (noteFd < 0 || !notedSignal.compare_exchange_strong(none, received)) return false;
+  const uint64_t one = 1;
+  [[maybe_unused]] const ssize_t told = write(noteFd, &one, sizeof one);
+  return true;
+}
+
+void installSignalHandling(OnEndingSignal on) {
   signal(SIGPIPE, SIG_IGN);
   signal(SIGXFSZ, SIG_IGN);
+  if (on == OnEndingSignal::Note && noteFd < 0) noteFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   const sigset_t signals = endingSignals();
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
   std::thread([signals] {
-    int received = 0;
-    while (sigwait(&signals, &received) != 0) {
+    for (;;) {
+      int received = 0;
+      if (sigwait(&signals, &received) != 0 || noteSignal(received)) continue;
+      endCleanly(noteFd < 0 ? 0 : 128 + received);
     }
-    endCleanly();
   }).detach();
+}
+
+int notedEndingSignal() {
+  return notedSignal.load();
+}
+
+int endingSignalFd() {
+  return noteFd;
 }
 
 bool createNoted(const std::string& path, const std::function<bool()>& create) {
@@ -54,9 +78,9 @@ bool finishNoted(const std::string& path, const std::function<bool()>& finish) {
   return finished;
 }
 
-void endCleanly() {
+void endCleanly(int status) {
   endAllChildGroups(childGraceMs);
   notedLock.lock();  // held until the exit: nothing is created or renamed any more
   for (const std::string& path : noted) unlink(path.c_str());
-  _exit(0);
+  _exit(status);
 }
