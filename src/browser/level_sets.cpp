@@ -51,7 +51,8 @@ static void addTree(std::vector<std::string>& maps, std::vector<UnwalkedDir>& un
                     const std::string& dir, const std::string& namePart, bool outdatedOnly,
                     int depth) {
   int readError = 0;
-  const std::vector<std::string> subdirs = subdirectoriesOf(dir, namePart + "*", SIZE_MAX, &readError);
+  const std::vector<std::string> subdirs =
+      subdirectoriesOf(dir, namePart + "*", SIZE_MAX, &readError);
   if (readError != 0) unwalked.push_back({dir.empty() ? "./" : dir, readError});
   const std::vector<std::string> own = mapsOf(dir, namePart + "*.map", outdatedOnly);
   maps.insert(maps.end(), own.begin(), own.end());

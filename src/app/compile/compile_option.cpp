@@ -108,7 +108,8 @@ static std::vector<std::string> problemCounts(const CompileRecords& records, con
   if (!run.upgradeFailed.empty())
     problems.push_back(countText(run.upgradeFailed.size(), "goal radius upgrade failed",
                                  "goal radius upgrades failed"));
-  if (unwalked > 0) problems.push_back(countText(unwalked, "directory not read", "directories not read"));
+  if (unwalked > 0)
+    problems.push_back(countText(unwalked, "directory not read", "directories not read"));
   return problems;
 }
 
@@ -123,10 +124,13 @@ static std::string summaryLine(const CompileRecords& records, size_t planned,
     if (!problems.empty()) line += ": " + listText(problems);
   } else {
     line = "Compiled " + countText(records.size(), "level", "levels") + ": ";
-    if (!problems.empty()) line += listText(problems);
-    else line += records.empty() ? "nothing to compile" : "all succeeded";
+    if (!problems.empty())
+      line += listText(problems);
+    else
+      line += records.empty() ? "nothing to compile" : "all succeeded";
   }
-  if (!run.oldRadii.empty()) line += "; old goal radius left as it was in " + listText(run.oldRadii);
+  if (!run.oldRadii.empty())
+    line += "; old goal radius left as it was in " + listText(run.oldRadii);
   if (!run.upgraded.empty()) line += "; old goal radius upgraded in " + listText(run.upgraded);
   if (!run.upgradeFailed.empty())
     line += "; goal radius upgrade failed in " + listText(run.upgradeFailed);
@@ -158,14 +162,15 @@ static CompileRecords compileAll(const std::vector<std::string>& maps, HeadlessR
   while ((next < maps.size() && !stopped(run)) || !underWay.empty()) {
     if (stopped(run)) stopUnderWay(underWay);
     serviceUnderWay(underWay);
+    // Told before the next starts: a line that cannot be written stops the run at once.
+    while (oldestEnded(underWay)) {
+      done.push_back(finishOldest(underWay));
+      tell(run, compileLine(done.back()));
+    }
     if (!stopped(run) && next < maps.size() && stillRunning(underWay) < run.jobs) {
       prepareMap(run, maps[next]);
       underWay.push_back(startCompile(maps[next++], 2));
       continue;
-    }
-    while (oldestEnded(underWay)) {
-      done.push_back(finishOldest(underWay));
-      tell(run, compileLine(done.back()));
     }
     // Once stopped, the signal's descriptor stays readable: it would wake every wait.
     waitForUnderWay(underWay, waitMs, stopped(run) ? -1 : endingSignalFd());
@@ -221,8 +226,8 @@ static int exitStatus(const CompileRecords& records, const HeadlessRun& run, siz
                       bool warningsAsErrors) {
   if (notedEndingSignal() != 0) return 128 + notedEndingSignal();
   if (run.writeError != 0) {
-    say(stderr, std::string("bakeUI: cannot write to standard output: ") +
-                    std::strerror(run.writeError));
+    say(stderr,
+        std::string("bakeUI: cannot write to standard output: ") + std::strerror(run.writeError));
     return 1;
   }
   const bool failed = failedCompiles(records) > 0 || unwalked > 0 || !run.upgradeFailed.empty();
@@ -235,8 +240,8 @@ int runCompileOption(const CommandLine& options) {
     const std::string from = options.compilerDir.empty() ? "bakeUI.ini of the start directory; "
                                                            "start bakeUI there once to set it up"
                                                          : "--compiler-dir";
-    say(stderr, "bakeUI: no " + compilerProgram + " in '" + settings.compilerDir + "' (" + from +
-                    ")");
+    say(stderr,
+        "bakeUI: no " + compilerProgram + " in '" + settings.compilerDir + "' (" + from + ")");
     return usageStatus;
   }
   const std::string prefix = options.prefixGiven ? options.prefix : settings.levelDir;

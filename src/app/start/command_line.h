@@ -25,7 +25,7 @@ struct CommandLine {
   bool upgradeGoalRadii = false;  // Compile: upgrade old goal radii as a "y" would
   std::string compilerDir;        // Compile: in place of bakeUI.ini's; empty: not given
   std::string levelDir;           // Compile: in place of bakeUI.ini's; empty: not given
-  std::string error;  // Refuse: the one line for standard error, with "try --help"
+  std::string error;              // Refuse: the one line for standard error, with "try --help"
 };
 
 // args[0] is the program's name; plain "bakeUI" gives the defaults and Run.

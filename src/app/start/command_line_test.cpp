@@ -183,3 +183,61 @@ TEST(CommandLineTest, CompileTakesWhichAndAnOptionalPrefix) {
             "bakeUI: unexpected argument 'b/'; try --help");
   EXPECT_EQ(parse({"levels/"}).error, "bakeUI: unexpected argument 'levels/'; try --help");
 }
+
+TEST(CommandLineTest, OptionsForACompileWithoutAWindow) {
+  const struct {
+    std::vector<std::string> args;
+    bool dryRun, warningsAsErrors, upgradeGoalRadii;
+    const char* compilerDir;
+    const char* levelDir;
+  } cases[] = {
+      {{"--compile", "all"}, false, false, false, "", ""},
+      {{"--dry-run", "--compile", "all"}, true, false, false, "", ""},
+      {{"--compile", "all", "--warnings-as-errors"}, false, true, false, "", ""},
+      {{"--upgrade-goal-radii", "--compile=outdated", "x/"}, false, false, true, "", ""},
+      {{"--compiler-dir", "/opt/game", "--level-dir=levels", "--compile", "all"},
+       false,
+       false,
+       false,
+       "/opt/game",
+       "levels"},
+      {{"--compiler-dir=-j", "--compile", "all"}, false, false, false, "-j", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(joined(c.args));
+    const CommandLine line = parse(c.args);
+    EXPECT_EQ(line.action, CommandLineAction::Compile) << line.error;
+    EXPECT_EQ(line.dryRun, c.dryRun);
+    EXPECT_EQ(line.warningsAsErrors, c.warningsAsErrors);
+    EXPECT_EQ(line.upgradeGoalRadii, c.upgradeGoalRadii);
+    EXPECT_EQ(line.compilerDir, c.compilerDir);
+    EXPECT_EQ(line.levelDir, c.levelDir);
+  }
+  const RefusedCase refused[] = {
+      {{"--dry-run"}, "bakeUI: option '--dry-run' works only with --compile; try --help"},
+      {{"-j", "2", "--warnings-as-errors"},
+       "bakeUI: option '--warnings-as-errors' works only with --compile; try --help"},
+      {{"--help", "--upgrade-goal-radii"},
+       "bakeUI: option '--upgrade-goal-radii' works only with --compile; try --help"},
+      {{"--level-dir", "levels/"},
+       "bakeUI: option '--level-dir' works only with --compile; try --help"},
+      {{"--compiler-dir"}, "bakeUI: option '--compiler-dir' needs a value; try --help"},
+      {{"--compiler-dir=", "--compile", "all"},
+       "bakeUI: bad value '' for --compiler-dir (a directory); try --help"},
+      {{"--level-dir", "", "--compile", "all"},
+       "bakeUI: bad value '' for --level-dir (a directory); try --help"},
+      {{"--dry-run=yes", "--compile", "all"},
+       "bakeUI: option '--dry-run' takes no value; try --help"},
+  };
+  for (const RefusedCase& c : refused) {
+    SCOPED_TRACE(joined(c.args));
+    const CommandLine line = parse(c.args);
+    EXPECT_EQ(line.action, CommandLineAction::Refuse);
+    EXPECT_EQ(line.error, c.error);
+  }
+  const std::string usage = usageText();
+  for (const char* part : {"--dry-run", "--warnings-as-errors", "--compiler-dir=DIR",
+                           "--level-dir=DIR", "--upgrade-goal-radii", "128 + N"}) {
+    EXPECT_NE(usage.find(part), std::string::npos) << part;
+  }
+}
