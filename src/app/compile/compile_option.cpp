@@ -114,8 +114,7 @@ static std::vector<std::string> problemCounts(const CompileRecords& records, con
 }
 
 static std::string summaryLine(const CompileRecords& records, size_t planned,
-                               const HeadlessRun& run, size_t unwalked) {
-  const int signal = notedEndingSignal();
+                               const HeadlessRun& run, size_t unwalked, int signal) {
   const std::vector<std::string> problems = problemCounts(records, run, unwalked);
   std::string line;
   if (signal != 0) {
@@ -223,8 +222,8 @@ static bool isDirectory(const std::string& dir) {
 }
 
 static int exitStatus(const CompileRecords& records, const HeadlessRun& run, size_t unwalked,
-                      bool warningsAsErrors) {
-  if (notedEndingSignal() != 0) return 128 + notedEndingSignal();
+                      bool warningsAsErrors, int signal) {
+  if (signal != 0) return 128 + signal;
   if (run.writeError != 0) {
     say(stderr,
         std::string("bakeUI: cannot write to standard output: ") + std::strerror(run.writeError));
@@ -263,7 +262,8 @@ int runCompileOption(const CommandLine& options) {
     tellDryRun(maps, run, unwalked.size());
   } else {
     records = compileAll(maps, run);
-    tell(run, summaryLine(records, maps.size(), run, unwalked.size()));
   }
-  return exitStatus(records, run, unwalked.size(), options.warningsAsErrors);
+  const int signal = notedEndingSignal();  // once: the summary and the status tell the same
+  if (!options.dryRun) tell(run, summaryLine(records, maps.size(), run, unwalked.size(), signal));
+  return exitStatus(records, run, unwalked.size(), options.warningsAsErrors, signal);
 }

@@ -250,3 +250,24 @@ TEST_F(CompileOptionTest, OldGoalRadiiAreUpgradedWithTheirBackupsOnlyWhenAsked) 
                      "\nCompiled 1 level: all succeeded; old goal radius left as it was in " +
                      longName + "\n");
 }
+
+TEST_F(CompileOptionTest, ADirectoryPastThePathLengthItCanGiveIsNamedAndFailsTheRun) {
+  configure("levels/");
+  level("levels/a.map", goodMap);
+  // Made one name at a time from a descriptor: the whole path is more than the system takes.
+  const std::string part(250, 'p');
+  std::string path = "levels/";
+  int dir = open((gameDir + "/levels").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  while (path.size() < PATH_MAX) {
+    ASSERT_EQ(mkdirat(dir, part.c_str(), 0755), 0);
+    const int inner = openat(dir, part.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    close(dir);
+    dir = inner;
+    path += part + "/";
+  }
+  close(openat(dir, "far.map", O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+  close(dir);
+  EXPECT_EQ(run({"--compile", "all"}), 1);
+  EXPECT_EQ(out, path + ": cannot be read (File name too long)\nlevels/a.map\n" +
+                     "Compiled 1 level: 1 directory not read\n");
+}
