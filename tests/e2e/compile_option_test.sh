@@ -14,7 +14,7 @@ compile=("$BAKEUI" --compiler-dir "$game" --level-dir levels/ --compile all)
 export -n DISPLAY WAYLAND_DISPLAY
 
 # signal | compiler mode (stubborn: outlives SIGTERM, so it takes the SIGKILL after 2 s)
-for case in "TERM|hang" "INT|hang" "TERM|stubborn"; do
+for case in "TERM|hang" "INT|hang" "HUP|hang" "TERM|stubborn"; do
   IFS='|' read -r signal mode <<<"$case"
   e2e_log "SIG$signal during a compile by a $mode compiler"
   rm -f "$E2E_TMP/pids"

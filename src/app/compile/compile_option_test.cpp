@@ -98,6 +98,7 @@ TEST_F(CompileOptionTest, APrefixWhoseDirectoryIsMissingIsMisuseAndAnEmptyOneCom
        "bakeUI: --compile: no directory 'nosuchdir/' in the compiler directory"},
       {"nosuchdir/lev", 2, "", "no directory 'nosuchdir/'"},
       {"levels/a.map/", 2, "", "no directory 'levels/a.map/'"},
+      {"no\nsuch\x1b/", 2, "", "no directory 'no\\nsuch\\033/'"},
       {"empty/", 0, "Compiled 0 levels: nothing to compile\n", ""},
       {"nosuch", 0, "Compiled 0 levels: nothing to compile\n", ""},  // a name, in the compiler's
   };
