@@ -137,7 +137,7 @@ static std::string summaryLine(const CompileRecords& records, size_t planned,
 }
 
 // An old goal radius is never asked about here: upgraded when the run says so, else noted.
-static void prepareMap(HeadlessRun& run, const std::string& map) {
+static void handleOldGoalRadius(HeadlessRun& run, const std::string& map) {
   if (!hasOldGoalRadius(map)) return;
   if (!run.upgrade) {
     run.oldRadii.push_back(map);
@@ -167,7 +167,7 @@ static CompileRecords compileAll(const std::vector<std::string>& maps, HeadlessR
       tell(run, compileLine(done.back()));
     }
     if (!stopped(run) && next < maps.size() && stillRunning(underWay) < run.jobs) {
-      prepareMap(run, maps[next]);
+      handleOldGoalRadius(run, maps[next]);
       underWay.push_back(startCompile(maps[next++], 2));
       continue;
     }
@@ -224,11 +224,7 @@ static bool isDirectory(const std::string& dir) {
 static int exitStatus(const CompileRecords& records, const HeadlessRun& run, size_t unwalked,
                       bool warningsAsErrors, int signal) {
   if (signal != 0) return 128 + signal;
-  if (run.writeError != 0) {
-    say(stderr,
-        std::string("bakeUI: cannot write to standard output: ") + std::strerror(run.writeError));
-    return 1;
-  }
+  if (run.writeError != 0) return 1;
   const bool failed = failedCompiles(records) > 0 || unwalked > 0 || !run.upgradeFailed.empty();
   return failed || (warningsAsErrors && warnedCompiles(records) > 0) ? 1 : 0;
 }
@@ -265,5 +261,9 @@ int runCompileOption(const CommandLine& options) {
   }
   const int signal = notedEndingSignal();  // once: the summary and the status tell the same
   if (!options.dryRun) tell(run, summaryLine(records, maps.size(), run, unwalked.size(), signal));
+  if (run.writeError != 0) {
+    say(stderr,
+        std::string("bakeUI: cannot write to standard output: ") + std::strerror(run.writeError));
+  }
   return exitStatus(records, run, unwalked.size(), options.warningsAsErrors, signal);
 }
