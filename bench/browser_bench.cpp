@@ -5,6 +5,7 @@
 // (BAKEUI_BENCH_KEEP=1 keeps them).
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -177,4 +178,44 @@ BENCHMARK(BM_ListingOnly)
     ->Arg(1000)
     ->Arg(10000)
     ->Arg(100000)
+    ->Unit(benchmark::kMicrosecond);
+
+// A key on the set screen: 25 sets of 5,000 maps each (or 10,000 sets of one) below an empty
+// directory, Down and Up in turn, each with the pass that shows it, the sets' counts kept since
+// the first pass, whose time is a counter (budget: within 2 ms a key at 25 sets of 5,000).
+static void BM_KeyOnSetScreen(benchmark::State& state) {
+  const int sets = int(state.range(0)), maps = int(state.range(1));
+  const std::string dir = benchDir + "sets" + std::to_string(sets) + "x" + std::to_string(maps);
+  if (!std::filesystem::exists(dir)) {
+    for (int i = 0; i < sets; ++i) makeLevelDir(dir + "/set" + std::to_string(100 + i), maps);
+    if (givenLevels() == nullptr) std::atexit(removeInputs);
+  }
+  CountingWindow window;
+  openScreenOn(window);
+  BrowserView view;
+  view.filter = dir + "/";
+  view.selectedIndex = 2;
+  BrowserResult shown;
+  BrowserMemory memory;
+  const auto started = std::chrono::steady_clock::now();
+  onePass(memory, view, shown);  // reads and counts every set
+  const std::chrono::duration<double, std::milli> first =
+      std::chrono::steady_clock::now() - started;
+  const uint64_t dated = memory.sets->mapsDated;
+  bool down = true;
+  for (auto _ : state) {
+    view.selectedIndex += down ? 1 : -1;
+    down = !down;
+    onePass(memory, view, shown);
+  }
+  state.counters["sets"] = shown.setCount;
+  state.counters["redated"] = double(memory.sets->mapsDated - dated);
+  state.counters["firstPassMs"] = first.count();
+  closeScreen();
+  useWindowBackend(nullptr);
+}
+BENCHMARK(BM_KeyOnSetScreen)
+    ->ArgNames({"sets", "maps"})
+    ->Args({25, 5000})
+    ->Args({10000, 1})
     ->Unit(benchmark::kMicrosecond);

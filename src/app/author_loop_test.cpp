@@ -58,6 +58,11 @@ struct AuthorLoopTest : AppTest {
     cellColors(lastShown(), row, 1, foreground, background);
     return foreground;
   }
+  Color backgroundAt(int row) const {
+    Color foreground, background;
+    cellColors(lastShown(), row, 1, foreground, background);
+    return background;
+  }
 };
 
 TEST_F(AuthorLoopTest, WarningsAfterOneCompileAreToldInYellow) {
@@ -79,8 +84,9 @@ TEST_F(AuthorLoopTest, TheEmptyListShowsTheSetsBelowItThatFit) {
   const auto& page = lastShown();
   EXPECT_EQ(trimmedRow(page, 9),
             "easy/                       2 maps        1 outdated or never compiled");
-  EXPECT_EQ(trimmedRow(page, 10),
-            "hard/                       3 maps        3 outdated or never compiled");
+  EXPECT_EQ(
+      trimmedRow(page, 10),
+      "hard/                       4 maps        4 outdated or never compiled");  // extra/ too
   EXPECT_EQ(trimmedRow(page, 11), "");  // no maps in empty/, .hidden/ is hidden
   EXPECT_EQ(trimmedRow(page, 34),
             "2 level sets below: type a set's name and / to enter it; <F8> compiles all that is "
@@ -119,6 +125,54 @@ TEST_F(AuthorLoopTest, TheSetRowsFollowTheFilterAndGoOnceMapsAreListed) {
   EXPECT_EQ(trimmedRow(lastShown(), 34), "");
 }
 
+// Up and Down move the highlight over the set rows, Enter enters the selected set; the list
+// scrolls past its 25 rows and the count row tells every set there is.
+TEST_F(AuthorLoopTest, TheSetRowsAreSelectedAndEnteredByKey) {
+  configure("levels/");
+  writeTree();
+  ASSERT_TRUE(startUp());
+  runKeys({});
+  EXPECT_EQ(backgroundAt(9), colorNavy);  // the first set, as the first level row
+  EXPECT_EQ(backgroundAt(10), colorBlack);
+  runKeys({keyDown, keyDown, keyDown});  // no further than the last set
+  EXPECT_EQ(backgroundAt(9), colorBlack);
+  EXPECT_EQ(backgroundAt(10), colorNavy);
+  runKeys({keyUp, keyDown, keyEnter});
+  EXPECT_EQ(app.filter, "levels/hard/");
+  EXPECT_EQ(trimmedRow(lastShown(), 34), "3 map files found");
+  EXPECT_EQ(app.selectedIndex, 1u);
+  EXPECT_TRUE(compileLog().empty());  // Enter entered, it compiled nothing
+}
+
+TEST_F(AuthorLoopTest, TheCountRowTellsEverySetAndTheRowsFollowTheSelection) {
+  configure("levels/");
+  for (int i = 10; i < 40; ++i) level("levels/s" + std::to_string(i) + "/a.map", goodMap);
+  ASSERT_TRUE(startUp());
+  runKeys({});
+  EXPECT_EQ(trimmedRow(lastShown(), 34).substr(0, 24), "30 level sets below: typ");
+  EXPECT_EQ(trimmedRow(lastShown(), 33).substr(0, 4), "s34/");
+  std::vector<Key> keys(29, keyDown);
+  runKeys(keys);
+  EXPECT_EQ(trimmedRow(lastShown(), 9).substr(0, 4), "s15/");
+  EXPECT_EQ(trimmedRow(lastShown(), 33).substr(0, 4), "s39/");
+  EXPECT_EQ(backgroundAt(33), colorNavy);
+  runKeys({keyEnter});
+  EXPECT_EQ(app.filter, "levels/s39/");
+}
+
+// Ctrl+C stops the reading of the sets: the page shows those found, and the next pass goes on.
+TEST_F(AuthorLoopTest, CtrlCStopsTheReadingOfTheSets) {
+  configure("levels/");
+  for (int i = 100; i < 300; ++i) level("levels/s" + std::to_string(i) + "/a.map", goodMap);
+  ASSERT_TRUE(startUp());
+  runKeys({keyCtrlC});
+  const std::string stopped = trimmedRow(lastShown(), 34);
+  EXPECT_NE(stopped.find(" level sets found before the reading was stopped"), std::string::npos)
+      << stopped;
+  runKeys({});
+  EXPECT_EQ(trimmedRow(lastShown(), 34).substr(0, 24), "200 level sets below: ty");
+}
+
 struct F8Test : AuthorLoopTest, ::testing::WithParamInterface<unsigned> {};
 
 TEST_P(F8Test, CompilesWhatIsOutdatedInTheWholeTreeAsOneBatch) {
@@ -147,6 +201,23 @@ TEST_P(F8Test, CompilesWhatIsOutdatedInTheWholeTreeAsOneBatch) {
 }
 
 INSTANTIATE_TEST_SUITE_P(OneAndFourAtOnce, F8Test, ::testing::Values(1u, 4u));
+
+// A set that is a link to a directory is compiled by F8 and counted on its row; a link that
+// loops back is walked once.
+TEST_F(AuthorLoopTest, F8AndTheSetRowsTakeALinkedSetAndWalkALoopOnce) {
+  configure("levels/");
+  level("store/own/a.map", goodMap);
+  level("levels/plain/b.map", goodMap, mapTime + 60);
+  ASSERT_EQ(symlink("../store/own", (levels + "/linked").c_str()), 0);
+  ASSERT_EQ(symlink("..", (levels + "/plain/up").c_str()), 0);
+  ASSERT_TRUE(startUp());
+  runKeys({});
+  EXPECT_EQ(trimmedRow(lastShown(), 9),
+            "linked/                     1 map         1 outdated or never compiled");
+  runKeys({keyF8});
+  EXPECT_EQ(compileLog(), std::vector<std::string>{logLine("levels/linked/a.map")});
+  EXPECT_TRUE(pathExists(gameDir + "/store/own/a.sol"));
+}
 
 TEST_F(AuthorLoopTest, F8WithNothingOutdatedCompilesNothing) {
   configure("levels/");
@@ -231,6 +302,18 @@ TEST_F(PlayTest, ANeverCompiledLevelIsCompiledFirstAndThePathAppended) {
   EXPECT_EQ(compileLog(), std::vector<std::string>{logLine("./m01.map")});
   const std::string line = awaitGame();
   EXPECT_EQ(line.substr(line.find('|') + 1), realGameDir() + "|" + realGameDir() + "/m01.sol");
+}
+
+// Saved 0.8 s after its compile, in the same second: outdated, so compiled before it is played.
+TEST_F(PlayTest, ALevelSavedInTheSecondOfItsCompileIsCompiledFirst) {
+  level("m01.map", goodMap, mapTime);
+  writeFile(gameDir + "/m01.sol", "SOL\n", mapTime, 100000000);
+  setFileTime(gameDir + "/m01.map", mapTime, 900000000);
+  writePlayIni(game);
+  ASSERT_TRUE(startUp());
+  runKeys({keyF7});
+  EXPECT_EQ(compileLog(), std::vector<std::string>{logLine("./m01.map")});
+  awaitGame();
 }
 
 TEST_F(PlayTest, AFailingCompileShowsItsFailureAndDoesNotPlay) {

@@ -11,6 +11,7 @@
 #include "platform/listing/file_listing.h"
 #include "platform/screen/keyboard.h"
 #include "platform/screen/utf8_cells.h"
+#include "text/grouped_number.h"
 
 using Clock = std::chrono::steady_clock;
 
@@ -36,7 +37,7 @@ static std::string progressText(unsigned long removed, Clock::duration took) {
 
 // Nothing of the directory is held but the entry being read: memory stays the same for a
 // hundred caches or a million.
-bool resetAttributeCache(const std::string& filter, const HeldDir& shownDir) {
+bool resetAttributeCache(const std::string& filter, const HeldDir& shownDir, std::string& told) {
   const std::string filterDir = filterDirOf(filter);
   // Without a page drawn yet there is no other directory it could differ from.
   HeldDir now;
@@ -45,25 +46,35 @@ bool resetAttributeCache(const std::string& filter, const HeldDir& shownDir) {
   const std::string pattern = cacheResetPattern(filter.substr(filterDir.size()));
   const Clock::time_point started = Clock::now();
   Clock::time_point nextProgress = started + firstProgress;
-  unsigned long removed = 0;
+  unsigned long removed = 0, left = 0;
   unsigned sinceLook = 0;
-  bool quit = false;
+  bool quit = false, stopped = false;
   forEachNameIn(dir, pattern, HiddenFiles::Include, [&](std::string_view name) {
+    if (stopped) {
+      left += isCacheOfAListedMap(dir, name);  // only counted, to tell how far it went
+      return true;
+    }
     if (isCacheOfAListedMap(dir, name) && removeName(dir, std::string(name))) {
       ++removed;
     }
     if (++sinceLook < clockEvery) return true;
     sinceLook = 0;
     const Key stop = takeQueuedKey({keyCtrlC, keyClose});
-    if (!stop.empty()) {
-      quit = stop == keyClose;
+    if (stop == keyClose) {
+      quit = true;
       return false;  // what is removed stays removed, the rest stays
     }
+    stopped = !stop.empty();
+    if (stopped) return true;
     if (Clock::now() >= nextProgress) {
       showProgressLine(progressText(removed, Clock::now() - started));
       nextProgress = Clock::now() + progressEvery;
     }
     return true;
   });
+  if (stopped) {
+    told = "Stopped: " + groupedNumber(removed) + " of " + groupedNumber(removed + left) +
+           " cache files removed";
+  }
   return quit;
 }

@@ -6,5 +6,6 @@
 #include "platform/files/held_dir.h"
 
 // True when the window's close button asked to leave meanwhile.
-// shownDir: the directory the page showed, when one was shown.
-bool resetAttributeCache(const std::string& filter, const HeldDir& shownDir);
+// shownDir: the directory the page showed, when one was shown. told: after Ctrl+C stopped it,
+// how far it went, for the bottom row.
+bool resetAttributeCache(const std::string& filter, const HeldDir& shownDir, std::string& told);

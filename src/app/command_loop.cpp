@@ -32,6 +32,12 @@ int runCommandLoop() {
   return 0;
 }
 
+// Ctrl+C stops a pass's long reading (a count, the level sets) as it stops a compile; the close
+// button too, left pending so that the command loop then ends the program.
+static bool passStopWanted() {
+  return !takeQueuedKey({keyCtrlC}).empty() || keyPending({keyClose});
+}
+
 // The browser gathers the pass's rows; the batch, or watching, works on each in list order and
 // the browser then draws it.
 static void browserPassOnAppState() {
@@ -41,7 +47,8 @@ static void browserPassOnAppState() {
                          app.previousCount,
                          app.batch.compiles.outcome,
                          app.batch.compiles.outcomeColor,
-                         app.watching.on};
+                         app.watching.on,
+                         {passStopWanted, showProgressLine}};
   BrowserResult& shown = app.shown;
   PagePass pass = beginPage(app.memory, view, shown);
   planBatch(app.batch, shown.dir, shown.filterDir, pass.gathered.rows);
@@ -127,6 +134,27 @@ static bool selectBelow(const Key&) {
   return false;
 }
 
+// On the level sets the empty list shows, the selection moves among them.
+static bool onSetRows() {
+  return app.shown.listedCount == 0 && app.shown.setCount != 0;
+}
+
+static bool selectSetAbove(const Key&) {
+  app.selectedIndex = std::clamp<uint32_t>(app.selectedIndex, 2, app.shown.setCount + 1) - 1;
+  return false;
+}
+
+static bool selectSetBelow(const Key&) {
+  app.selectedIndex = std::clamp<uint32_t>(app.selectedIndex + 1, 1, app.shown.setCount);
+  return false;
+}
+
+static bool enterTheSelectedSet(const Key&) {
+  app.filter = app.shown.filterDir + app.shown.selectedSet + "/";
+  app.selectedIndex = 1;
+  return false;
+}
+
 static bool pageUp(const Key&) {
   app.selectedIndex = app.selectedIndex <= pageStep ? 1 : app.selectedIndex - pageStep;
   return false;
@@ -168,7 +196,10 @@ static bool chooseAttribute(const Key&) {
 }
 
 static bool resetCaches(const Key&) {
-  return resetAttributeCache(app.filter, app.shown.dir);
+  CompileSession& told = app.batch.compiles;  // its bottom row tells what a command came to
+  const bool quit = resetAttributeCache(app.filter, app.shown.dir, told.outcome);
+  if (!told.outcome.empty()) told.outcomeColor = colorYellow;
+  return quit;
 }
 
 static bool showOutput(const Key&) {
@@ -217,6 +248,8 @@ struct BrowserCommand {
 };
 
 static const BrowserCommand browserCommands[] = {
+    {[](const Key& k) { return k == keyUp && onSetRows(); }, selectSetAbove, {}},
+    {[](const Key& k) { return k == keyDown && onSetRows(); }, selectSetBelow, {}},
     {[](const Key& k) { return k == keyUp; },
      selectAbove,
      {"Up, Down", "Select the row above or below"}},
@@ -229,9 +262,10 @@ static const BrowserCommand browserCommands[] = {
      eraseFromFilter,
      {"Typing, Backspace", "Edit the filter: the path and start of the names of the listed maps"}},
     {isTypedText, typeIntoFilter, {}},
-    {[](const Key& k) { return k == keyEnter && app.shown.mayCompile; },
-     compileTheSelected,
-     {"Enter", "Compile the selected level"}},
+    {[](const Key& k) { return k == keyEnter && onSetRows() && !app.shown.selectedSet.empty(); },
+     enterTheSelectedSet,
+     {"Enter", "Compile the selected level; on the level sets, enter the selected set"}},
+    {[](const Key& k) { return k == keyEnter && app.shown.mayCompile; }, compileTheSelected, {}},
     {[](const Key& k) { return k == keyF2; }, startPassBatch, {"F2", "Compile every level shown"}},
     {[](const Key& k) { return k == keyF3; },
      startPassBatch,

@@ -314,6 +314,8 @@ TEST_F(CommandTableTest, DeleteStopsAtCtrlCWithTheRestLeft) {
   EXPECT_GT(left, 0);
   EXPECT_LT(left, maps);
   EXPECT_TRUE(pathExists("levels/.other-radius.dat"));
+  EXPECT_EQ(app.batch.compiles.outcome,
+            "Stopped: " + std::to_string(maps - left) + " of 2,000 cache files removed");
   // Without a stop the next Delete takes the rest.
   EXPECT_FALSE(dispatchKey());
   for (int i = 0; i < maps; ++i)

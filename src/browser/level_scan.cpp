@@ -10,7 +10,6 @@
 #include "mapfile/level_files.h"
 #include "platform/files/date_serial.h"
 #include "platform/files/file_status.h"
-#include "platform/screen/keyboard.h"
 
 static const LevelStatusInfo statusTable[] = {
     {"Level up-to-date", colorGreen,
@@ -151,6 +150,16 @@ static bool lookUpRow(BrowserMemory& memory, const HeldDir& dir, LevelRow& row) 
   return !lookAtCompiled(dir, row) && !linked;
 }
 
+bool needsCompileIn(const HeldDir& dir, const std::string& mapFileName) {
+  LevelRow row = namedLevelRow(mapFileName, "");
+  bool linked = false;
+  const FileDate map = dateIn(dir, row.mapFileName, linked);
+  row.mapDate = map.serial;
+  row.mapTime = map.nanoseconds;
+  lookAtCompiled(dir, row);
+  return !row.compiledExists || compiledOlder(row);
+}
+
 // How a drawn row came by its dates and count.
 struct RowSource {
   bool keep = false;     // no link on the way: a later pass may take the dates again
@@ -200,16 +209,10 @@ static void keepLooked(BrowserMemory& memory, const std::vector<LevelRow>& rows,
   memory.lookedGeneration = memory.listing->generation;
 }
 
-// Ctrl+C stops a count as it stops a compile; the close button too, left pending so that the
-// command loop then ends the program.
-static bool countStopWanted() {
-  return !takeQueuedKey({keyCtrlC}).empty() || keyPending({keyClose});
-}
-
 // Counts the rows not counted yet, taken side by side for the maps whose caches are not fresh.
 static void countRows(BrowserMemory& memory, std::vector<LevelRow>& rows,
                       const std::vector<RowSource>& sources, const HeldDir& dir,
-                      const std::string& attribute) {
+                      const std::string& attribute, const PassHooks& hooks) {
   std::vector<CountedMap> maps;
   std::vector<size_t> at;
   for (size_t i = 0; i < rows.size(); ++i) {
@@ -218,8 +221,9 @@ static void countRows(BrowserMemory& memory, std::vector<LevelRow>& rows,
     at.push_back(i);
   }
   if (maps.empty()) return;
-  const std::vector<AttributeCount> counts =
-      cachedAttributeCountsUnlessStopped(memory, dir, maps, attribute, countStopWanted);
+  const std::vector<AttributeCount> counts = cachedAttributeCountsUnlessStopped(
+      memory, dir, maps, attribute,
+      [&hooks] { return hooks.stopWanted != nullptr && hooks.stopWanted(); });
   for (size_t k = 0; k < at.size(); ++k) {
     LevelRow& row = rows[at[k]];
     row.attributeCount = counts[k].count;
@@ -230,11 +234,11 @@ static void countRows(BrowserMemory& memory, std::vector<LevelRow>& rows,
 
 // The dates of every drawn row, then their counts.
 static void readRows(BrowserMemory& memory, std::vector<LevelRow>& rows, const HeldDir& dir,
-                     const std::string& attribute) {
+                     const std::string& attribute, const PassHooks& hooks) {
   const auto now = std::chrono::steady_clock::now();
   const bool reuse = lookedStillHold(memory, now);
   const std::vector<RowSource> sources = dateRows(memory, rows, dir, attribute, reuse);
-  if (!attribute.empty()) countRows(memory, rows, sources, dir, attribute);
+  if (!attribute.empty()) countRows(memory, rows, sources, dir, attribute, hooks);
   if (!reuse) memory.lookedAt = now;
   keepLooked(memory, rows, sources, attribute);
 }
@@ -260,6 +264,6 @@ GatheredRows gatherRows(BrowserMemory& memory, const BrowserView& view,
     rows.push_back(namedLevelRow(std::string(selectedMap(maps, index - 1)), view.attribute));
     rows.back().index = index;
   }
-  readRows(memory, rows, dir, view.attribute);
+  readRows(memory, rows, dir, view.attribute, view.hooks);
   return gathered;
 }

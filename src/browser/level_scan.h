@@ -11,6 +11,12 @@
 // Which maps a batch compiles; its passes show the rows with the batch's statuses.
 enum class BatchKind { None, All, Outdated };
 
+// How the app lets a long pass be stopped and shows how far it went: the browser reads no keys.
+struct PassHooks {
+  bool (*stopWanted)() = nullptr;                           // the user asked to stop
+  void (*showProgress)(const std::string& line) = nullptr;  // over the bottom row
+};
+
 // What a pass of the browser reads: the listing's filter, the attribute, the window's place.
 struct BrowserView {
   std::string filter;
@@ -20,6 +26,7 @@ struct BrowserView {
   std::string outcome;  // what went wrong in the last command, for the bottom row; often empty
   Color outcomeColor = colorLightRed;
   bool watching = false;  // F6: said on the bottom row while it holds nothing else
+  PassHooks hooks;
 };
 
 // What a pass found: how many maps it listed, and the selected one's path and what it allows.
@@ -31,6 +38,8 @@ struct BrowserResult {
   bool mayCompile = false;
   HeldDir dir;            // the filter's directory as the pass found it, which commands then act on
   std::string filterDir;  // its path: the filter up to and including its last "/" or "\"
+  uint32_t setCount = 0;  // level sets the empty list shows rows of; 0: it shows none
+  std::string selectedSet;  // the selected set's name, when the pass drew its row
 };
 
 enum class LevelStatus { UpToDate, Outdated, NeverCompiled, Updating, Compiling };
@@ -75,6 +84,8 @@ bool rowDrawn(uint32_t index, uint32_t selectedIndex, uint32_t previousCount, ui
 // second, by their full times (a map saved just after its compile ended is outdated).
 bool compiledOlder(const LevelRow& row);
 LevelStatus levelStatusOf(const LevelRow& row, BatchKind batch);
+// The map in dir is outdated or never compiled, by the rows' own rule (compiledOlder).
+bool needsCompileIn(const HeldDir& dir, const std::string& mapFileName);
 // What a pass gathers before it draws a row: how many maps the filter lists and the rows the
 // window draws, their names, dates and attribute counts read through the held directory.
 struct GatheredRows {

@@ -11,6 +11,7 @@
 #include "platform/screen/text_screen.h"
 #include "platform/screen/utf8_cells.h"
 #include "text/format_using.h"
+#include "text/grouped_number.h"
 #include "text/quote_text.h"
 #include "text/wrap_text.h"
 
@@ -135,8 +136,8 @@ void drawPassRow(PagePass& pass, const BrowserView& view, BatchKind batch, const
 }
 
 // "holes/   6 maps   2 outdated or never compiled": one set on the row at the cursor.
-static void printSetRow(const LevelSet& set) {
-  setColor(colorWhite, colorBlack, keepNone);
+static void printSetRow(const LevelSet& set, bool selected) {
+  setColor(colorWhite, selected ? colorNavy : colorBlack, keepNone);
   printTextAsGlyphs(formatUsing(setNameMask, {set.name + "/"}), false);  // a directory's name
   std::string count = std::to_string(set.maps) + (set.maps == 1 ? " map" : " maps");
   count.resize(std::max<size_t>(count.size() + 2, 14), ' ');
@@ -149,21 +150,39 @@ static void printSetRow(const LevelSet& set) {
   printText(state, true);
 }
 
+static std::string setCountLine(const SetRows& rows) {
+  const std::string sets =
+      groupedNumber(rows.total) + (rows.total == 1 ? " level set" : " level sets");
+  if (rows.stopped) {
+    return sets + " found before the reading was stopped; <F8> compiles all that is outdated";
+  }
+  return sets + " below: type a set's name and / to enter it; <F8> compiles all that is outdated";
+}
+
 // A directory without maps of its own, but with sets of levels below it: the empty list shows
-// the sets that fit there, and the count row how to go on.
-static void drawLevelSets(KeptListing& listing, const std::string& filter,
-                          const std::string& filterDir) {
-  if (mapsMatching(listing, filterDir, filterDir).count != 0) return;  // a prefix that matches none
+// the sets that fit there, around the selected one, and the count row how to go on.
+static void drawLevelSets(BrowserMemory& memory, const BrowserView& view, BrowserResult& shown) {
+  const std::string& filterDir = shown.filterDir;
+  if (mapsMatching(*memory.listing, filterDir, filterDir).count != 0) return;  // a prefix
   const int firstRow = screen.cursorRow;
   const size_t room = firstRow < countRow ? size_t(countRow - firstRow) : 0;
-  const std::vector<LevelSet> sets = levelSetsIn(filterDir, filter.substr(filterDir.size()), room);
-  if (sets.empty()) return;
-  for (const LevelSet& set : sets) printSetRow(set);
+  const std::string namePart = view.filter.substr(filterDir.size());
+  const size_t selected = std::max<size_t>(view.selectedIndex, 1);
+  SetRows rows = levelSetsIn(*memory.sets, shown.dir, namePart, selected, room, view.hooks);
+  if (rows.sets.empty() && rows.total != 0 && selected > rows.total) {
+    rows = levelSetsIn(*memory.sets, shown.dir, namePart, rows.total, room, view.hooks);
+  }
+  shown.setCount = uint32_t(std::min<size_t>(rows.total, UINT32_MAX));
+  if (rows.total == 0) return;
+  locate(firstRow, 1);  // a progress line on the bottom row moved the cursor
+  for (size_t i = 0; i < rows.sets.size(); ++i) {
+    const bool isSelected = rows.first + i == view.selectedIndex;
+    if (isSelected) shown.selectedSet = rows.sets[i].name;
+    printSetRow(rows.sets[i], isSelected);
+  }
   locate(countRow, 1);
   setColor(colorCyan, colorBlack, keepNone);
-  printText(std::to_string(sets.size()) + (sets.size() == 1 ? " level set" : " level sets") +
-                " below: type a set's name and / to enter it; <F8> compiles all that is outdated",
-            false);
+  printText(setCountLine(rows), false);
 }
 
 PagePass beginPage(BrowserMemory& memory, const BrowserView& view, BrowserResult& shown) {
@@ -222,7 +241,9 @@ void endPage(BrowserMemory& memory, const PagePass& pass, const BrowserView& vie
     shown.selectionMessage = noMapsMessage;
     shown.mayCompile = false;
   }
-  if (shown.listedCount == 0) drawLevelSets(*memory.listing, view.filter, shown.filterDir);
+  shown.setCount = 0;
+  shown.selectedSet.clear();
+  if (shown.listedCount == 0) drawLevelSets(memory, view, shown);
   drawBelowList(shown, view);
   copyPage();
 }

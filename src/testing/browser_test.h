@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "browser/level_scan.h"
+#include "platform/screen/keyboard.h"
 #include "platform/screen/text_screen.h"
 #include "testing/headless_screen.h"
 #include "testing/scratch_dir.h"
@@ -44,8 +45,17 @@ inline std::set<uint32_t> cellColorSet(const std::vector<uint32_t>& page, int ro
   return colors;
 }
 
+// The stop the app hands a pass: Ctrl+C taken, the close button left pending.
+inline bool testStopWanted() {
+  return !takeQueuedKey({keyCtrlC}).empty() || keyPending({keyClose});
+}
+
 struct BrowserTest : ::testing::Test {
-  BrowserView view;
+  BrowserView view = [] {
+    BrowserView given;
+    given.hooks.stopWanted = testStopWanted;
+    return given;
+  }();
   BrowserResult shown;
   BrowserMemory memory;  // the browser's, kept from pass to pass as the app keeps it
   HeadlessScreen headless;

@@ -68,6 +68,16 @@ TEST_F(CompileOptionTest, OutdatedOnesUnderTheLevelDirectoryWithTheirLinesAndASu
   }
 }
 
+// A map saved 0.8 s after its compile, in the same second, is outdated, as its row says.
+TEST_F(CompileOptionTest, AMapSavedInTheSecondOfItsCompileIsOutdated) {
+  configure("levels/");
+  level("levels/a.map", goodMap);
+  writeFile(gameDir + "/levels/a.sol", "SOL\n", mapTime, 100000000);
+  setFileTime(gameDir + "/levels/a.map", mapTime, 900000000);
+  EXPECT_EQ(run({"--compile", "outdated"}), 0);
+  EXPECT_EQ(out.substr(0, out.find('\n')), "levels/a.map");
+}
+
 TEST_F(CompileOptionTest, AllWithAPrefixAndTheExitStatuses) {
   configure("levels/");
   level("levels/a.map", goodMap, mapTime + 60);

@@ -3,39 +3,36 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 
-#include "platform/files/path_helpers.h"
 #include "platform/listing/file_listing.h"
 
-static bool isRealDirectory(int dirFd, const dirent& entry) {
-  if (entry.d_type != DT_UNKNOWN) return entry.d_type == DT_DIR;
+static constexpr size_t askEvery = 4096;  // entries between two questions to keepGoing
+
+static bool mayBeDirectory(int dirFd, const dirent& entry) {
+  if (entry.d_type == DT_DIR || entry.d_type == DT_LNK) return true;
+  if (entry.d_type != DT_UNKNOWN) return false;
   struct stat info;
-  return fstatat(dirFd, entry.d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode);
+  return fstatat(dirFd, entry.d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+         (S_ISDIR(info.st_mode) || S_ISLNK(info.st_mode));
 }
 
-std::vector<std::string> subdirectoriesOf(const std::string& dir, const std::string& pattern,
-                                          size_t entriesRead, int* readError) {
+std::vector<std::string> subdirectoriesIn(const HeldDir& dir, const std::string& pattern,
+                                          const std::function<bool(size_t read)>& keepGoing) {
   std::vector<std::string> names;
-  if (readError != nullptr) *readError = 0;
-  if (!usablePath(dir)) return names;
-  DIR* listing = opendir(dir.empty() ? "." : dir.c_str());
+  const int listFd = dir.fd < 0 ? -1 : openat(dir.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* listing = listFd < 0 ? nullptr : fdopendir(listFd);
   if (listing == nullptr) {
-    if (readError != nullptr) *readError = errno;
+    if (listFd >= 0) close(listFd);
     return names;
   }
-  const int dirFd = dirfd(listing);
-  for (size_t read = 0; read < entriesRead; ++read) {
-    errno = 0;
-    const dirent* entry = readdir(listing);
-    if (entry == nullptr) {
-      if (errno != 0 && readError != nullptr) *readError = errno;  // cut short: not all was read
-      break;
-    }
+  size_t read = 0;
+  while (const dirent* entry = readdir(listing)) {
+    if (++read % askEvery == 0 && keepGoing && !keepGoing(read)) break;
     if (entry->d_name[0] == '.' || !wildcardMatch(pattern, entry->d_name)) continue;
-    if (isRealDirectory(dirFd, *entry)) names.emplace_back(entry->d_name);
+    if (mayBeDirectory(dir.fd, *entry)) names.emplace_back(entry->d_name);
   }
   closedir(listing);
   std::sort(names.begin(), names.end(),

@@ -1,12 +1,15 @@
 // The directories inside a directory, for walking a tree of level sets.
 #pragma once
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
-// The subdirectories of dir ("" is the working directory) whose names match pattern as listings
-// match, in listing order; hidden ones and links are left out, so a walk never loops. At most
-// entriesRead entries of dir are read: a huge directory costs a bounded pass. readError, when
-// given, gets why dir could not be read (an errno), or 0.
-std::vector<std::string> subdirectoriesOf(const std::string& dir, const std::string& pattern,
-                                          size_t entriesRead, int* readError = nullptr);
+#include "platform/files/held_dir.h"
+
+// The entries of the held directory whose names match pattern as listings match and that may
+// be directories: directories, and links, which the caller holds by the link rules to find
+// where they lead. Hidden ones are left out; listing order. Every entry is read; keepGoing is
+// asked every few thousand of them, and false stops the reading with what it found so far.
+std::vector<std::string> subdirectoriesIn(const HeldDir& dir, const std::string& pattern,
+                                          const std::function<bool(size_t read)>& keepGoing);
