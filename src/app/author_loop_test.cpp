@@ -294,6 +294,30 @@ TEST_F(PlayTest, AGameOutlivesTheCompilesAfterItAndTheEndOfBakeUI) {
   kill(pid, SIGKILL);
 }
 
+// A game that puts a child in a session of its own and ends (as `setsid -f` does) leaves that
+// child playing on through the compiles after it: it never came from a compile.
+TEST_F(PlayTest, WhatAGameStartsInASessionOfItsOwnOutlivesTheNextCompile) {
+  const std::string pidFile = root + "/session.pid";
+  writeFile(game, "#!/bin/sh\necho \"$$|$PWD|$*\" >> '" + gameLog +
+                      "'\nsetsid -f sh -c 'echo $$ > \"$0\"; exec sleep 30' '" + pidFile + "'\n");
+  level("m01.map", goodMap, mapTime + 60);
+  level("m02.map", goodMap);
+  writePlayIni(game);
+  ASSERT_TRUE(startUp());
+  runKeys({keyDown, keyEnter, keyUp});  // a compile first: bakeUI is the reaper from then on
+  runKeys({keyF7});
+  const std::string line = awaitGame();
+  ASSERT_TRUE(endsSoon(pid_t(std::stol(line.substr(0, line.find('|'))))));
+  const std::vector<pid_t> session = awaitPids(pidFile, 1);
+  ASSERT_EQ(session.size(), 1u);
+  runKeys({keyDown, keyEnter});
+  ASSERT_EQ(compileLog().size(), 2u);
+  EXPECT_FALSE(processEnded(session[0])) << "the game's own session was swept with the compile";
+  endAllChildGroups(100);
+  EXPECT_FALSE(processEnded(session[0])) << "the game's own session was ended with bakeUI";
+  kill(session[0], SIGKILL);
+}
+
 TEST_F(PlayTest, ANeverCompiledLevelIsCompiledFirstAndThePathAppended) {
   level("m01.map", goodMap);
   writePlayIni(game);

@@ -1,7 +1,8 @@
 // Another user swaps a directory of theirs with their link to this user's private directory,
 // over and over (renameat2 RENAME_EXCHANGE), while bakeUI works in the directory by its path:
-// the upgrade, Delete and an attribute pass must act on the directory or on nothing, never on
-// what the link leads to. Each case runs a fixed number of tries; the private files stay whole.
+// the upgrade, Delete, an attribute pass and the compiler must act on the directory or on
+// nothing, never on what the link leads to. Each case runs a fixed number of tries; the private
+// files stay whole.
 #include <fcntl.h>
 #include <signal.h>
 #include <stdio.h>
@@ -12,6 +13,8 @@
 #include <map>
 
 #include "app/command_loop.h"
+#include "app/compile/compile_option.h"
+#include "app/start/startup.h"
 #include "browser/attribute_cache.h"
 #include "mapfile/goal_radius.h"
 #include "testing/app_test.h"
@@ -19,6 +22,8 @@
 
 namespace {
 constexpr int tries = 300;
+constexpr int compileTries = 100;  // each runs the compiler, so fewer
+const std::string plainMap = "{\n}\n";
 const std::string oldMap = "{\n\"classname\" \"info_goal\"\n\"radius\" \"0.125\"\n}\n";
 constexpr uid_t otherUser = 65534;
 
@@ -136,5 +141,60 @@ TEST_F(DirectorySwapTest, AnAttributePassNeverWritesTheLinkedDirectorysCaches) {
     cachedAttributeCounts(memory, "levels/sub/",
                           {CountedMap{"wallet.map", ".wallet-classname.dat", 0}}, "classname");
     ASSERT_EQ(stateOf(priv), before) << "try " << i;
+  }
+}
+
+// Headless, the compiler is started on each map as its directory was held when it was found.
+TEST_F(DirectorySwapTest, CompileOptionNeverCompilesIntoTheLinkedDirectory) {
+  const auto before = stateOf(priv);
+  configure("levels/sub/");
+  ASSERT_EQ(chdir(startDir.c_str()), 0);
+  startSwapping();
+  const CommandLine options = parseCommandLine({"bakeUI", "--compile", "all"});
+  int compiled = 0;
+  for (int i = 0; i < compileTries; ++i) {
+    unlinkat(subFd, "x.sol", 0);
+    writeAt(subFd, "x.map", plainMap);
+    childStatus([&] {
+      const int devNull = open("/dev/null", O_WRONLY);
+      if (devNull < 0 || dup2(devNull, 1) < 0 || dup2(devNull, 2) < 0) return 99;
+      return runCompileOption(options);
+    });
+    compiled += faccessat(subFd, "x.sol", F_OK, 0) == 0 ? 1 : 0;
+    ASSERT_EQ(stateOf(priv), before) << "try " << i;
+  }
+  RecordProperty("compiled", compiled);
+}
+
+// In the window, Enter on the shown map and F8 over the sets.
+TEST_F(DirectorySwapTest, EnterAndF8NeverCompileIntoTheLinkedDirectory) {
+  const auto before = stateOf(priv);
+  const struct {
+    const char* filter;
+    Key key;
+  } commands[] = {{"levels/sub/", keyEnter}, {"levels/", keyF8}};
+  for (const auto& command : commands) {
+    SCOPED_TRACE(command.filter);
+    std::filesystem::remove(startDir + "/bakeUI.ini");
+    std::filesystem::remove(gameDir + "/bake.exe");
+    configure(command.filter);
+    ASSERT_EQ(chdir(startDir.c_str()), 0);
+    resetAppState();
+    ASSERT_TRUE(startUp());
+    startSwapping();
+    int compiled = 0;
+    for (int i = 0; i < compileTries; ++i) {
+      unlinkat(subFd, "x.sol", 0);
+      writeAt(subFd, "x.map", plainMap);
+      press(command.key);
+      EXPECT_FALSE(runPass());  // the map as the pass found it, then the key on it
+      compiled += faccessat(subFd, "x.sol", F_OK, 0) == 0 ? 1 : 0;
+      ASSERT_EQ(stateOf(priv), before) << "try " << i;
+    }
+    RecordProperty(std::string("compiled ") + command.filter, compiled);
+    kill(other, SIGKILL);
+    waitStatusOf(other);
+    other = -1;
+    closeScreen();
   }
 }

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "app/compile/compile_option.h"
 #include "app/start/startup.h"
 #include "testing/fault_test.h"
 
@@ -91,6 +92,59 @@ TEST_F(CompilerFaultTest, FaultsOfTheCompilerLoseNothingAndTheLoopGoesOn) {
     window.presented.clear();
   }
   unsetenv("BAKE_STANDIN_PID_FILE");
+}
+
+// bakeUI --compile in a child, its standard output caught in a file: the lines it printed.
+static std::string compileOptionOutput(const std::string& outPath) {
+  const CommandLine options = parseCommandLine({"bakeUI", "--compile", "all"});
+  childStatus([&] {
+    const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int devNull = open("/dev/null", O_WRONLY);
+    if (out < 0 || devNull < 0 || dup2(out, 1) < 0 || dup2(devNull, 2) < 0) return 99;
+    return runCompileOption(options);
+  });
+  return readFile(outPath);
+}
+
+// The errno of the failed start is told wherever the failure is: row 37, F5's header and
+// --compile's line.
+TEST_F(CompilerFaultTest, ACompilerThatCannotStartSaysWhy) {
+  const struct {
+    const char* name;
+    std::string content;
+    mode_t mode;
+    const char* reason;
+  } cases[] = {
+      {"no execute bit", "#!/bin/sh\nexit 0\n", 0644, "Permission denied"},
+      {"built for another system", std::string("MZ\x90\0\3\0\0\0", 8), 0755, "Exec format error"},
+      {"its interpreter missing", "#!/no/such/interpreter\n", 0755, "No such file or directory"},
+  };
+  configure("./");
+  writeFile(gameDir + "/a.map", "{\n}\n");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    replaceWith(gameDir + "/bake.exe", c.content, c.mode);
+    ASSERT_EQ(chdir(startDir.c_str()), 0);
+    resetAppState();
+    ASSERT_TRUE(startUp());
+    EXPECT_FALSE(pass(keyEnter));
+    EXPECT_FALSE(pass(keyDown));  // each pass shows what the key before it did
+    const std::string told = std::string("could not be started: ") + c.reason;
+    EXPECT_EQ(shownRow(37), "Compile failed: ./a.map (" + told + ")  <F5> Show output");
+    press(keyF5);
+    press(keyEscape);  // leaves the output view
+    window.presented.clear();
+    EXPECT_FALSE(runPass());
+    bool inHeader = false;
+    for (const auto& page : window.presented) {
+      inHeader = inHeader || trimmedRow(page, 1).starts_with("./a.map  " + told + "  ");
+    }
+    EXPECT_TRUE(inHeader);
+    closeScreen();
+    ASSERT_EQ(chdir(startDir.c_str()), 0);
+    EXPECT_EQ(compileOptionOutput(root + "/out"),
+              "./a.map: " + told + "\nCompiled 1 level: 1 failed\n");
+  }
 }
 
 // A standard output no one reads (a pipe into a pager left alone, a stopped terminal) once held

@@ -79,8 +79,8 @@ static bool takeStopKey(CompileSession& session) {
   return true;
 }
 
-// A map as a command reaches it: by its name in the directory the page showed, held open; its
-// path is what the compiler is given.
+// A map as a command reaches it: by its name in the directory the page showed, held open; the
+// compiler is given its path, or the held directory where others could redirect the path.
 struct MapInDir {
   const HeldDir& dir;
   const std::string& path;
@@ -94,7 +94,7 @@ static StartedCompile startCompile(const MapInDir& map, int copyTarget = 1) {
   started.mapName = map.name;
   started.before = fileStampAt(map.dir, compiledPathOf(map.name));
   started.record.run.copy.target = copyTarget;
-  startCapturedRun(started.record.run, compilerProgram, compilerArguments(map.path));
+  startCompiler(started.record.run, started.dir, map.path, map.name);
   return started;
 }
 

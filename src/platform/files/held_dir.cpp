@@ -148,7 +148,8 @@ void keepHolding(HeldDir& held, const std::string& path) {
 }
 
 HeldDir sameDirAgain(const HeldDir& dir) {
-  return HeldDir(dir.fd < 0 ? -1 : fcntl(dir.fd, F_DUPFD_CLOEXEC, 0));
+  // Above the standard streams' numbers, which a child started with it open takes for its own.
+  return HeldDir(dir.fd < 0 ? -1 : fcntl(dir.fd, F_DUPFD_CLOEXEC, 3));
 }
 
 bool sameDirectory(const HeldDir& a, const HeldDir& b) {

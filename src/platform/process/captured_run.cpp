@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "platform/files/path_helpers.h"
 #include "platform/process/child_groups.h"
@@ -34,24 +35,26 @@ static bool endRun(CapturedRun& run, RunEnd end, int code) {
 }
 
 bool startCapturedRun(CapturedRun& run, const std::string& program,
-                      const std::vector<std::string>& arguments) {
+                      const std::vector<std::string>& arguments, int keptFd) {
   run.startedAt = std::time(nullptr);
   run.started = std::chrono::steady_clock::now();
   std::vector<char*> argv{const_cast<char*>(program.c_str())};
   for (const std::string& argument : arguments) {
-    if (argument.find('\0') != std::string::npos) return endRun(run, RunEnd::NotStarted, 0);
+    if (argument.find('\0') != std::string::npos) return endRun(run, RunEnd::NotStarted, EINVAL);
     argv.push_back(const_cast<char*>(argument.c_str()));
   }
   argv.push_back(nullptr);
+  if (!usablePath(program)) return endRun(run, RunEnd::NotStarted, ENOENT);
+  // The child's standard streams take 0 to 2: a descriptor there would not stay what it was.
+  if (keptFd >= 0 && keptFd <= 2) return endRun(run, RunEnd::NotStarted, EBADF);
   int pipeEnds[2];
-  if (!usablePath(program) || pipe2(pipeEnds, O_CLOEXEC) != 0) {
-    return endRun(run, RunEnd::NotStarted, 0);
-  }
+  if (pipe2(pipeEnds, O_CLOEXEC) != 0) return endRun(run, RunEnd::NotStarted, errno);
   fcntl(pipeEnds[0], F_SETPIPE_SZ, pipeBytes);  // a smaller pipe only costs speed
-  run.pid = spawnInOwnGroup(program.c_str(), argv.data(), pipeEnds[1]);
+  run.pid = spawnInOwnGroup(program.c_str(), argv.data(), {pipeEnds[1], true, keptFd});
+  const int failure = errno;
   close(pipeEnds[1]);  // from now on only the program holds the write end
   run.outputFd = pipeEnds[0];
-  if (run.pid < 0) return endRun(run, RunEnd::NotStarted, 0);
+  if (run.pid < 0) return endRun(run, RunEnd::NotStarted, failure);
   fcntl(run.outputFd, F_SETFL, fcntl(run.outputFd, F_GETFL) | O_NONBLOCK);
   openOutputCopy(run.copy);
 #ifdef SYS_pidfd_open
@@ -59,6 +62,12 @@ bool startCapturedRun(CapturedRun& run, const std::string& program,
   if (run.exitFd >= 0) fcntl(run.exitFd, F_SETFD, FD_CLOEXEC);
 #endif
   return true;
+}
+
+void refuseCapturedRun(CapturedRun& run, int failure) {
+  run.startedAt = std::time(nullptr);
+  run.started = std::chrono::steady_clock::now();
+  endRun(run, RunEnd::NotStarted, failure);
 }
 
 // Reads until the pipe is empty or the budget is spent, or, while the program runs, until its
@@ -165,7 +174,8 @@ std::string runEndText(const CapturedRun& run) {
     case RunEnd::Signalled:
       return "killed by signal " + std::to_string(run.code);
     case RunEnd::NotStarted:
-      return "could not be started";
+      return run.code == 0 ? "could not be started"
+                           : std::string("could not be started: ") + std::strerror(run.code);
     case RunEnd::Stopped:
       return "stopped";
     case RunEnd::Running:

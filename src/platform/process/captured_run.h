@@ -29,15 +29,19 @@ struct CapturedRun {
   std::chrono::steady_clock::time_point stopAsked;
   RunEnd reaped = RunEnd::Running;  // how the program ended; the run ends once its copy is out
   RunEnd end = RunEnd::Running;
-  int code = 0;  // the exit status (Exited) or the signal's number (Signalled)
+  int code =
+      0;  // the exit status (Exited), the signal's number (Signalled) or an errno (NotStarted)
 };
 
 constexpr int stopGraceMs = 2000;  // from SIGTERM to SIGKILL
 
-// Starts program (a path, never searched for) with the arguments; on failure the run has
-// ended as NotStarted and false is returned.
+// Starts program (a path, never searched for) with the arguments, its standard input /dev/null,
+// keptFd (when not -1) left open in it at its own number; on failure the run has ended as
+// NotStarted, its code the errno that kept it from starting, and false is returned.
 bool startCapturedRun(CapturedRun& run, const std::string& program,
-                      const std::vector<std::string>& arguments);
+                      const std::vector<std::string>& arguments, int keptFd = -1);
+// Ends the run as NotStarted with failure as its errno, starting nothing.
+void refuseCapturedRun(CapturedRun& run, int failure);
 // Takes what the pipe holds, without blocking, sends SIGKILL once a stop's grace is over, and
 // notes the program's exit; true once the run has ended and its descriptors are closed. The end
 // is the program's own exit: a child it left holding the pipe does not hold the run; what is
@@ -52,5 +56,6 @@ void stopCapturedRun(CapturedRun& run);
 void finishCapturedRun(CapturedRun& run);
 
 bool runSucceeded(const CapturedRun& run);
-// "exit status 3", "killed by signal 11", "could not be started", "stopped"; "running".
+// "exit status 3", "killed by signal 11", "could not be started: Permission denied",
+// "stopped"; "running".
 std::string runEndText(const CapturedRun& run);

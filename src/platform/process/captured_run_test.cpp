@@ -33,10 +33,11 @@ struct CapturedRunTest : ::testing::Test {
   }
   void TearDown() override { close(copyFd); }
 
-  CapturedRun run(const std::string& program, const std::vector<std::string>& arguments) {
+  CapturedRun run(const std::string& program, const std::vector<std::string>& arguments,
+                  int keptFd = -1) {
     CapturedRun run;
     run.copy.target = copyFd;
-    startCapturedRun(run, program, arguments);
+    startCapturedRun(run, program, arguments, keptFd);
     finishCapturedRun(run);
     return run;
   }
@@ -58,6 +59,9 @@ TEST_F(CapturedRunTest, BothStreamsArriveInTheOrderWrittenAndAreCopiedOnUnchange
 TEST_F(CapturedRunTest, EveryWayARunEndsIsToldApart) {
   const std::string notExecutable = dir / "plain.txt";
   writeFile(notExecutable, "#!/bin/sh\nexit 0\n");
+  const std::string foreign = dir / "foreign.exe";  // built for another system
+  writeFile(foreign, std::string("MZ\x90\0\3\0\0\0", 8));
+  chmod(foreign.c_str(), 0755);
   struct Case {
     const char* name;
     std::string program;
@@ -69,14 +73,27 @@ TEST_F(CapturedRunTest, EveryWayARunEndsIsToldApart) {
       {"succeeds", "/bin/sh", {"-c", "exit 0"}, RunEnd::Exited, "exit status 0"},
       {"fails", "/bin/sh", {"-c", "exit 1"}, RunEnd::Exited, "exit status 1"},
       {"crashes", "/bin/sh", {"-c", "kill -SEGV $$"}, RunEnd::Signalled, "killed by signal 11"},
-      {"missing", dir / "missing", {}, RunEnd::NotStarted, "could not be started"},
-      {"a directory", dir.path, {}, RunEnd::NotStarted, "could not be started"},
-      {"not executable", notExecutable, {}, RunEnd::NotStarted, "could not be started"},
+      {"missing",
+       dir / "missing",
+       {},
+       RunEnd::NotStarted,
+       "could not be started: No such file or directory"},
+      {"a directory", dir.path, {}, RunEnd::NotStarted, "could not be started: Permission denied"},
+      {"not executable",
+       notExecutable,
+       {},
+       RunEnd::NotStarted,
+       "could not be started: Permission denied"},
+      {"another system's",
+       foreign,
+       {},
+       RunEnd::NotStarted,
+       "could not be started: Exec format error"},
       {"a NUL in an argument",
        "/bin/sh",
        {std::string("-c\0x", 4)},
        RunEnd::NotStarted,
-       "could not be started"},
+       "could not be started: Invalid argument"},
   };
   for (const Case& c : cases) {
     const CapturedRun done = run(c.program, c.arguments);
@@ -84,6 +101,31 @@ TEST_F(CapturedRunTest, EveryWayARunEndsIsToldApart) {
     EXPECT_EQ(runEndText(done), c.text) << c.name;
     EXPECT_EQ(runSucceeded(done), std::string(c.text) == "exit status 0") << c.name;
   }
+}
+
+// Whatever bakeUI's standard input is (a terminal, say), the program reads an empty one.
+TEST_F(CapturedRunTest, TheProgramsStandardInputIsDevNull) {
+  const CapturedRun done = shell("readlink /proc/self/fd/0; cat; echo end");
+  EXPECT_EQ(keptOutputText(done.output), "/dev/null\nend\n");
+}
+
+// Only the descriptor asked for stays open in the program, at its own number; the rest of
+// bakeUI's are closed on exec.
+TEST_F(CapturedRunTest, AKeptDescriptorIsOpenInTheProgramAtItsOwnNumber) {
+  const int kept = open(dir.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int other = open(dir.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GT(kept, 2);
+  ASSERT_GT(other, 2);
+  writeFile(dir / "a.map", "{\n}\n");
+  const std::string script = "cat /proc/self/fd/" + std::to_string(kept) +
+                             "/a.map 2>/dev/null; test -e /proc/self/fd/" + std::to_string(other) +
+                             " && echo leaked; echo end";
+  EXPECT_EQ(keptOutputText(run("/bin/sh", {"-c", script}, kept).output), "{\n}\nend\n");
+  EXPECT_EQ(keptOutputText(shell(script).output), "end\n");  // not kept: closed on exec
+  const CapturedRun onAStream = run("/bin/sh", {"-c", "exit 0"}, 1);
+  EXPECT_EQ(runEndText(onAStream), "could not be started: Bad file descriptor");
+  close(kept);
+  close(other);
 }
 
 static pid_t firstLineAsPid(const CapturedRun& run) {

@@ -31,18 +31,30 @@ static bool isRunning(pid_t group) {
   return std::find(running.begin(), running.end(), group) != running.end();
 }
 
+// Sets up the child's descriptors; 0, or the errno of what failed.
+static int setUpStreams(const ChildStreams& streams) {
+  if (streams.output >= 0 && (dup2(streams.output, 1) < 0 || dup2(streams.output, 2) < 0)) {
+    return errno;
+  }
+  if (streams.nullInput) {
+    const int input = open("/dev/null", O_RDONLY);
+    if (input < 0 || dup2(input, 0) < 0) return errno;
+    if (input != 0) close(input);
+  }
+  if (streams.kept >= 0 && fcntl(streams.kept, F_SETFD, 0) != 0) return errno;
+  return 0;
+}
+
 // The child's side, between vfork and exec: system calls only, and no memory of bakeUI's
 // written but this frame's (and errno). Any failure is told on report as an errno.
-[[noreturn]] static void execInOwnGroup(const char* path, char* const argv[], int outputFd,
-                                        pid_t parent, int report) {
+[[noreturn]] static void execInOwnGroup(const char* path, char* const argv[],
+                                        const ChildStreams& streams, pid_t parent, int report) {
   // bakeUI ignores some signals and its threads block others; the program starts clean.
   for (int signal : {SIGPIPE, SIGXFSZ, SIGTERM, SIGINT, SIGHUP}) ::signal(signal, SIG_DFL);
   int failure = 0;
   if (setpgid(0, 0) != 0 || prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) failure = errno;
   if (failure == 0 && getppid() != parent) failure = ESRCH;  // bakeUI died before it was set
-  if (failure == 0 && outputFd >= 0 && (dup2(outputFd, 1) < 0 || dup2(outputFd, 2) < 0)) {
-    failure = errno;
-  }
+  if (failure == 0) failure = setUpStreams(streams);
   if (failure == 0) {
     sigset_t none;
     sigemptyset(&none);
@@ -59,7 +71,7 @@ static bool isRunning(pid_t group) {
 // does), where a fork would first copy the page tables of the whole address space: 3.4 ms a
 // compile at 35 MB, against 0.9. Every signal stays blocked meanwhile, so that no handler can
 // run in the borrowed memory; the child clears the mask just before its exec.
-static pid_t startInOwnGroup(const char* path, char* const argv[], int outputFd) {
+static pid_t startInOwnGroup(const char* path, char* const argv[], const ChildStreams& streams) {
   int report[2];
   if (pipe2(report, O_CLOEXEC) != 0) return -1;
   const pid_t parent = getpid();
@@ -67,7 +79,8 @@ static pid_t startInOwnGroup(const char* path, char* const argv[], int outputFd)
   sigfillset(&all);
   pthread_sigmask(SIG_SETMASK, &all, &before);
   const pid_t pid = vfork();
-  if (pid == 0) execInOwnGroup(path, argv, outputFd, parent, report[1]);
+  if (pid == 0) execInOwnGroup(path, argv, streams, parent, report[1]);
+  const int vforkFailure = errno;
   pthread_sigmask(SIG_SETMASK, &before, nullptr);
   close(report[1]);
   int failure = 0;
@@ -77,17 +90,22 @@ static pid_t startInOwnGroup(const char* path, char* const argv[], int outputFd)
   close(report[0]);
   if (pid > 0 && got != 0) {  // the exec failed: a closed pipe without a word means it ran
     waitpid(pid, nullptr, 0);
+    errno = got == sizeof failure && failure != 0 ? failure : EIO;
     return -1;
   }
+  if (pid < 0) errno = vforkFailure;
   return pid;
 }
 
-pid_t spawnInOwnGroup(const char* path, char* const argv[], int outputFd) {
+pid_t spawnInOwnGroup(const char* path, char* const argv[], const ChildStreams& streams) {
   static const bool reaper = prctl(PR_SET_CHILD_SUBREAPER, 1) == 0;  // leftovers come to us
   (void)reaper;
   std::lock_guard<std::mutex> lock(registryLock);
-  if (refusing) return -1;
-  const pid_t pid = startInOwnGroup(path, argv, outputFd);
+  if (refusing) {
+    errno = ECANCELED;  // bakeUI is ending
+    return -1;
+  }
+  const pid_t pid = startInOwnGroup(path, argv, streams);
   if (pid > 0) running.push_back(pid);
   return pid;
 }

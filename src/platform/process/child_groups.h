@@ -6,12 +6,19 @@
 
 #include <cstddef>
 
+// What the program finds open: bakeUI's own standard streams unless told otherwise.
+struct ChildStreams {
+  int output = -1;         // its standard output and error
+  bool nullInput = false;  // standard input from /dev/null: nothing it reads can stop bakeUI
+  int kept = -1;           // a descriptor of bakeUI's left open in it, at the same number
+};
+
 // Starts path (no search path) with argv, in a new process group whose id is the returned pid,
-// with an empty signal mask and default dispositions, its standard output and error on
-// outputFd (bakeUI's own when -1); -1 when it could not start or when bakeUI is ending. The
-// program is killed when the thread that started it ends: start it from one that lives as long
-// as bakeUI does.
-pid_t spawnInOwnGroup(const char* path, char* const argv[], int outputFd = -1);
+// with an empty signal mask and default dispositions and the given streams; -1 when it could
+// not start or when bakeUI is ending, with errno saying why (the exec's own failure included).
+// The program is killed when the thread that started it ends: start it from one that lives as
+// long as bakeUI does.
+pid_t spawnInOwnGroup(const char* path, char* const argv[], const ChildStreams& streams = {});
 
 // Blocks until the group's first program ends; ends what it left running in its group, reaps
 // it and forgets the group. Once no group runs, what any of them left elsewhere is ended too.
