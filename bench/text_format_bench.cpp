@@ -1,9 +1,10 @@
-// The two text helpers per call, on the texts a browser pass gives them.
+// The text helpers per call, on the texts a browser pass and F7 give them.
 #include <benchmark/benchmark.h>
 
 #include <string>
 #include <vector>
 
+#include "text/command_words.h"
 #include "text/format_using.h"
 #include "text/wrap_text.h"
 
@@ -44,3 +45,14 @@ static void BM_FormatCount(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(formatUsing(" ###,### instances   ", fields));
 }
 BENCHMARK(BM_FormatCount);
+
+// A play command of the longest line play.ini takes, all "{}": linear in the line's length
+// (Complexity), where replacing in place was quadratic.
+static void BM_PlaceholdersOfALongLine(benchmark::State& state) {
+  std::vector<std::string> line{"game", ""};
+  for (int64_t i = 0; i < state.range(0) / 2; ++i) line[1] += "{}";
+  const std::string level = "/home/author/tiltworld/levels/easy/level01.sol";
+  for (auto _ : state) benchmark::DoNotOptimize(withPlaceholder(line, level));
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_PlaceholdersOfALongLine)->RangeMultiplier(4)->Range(1024, 64 * 1024)->Complexity();

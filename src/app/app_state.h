@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/compile/batch.h"
 #include "app/compile/watching.h"
@@ -16,6 +17,7 @@ struct AppState {
   Settings settings;
   std::shared_ptr<const OpenDir> startDir;  // held from start-up on: play.ini is read there
   bool compilerFound = false;
+  std::vector<std::string> refusedSettings;  // settings files not read at start, and why
   std::string filter;
   std::string attribute;  // empty: none is scanned
   Key lastKey;            // the key the command loop acts on

@@ -381,3 +381,41 @@ TEST_F(PlayTest, AGameThatCannotStartSaysWhy) {
             "Cannot play ./m01.sol: " + root + "/no-such-game: No such file or directory");
   EXPECT_EQ(inkAt(37), colorLightRed);
 }
+
+// A play.ini no one typed: a line of gigabytes (a sparse file) or of millions of "{}" is refused
+// after its first 64 KB, told, and nothing is asked, written or played.
+TEST_F(PlayTest, APlayIniLineLongerThan64KBIsRefusedAndTold) {
+  level("m01.map", goodMap, mapTime + 60);
+  const std::string playIni = startDir + "/play.ini";
+  const struct {
+    const char* name;
+    void (*make)(const std::string& path, const std::string& game);
+  } cases[] = {
+      {"4 GB of holes",
+       [](const std::string& path, const std::string&) {
+         writeFile(path, "");
+         ASSERT_EQ(truncate(path.c_str(), off_t(4) << 30), 0);
+       }},
+      {"five million {}",
+       [](const std::string& path, const std::string& game) {
+         std::string line = game + " ";
+         for (int i = 0; i < 5000000; ++i) line += "{}";
+         writeFile(path, line + "\r\n");
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.make(playIni, game);
+    const auto sizeBefore = std::filesystem::file_size(playIni);
+    resetAppState();
+    ASSERT_EQ(chdir(startDir.c_str()), 0);
+    ASSERT_TRUE(startUp());
+    runKeys({keyF7});
+    EXPECT_EQ(trimmedRow(lastShown(), 37), "play.ini has a line longer than 64 KB; not read");
+    EXPECT_EQ(std::filesystem::file_size(playIni), sizeBefore);
+    closeScreen();
+    window.presented.clear();
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_FALSE(pathExists(gameLog));
+}

@@ -5,11 +5,11 @@
 
 #include "app/app_state.h"
 #include "app/compile/compiling.h"
+#include "app/start/settings_file.h"
 #include "browser/level_sets.h"
 #include "browser/screen_layout.h"
 #include "mapfile/level_files.h"
 #include "mapfile/safe_replace.h"
-#include "mapfile/text_file.h"
 #include "platform/files/path_helpers.h"
 #include "platform/process/detached_program.h"
 #include "platform/screen/keyboard.h"
@@ -28,12 +28,9 @@ std::string absoluteCompiledPath(const std::string& mapPath) {
   return path.starts_with("/") ? path : workingDirectory() + "/" + path;
 }
 
-static std::string readPlayCommand() {
-  if (!app.startDir || app.startDir->fd < 0) return "";
-  TextFile file = openInputAt(app.startDir->fd, playFileName);
-  const std::string line = readLine(file);
-  closeFile(file);
-  return line;
+static SettingsLines readPlayCommand() {
+  if (!app.startDir || app.startDir->fd < 0) return {};
+  return readSettingsLines(app.startDir->fd, playFileName, 1);
 }
 
 // The question over the command line, the answer typed on the row below, both on the visible
@@ -88,7 +85,13 @@ static void startGame(const std::vector<std::string>& words, bool saved, bool co
 
 bool playSelected() {
   if (!app.shown.mayCompile) return false;  // no level is selected
-  std::string command = readPlayCommand();
+  const SettingsLines read = readPlayCommand();
+  if (!read.refusal.empty()) {
+    beep();  // nothing of a file that may not be ours runs, nor is it written over
+    tell(read.refusal, colorLightRed);
+    return false;
+  }
+  std::string command = read.lines.empty() ? "" : read.lines[0];
   bool saved = true;
   if (commandWords(command).empty()) {
     command = askForPlayCommand();

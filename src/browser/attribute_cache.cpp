@@ -87,23 +87,39 @@ static std::optional<uint32_t> freshCount(BrowserMemory& memory, const HeldDir& 
   return count;
 }
 
-// False when no cache holds the count: its name could not be written (a directory is there, the
-// directory refuses it) or the writing failed.
-static bool writeCache(BrowserMemory& memory, const HeldDir& dir, const std::string& cacheName,
-                       uint32_t count) {
+// A cache cut short by a failed write goes: its name again, if it still names that file.
+static void removeUnwritten(const HeldDir& dir, const std::string& cacheName, int fd) {
+  FileStatus open, named;
+  if (statusOfOpenFile(fd, open) && statAt(dir, cacheName, named, false) &&
+      named.device == open.device && named.inode == open.inode) {
+    removeName(dir, cacheName);
+  }
+}
+
+// 0 when the cache holds the count; otherwise the error that kept its name from being written
+// (a directory is there, the directory refuses it, the disk is full), and no cache is left.
+static int writeCache(BrowserMemory& memory, const HeldDir& dir, const std::string& cacheName,
+                      uint32_t count) {
+  errno = 0;
   TextFile cache = openOutputAt(dir.fd, cacheName);
-  bool written = false;
+  if (cache.fd < 0) return errno != 0 ? errno : EIO;
   writeUnsigned(cache, count);
-  // A half-written cache is emptied on its own descriptor, so it counts as no count at all.
+  int error = 0;
   FileStatus info;
-  if (cache.fd >= 0 && !flushOutput(cache)) {
-    if (!cutToEmpty(cache.fd)) errno = 0;
-  } else if (cache.fd >= 0 && statusOfOpenFile(cache.fd, info)) {
+  if (!flushOutput(cache)) {
+    error = errno != 0 ? errno : EIO;
+    removeUnwritten(dir, cacheName, cache.fd);
+  } else if (statusOfOpenFile(cache.fd, info)) {
     remember(memory, info, count);
-    written = true;
+  } else {
+    error = errno != 0 ? errno : EIO;
   }
   closeFile(cache);
-  return written;
+  return error;
+}
+
+static bool noRoom(int error) {
+  return error == ENOSPC || error == EDQUOT;
 }
 
 uint32_t cachedAttributeCount(BrowserMemory& memory, const std::string& filterDir,
@@ -137,14 +153,18 @@ static bool cacheable(const std::string& attribute, const CountedMap& map) {
 // A map whose cache could not be written, remembered while it stays the same: its cache is
 // tried again, and once written the memory gives way to it.
 static std::optional<uint32_t> countInMemory(BrowserMemory& memory, const HeldDir& dir,
-                                             const CountedMap& map, const std::string& attribute) {
+                                             const CountedMap& map, const std::string& attribute,
+                                             bool& noRoomForCache) {
   FileStatus info;
   if (!statAt(dir, map.mapFileName, info, true)) return std::nullopt;
   const std::optional<uint32_t> known = rememberedMapCount(memory, info, attribute);
-  if (known && cacheable(attribute, map) && writeCache(memory, dir, map.cacheName, *known)) {
+  if (!known || !cacheable(attribute, map)) return known;
+  const int error = writeCache(memory, dir, map.cacheName, *known);
+  if (error == 0) {
     forgetMapCount(memory, info, attribute);
     return std::nullopt;
   }
+  noRoomForCache = noRoom(error);
   return known;
 }
 
@@ -176,8 +196,9 @@ std::vector<AttributeCount> cachedAttributeCountsUnlessStopped(
                 : std::nullopt) {
       counts[i].count = *cached;
     } else if (const std::optional<uint32_t> known =
-                   countInMemory(memory, dir, maps[i], attribute)) {
-      counts[i] = {*known, true, false};
+                   countInMemory(memory, dir, maps[i], attribute, counts[i].noRoomForCache)) {
+      counts[i].count = *known;
+      counts[i].cacheWritten = false;
     } else {
       uncounted.push_back(i);
       uncountedNames.push_back(maps[i].mapFileName);
@@ -202,8 +223,10 @@ std::vector<AttributeCount> cachedAttributeCountsUnlessStopped(
       continue;
     }
     counted.count = *fresh[k];
-    counted.cacheWritten =
-        cacheable(attribute, map) && writeCache(memory, dir, map.cacheName, *fresh[k]);
+    const int error =
+        cacheable(attribute, map) ? writeCache(memory, dir, map.cacheName, *fresh[k]) : EINVAL;
+    counted.cacheWritten = error == 0;
+    counted.noRoomForCache = noRoom(error);
     if (!counted.cacheWritten) {
       rememberUncached(memory, dir, map, before[k], looked[k], attribute, *fresh[k]);
     }

@@ -36,6 +36,7 @@ struct AttributeCount {
   uint32_t count = 0;
   bool scanned = true;
   bool cacheWritten = true;
+  bool noRoomForCache = false;  // its cache was not written for want of room on the disk
 };
 // cachedAttributeCounts, given up once stopWanted (asked about every 50 ms) says yes.
 std::vector<AttributeCount> cachedAttributeCountsUnlessStopped(

@@ -209,8 +209,9 @@ static void keepLooked(BrowserMemory& memory, const std::vector<LevelRow>& rows,
   memory.lookedGeneration = memory.listing->generation;
 }
 
-// Counts the rows not counted yet, taken side by side for the maps whose caches are not fresh.
-static void countRows(BrowserMemory& memory, std::vector<LevelRow>& rows,
+// Counts the rows not counted yet, taken side by side for the maps whose caches are not fresh;
+// true when some cache could not be written for want of room.
+static bool countRows(BrowserMemory& memory, std::vector<LevelRow>& rows,
                       const std::vector<RowSource>& sources, const HeldDir& dir,
                       const std::string& attribute, const PassHooks& hooks) {
   std::vector<CountedMap> maps;
@@ -220,27 +221,31 @@ static void countRows(BrowserMemory& memory, std::vector<LevelRow>& rows,
     maps.push_back({rows[i].mapFileName, rows[i].cacheName, rows[i].mapDate});
     at.push_back(i);
   }
-  if (maps.empty()) return;
+  if (maps.empty()) return false;
   const std::vector<AttributeCount> counts = cachedAttributeCountsUnlessStopped(
       memory, dir, maps, attribute,
       [&hooks] { return hooks.stopWanted != nullptr && hooks.stopWanted(); });
+  bool noRoom = false;
   for (size_t k = 0; k < at.size(); ++k) {
     LevelRow& row = rows[at[k]];
     row.attributeCount = counts[k].count;
     row.attributeScanned = counts[k].scanned;
     row.countCached = counts[k].cacheWritten;
+    noRoom = noRoom || counts[k].noRoomForCache;
   }
+  return noRoom;
 }
 
-// The dates of every drawn row, then their counts.
-static void readRows(BrowserMemory& memory, std::vector<LevelRow>& rows, const HeldDir& dir,
+// The dates of every drawn row, then their counts; true as countRows.
+static bool readRows(BrowserMemory& memory, std::vector<LevelRow>& rows, const HeldDir& dir,
                      const std::string& attribute, const PassHooks& hooks) {
   const auto now = std::chrono::steady_clock::now();
   const bool reuse = lookedStillHold(memory, now);
   const std::vector<RowSource> sources = dateRows(memory, rows, dir, attribute, reuse);
-  if (!attribute.empty()) countRows(memory, rows, sources, dir, attribute, hooks);
+  const bool noRoom = !attribute.empty() && countRows(memory, rows, sources, dir, attribute, hooks);
   if (!reuse) memory.lookedAt = now;
   keepLooked(memory, rows, sources, attribute);
+  return noRoom;
 }
 
 GatheredRows gatherRows(BrowserMemory& memory, const BrowserView& view) {
@@ -264,6 +269,6 @@ GatheredRows gatherRows(BrowserMemory& memory, const BrowserView& view,
     rows.push_back(namedLevelRow(std::string(selectedMap(maps, index - 1)), view.attribute));
     rows.back().index = index;
   }
-  readRows(memory, rows, dir, view.attribute, view.hooks);
+  gathered.noRoomForCaches = readRows(memory, rows, dir, view.attribute, view.hooks);
   return gathered;
 }

@@ -91,6 +91,7 @@ bool needsCompileIn(const HeldDir& dir, const std::string& mapFileName);
 struct GatheredRows {
   uint32_t listedCount = 0;
   std::vector<LevelRow> rows;
+  bool noRoomForCaches = false;  // a count's cache could not be written: the disk is full
 };
 inline std::string mapPathOf(const BrowserResult& shown, const LevelRow& row) {
   return shown.filterDir + row.mapFileName;

@@ -31,6 +31,9 @@ static const char* const bothDatesMask =
 static const char* const mapDateMask = "\\                      \\    ##/##/####    --/--/----    ";
 static const char* const noMapsMessage =
     "No map files exist. Adjust your filter, or make a new level/hole.";
+static const char* const noRoomForCachesLine =
+    "Disk full: attribute cache files could not be written; the counts marked ! are kept in "
+    "memory";
 static const char* const countMask = " ###,### instances   ";
 static const char* const watchingLine =
     "Watching: a shown level whose map is saved is compiled by itself. <F6> or <ESC> stops.";
@@ -210,7 +213,8 @@ PagePass beginPage(BrowserMemory& memory, const BrowserView& view, BrowserResult
 
 // The count, the selection's message, the command line and the bottom line, in one hold of the
 // screen lock.
-static void drawBelowList(const BrowserResult& shown, const BrowserView& view) {
+static void drawBelowList(const BrowserResult& shown, const BrowserView& view,
+                          bool noRoomForCaches) {
   const ScreenDrawing drawing;
   locate(countRow, 1);
   setColor(colorCyan, colorBlack, keepNone);
@@ -226,6 +230,8 @@ static void drawBelowList(const BrowserResult& shown, const BrowserView& view) {
   printText(wrappedCommandLine, true);
   if (!view.outcome.empty()) {
     drawBottomLine(view.outcome, view.outcomeColor);
+  } else if (noRoomForCaches) {
+    drawBottomLine(noRoomForCachesLine, colorLightRed);
   } else if (view.watching) {
     drawBottomLine(watchingLine, colorGreen);
   }
@@ -244,7 +250,7 @@ void endPage(BrowserMemory& memory, const PagePass& pass, const BrowserView& vie
   shown.setCount = 0;
   shown.selectedSet.clear();
   if (shown.listedCount == 0) drawLevelSets(memory, view, shown);
-  drawBelowList(shown, view);
+  drawBelowList(shown, view, pass.gathered.noRoomForCaches);
   copyPage();
 }
 

@@ -6,8 +6,10 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <string_view>
+#include <system_error>
 #include <thread>
 
 #include "mapfile/text_file.h"
@@ -142,9 +144,10 @@ uint32_t countAttributeAt(int dirFd, const std::string& mapName, const std::stri
   return countAttributeUnlessStopped(dirFd, mapName, attribute, never).value_or(0);
 }
 
-std::optional<uint32_t> countAttributeUnlessStopped(int dirFd, const std::string& mapName,
-                                                    const std::string& attribute,
-                                                    const std::atomic<bool>& stop) {
+// stopNow is asked between two reads.
+static std::optional<uint32_t> countUnlessStopped(int dirFd, const std::string& mapName,
+                                                  const std::string& attribute,
+                                                  const std::function<bool()>& stopNow) {
   const std::string pattern = "\n" + quoteText(attribute);
   // A line never holds an LF, so a key with one in it can never start a line.
   if (pattern.find('\n', 1) != std::string::npos) return 0;
@@ -157,12 +160,46 @@ std::optional<uint32_t> countAttributeUnlessStopped(int dirFd, const std::string
     count += occurrencesIn(bytes.data(), bytes.size(), pattern);
     keepTail(carry, bytes, pattern.size() - 1);
     skipBytes(map, bytes.size());
-    stopped = stop.load(std::memory_order_relaxed);
+    stopped = stopNow();
     if (stopped) break;
   }
   closeFile(map);
   if (stopped) return std::nullopt;
   return static_cast<uint32_t>(count);
+}
+
+std::optional<uint32_t> countAttributeUnlessStopped(int dirFd, const std::string& mapName,
+                                                    const std::string& attribute,
+                                                    const std::atomic<bool>& stop) {
+  return countUnlessStopped(dirFd, mapName, attribute,
+                            [&] { return stop.load(std::memory_order_relaxed); });
+}
+
+// As many of the wanted readers as the system lets start (limits on memory or processes can
+// refuse any of them); the count goes on with those.
+template <typename Reader>
+static std::vector<std::thread> startedReaders(size_t wanted, const Reader& reader) {
+  std::vector<std::thread> started;
+  started.reserve(wanted);
+  try {
+    while (started.size() < wanted) started.emplace_back(reader);
+  } catch (const std::system_error&) {
+    // A refused thread means the next would be refused too.
+  }
+  return started;
+}
+
+// No reader could start: the maps are counted on the calling thread, with a stop asked for
+// between two reads of every map, as a reader would see it.
+static std::vector<std::optional<uint32_t>> countedHereUnlessStopped(
+    int dirFd, const std::vector<std::string>& mapPaths, const std::string& attribute,
+    const std::function<bool()>& stopWanted, std::vector<std::optional<uint32_t>> counts) {
+  bool stopped = stopWanted();
+  const auto stopNow = [&] { return stopped = stopped || stopWanted(); };
+  for (size_t i = 0; i < mapPaths.size() && !stopped; ++i) {
+    counts[i] = countUnlessStopped(dirFd, mapPaths[i], attribute, stopNow);
+  }
+  return counts;
 }
 
 std::vector<uint32_t> countAttributeInMaps(const std::vector<std::string>& mapPaths,
@@ -183,8 +220,7 @@ std::vector<uint32_t> countAttributeInMapsAt(int dirFd, const std::vector<std::s
       counts[i] = countAttributeAt(dirFd, mapPaths[i], attribute);
     }
   };
-  std::vector<std::thread> others;
-  for (size_t i = 1; i < helpers; ++i) others.emplace_back(countRemaining);
+  std::vector<std::thread> others = startedReaders(helpers - (helpers > 0 ? 1 : 0), countRemaining);
   countRemaining();  // the calling thread is one of the readers
   for (std::thread& other : others) other.join();
   return counts;
@@ -209,8 +245,14 @@ std::vector<std::optional<uint32_t>> countAttributeInMapsUnlessStopped(
     --running;
     finished.notify_all();
   };
-  std::vector<std::thread> others;
-  for (size_t i = 0; i < helpers; ++i) others.emplace_back(countRemaining);
+  std::vector<std::thread> others = startedReaders(helpers, countRemaining);
+  {
+    std::lock_guard<std::mutex> counted(lock);
+    running -= helpers - others.size();  // the readers that could not start
+  }
+  if (others.empty() && helpers > 0) {
+    return countedHereUnlessStopped(dirFd, mapPaths, attribute, stopWanted, std::move(counts));
+  }
   // Asked first too: a stop already waiting spares the whole count.
   for (std::unique_lock<std::mutex> waiting(lock); running > 0;) {
     waiting.unlock();

@@ -1,11 +1,17 @@
 #include "mapfile/attribute_count.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <random>
+#include <system_error>
+#include <thread>
 
 #include "mapfile/text_file.h"
+#include "testing/child_process.h"
 #include "testing/scratch_dir_test.h"
 #include "text/quote_text.h"
 
@@ -197,5 +203,79 @@ TEST_F(AttributeCountsTest, AStopEndsTheCountsUnderWayAndLeavesTheRestUncounted)
     if (counts[i]) {
       EXPECT_EQ(*counts[i], countAttribute(paths[i], "radius")) << paths[i];
     }
+  }
+}
+
+// The limits under which starting a thread fails: the counts are the same with fewer readers,
+// or with none but the calling thread, which still sees a stop between two reads.
+enum class ThreadLimit { processes, memory };
+
+static void limitThreads(ThreadLimit limit) {
+  if (limit == ThreadLimit::processes) {
+    const rlimit none{1, 1};  // this process alone: no thread more
+    setrlimit(RLIMIT_NPROC, &none);
+    return;
+  }
+  long pages = 0;
+  FILE* statm = fopen("/proc/self/statm", "r");
+  if (statm == nullptr || fscanf(statm, "%ld", &pages) != 1) pages = 0;
+  if (statm != nullptr) fclose(statm);
+  // Stacks larger than any that earlier threads left cached: a new thread needs new memory.
+  pthread_attr_t large;
+  pthread_attr_init(&large);
+  pthread_attr_setstacksize(&large, size_t(64) << 20);
+  pthread_setattr_default_np(&large);
+  pthread_attr_destroy(&large);
+  // Room for the counts' buffers, none for a thread's stack.
+  const rlim_t room = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (4u << 20);
+  const rlimit small{room, room};
+  setrlimit(RLIMIT_AS, &small);
+}
+
+TEST_F(AttributeCountsTest, CountsGoOnWhenNoReaderCanStart) {
+  ASSERT_EQ(chmod(scratch.path.c_str(), 0755), 0);  // the unprivileged child reads the maps
+  std::vector<std::optional<uint32_t>> oneByOne;
+  for (const std::string& path : paths) oneByOne.push_back(countAttribute(path, "radius"));
+  const std::string huge = dir + "huge.map";
+  writeFile(huge, "");
+  ASSERT_EQ(truncate(huge.c_str(), off_t(64) << 30), 0);
+  struct Limit {
+    const char* name;
+    ThreadLimit limit;
+    ChildUser user;  // root may start processes past any limit
+  };
+  std::vector<Limit> limits{{"processes", ThreadLimit::processes, ChildUser::nobody}};
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+  // The sanitizers map memory of their own as they go, which a tight limit would refuse.
+  limits.push_back({"address space", ThreadLimit::memory, ChildUser::same});
+#endif
+  for (const Limit& limit : limits) {
+    SCOPED_TRACE(limit.name);
+    const std::string report = reportFromChild(
+        [&] {
+          limitThreads(limit.limit);
+          std::string wrong;
+          try {
+            std::thread([] {}).join();
+            return std::string("a thread still starts");
+          } catch (const std::system_error&) {
+          }
+          std::vector<uint32_t> plain;
+          for (const auto& count : oneByOne) plain.push_back(count.value_or(0));
+          if (countAttributeInMaps(paths, "radius", 4) != plain) wrong += " counts differ;";
+          if (countAttributeInMapsUnlessStopped(
+                  AT_FDCWD, paths, "radius", [] { return false; }, 4) != oneByOne) {
+            wrong += " stoppable counts differ;";
+          }
+          std::vector<std::string> withHuge = paths;
+          withHuge.insert(withHuge.begin(), huge);
+          int asked = 0;
+          const auto stopped = countAttributeInMapsUnlessStopped(
+              AT_FDCWD, withHuge, "radius", [&] { return ++asked > 1; }, 4);
+          if (asked != 2 || stopped[0] || stopped[1]) wrong += " the stop was not seen;";
+          return wrong;
+        },
+        limit.user);
+    EXPECT_EQ(report, "");
   }
 }

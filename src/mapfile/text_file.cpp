@@ -337,6 +337,33 @@ std::string readLine(TextFile& file) {
   return line;
 }
 
+bool readLineUpTo(TextFile& file, size_t most, std::string& line) {
+  line.clear();
+  while (refill(file)) {
+    const char* start = file.buffer.data() + file.bufferPos;
+    const size_t size = file.bufferEnd - file.bufferPos;
+    // Two more bytes than allowed: the CRs a line end may bring before its LF.
+    const size_t room = most + 2 - line.size();
+    const void* lf = std::memchr(start, '\n', std::min(size, room));
+    if (lf == nullptr) {
+      const size_t taken = std::min(size, room);
+      line.append(start, taken);
+      file.bufferPos += taken;
+      if (line.size() >= most + 2) return false;
+      continue;
+    }
+    const size_t length = static_cast<size_t>(static_cast<const char*>(lf) - start);
+    line.append(start, length);
+    file.bufferPos += length + 1;
+    for (int dropped = 0; dropped < 2 && !line.empty() && line.back() == '\r'; ++dropped) {
+      line.pop_back();
+    }
+    return line.size() <= most;
+  }
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line.size() <= most;
+}
+
 std::string readToken(TextFile& file) {
   return readField(file, false);
 }

@@ -47,6 +47,9 @@ bool flushOutput(TextFile& file);
 bool flushToDisk(TextFile& file);
 bool atEnd(TextFile& file);
 std::string readLine(TextFile& file);
+// The next line as readLine reads it, unless it holds more than most bytes: then false, and at
+// most most + 2 of its bytes were read, so a line of any length costs no more than that.
+bool readLineUpTo(TextFile& file, size_t most, std::string& line);
 std::string readToken(TextFile& file);
 uint32_t readUnsigned(TextFile& file);
 void writeLine(TextFile& file, std::string_view line);

@@ -122,6 +122,30 @@ TEST_F(TextFileTest, LinesLongerThanTheBufferAndLineEndsAcrossRefills) {
   EXPECT_EQ(scanLines(makeFile(bytes)), (Lines{first, second, huge, "end"}));
 }
 
+TEST_F(TextFileTest, BoundedLinesReadAsLinesAndRefuseOneTooLong) {
+  const size_t most = 100 * 1024;  // more than the buffer: the bound holds across refills
+  const std::string full(most, 'a'), over(most + 1, 'b');
+  const struct {
+    std::string bytes;
+    bool whole;
+    std::string line;
+  } cases[] = {
+      {"one\r\ntwo\r\n", true, "one"},    {"one\r\r\n", true, "one"}, {"", true, ""},
+      {full + "\r\n" + over, true, full}, {full, true, full},         {full + "\r", true, full},
+      {over + "\n", false, ""},           {over, false, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bytes.substr(0, 20) + " (" + std::to_string(c.bytes.size()) + " bytes)");
+    TextFile file = openInput(makeFile(c.bytes));
+    std::string line;
+    EXPECT_EQ(readLineUpTo(file, most, line), c.whole);
+    if (c.whole) {
+      EXPECT_EQ(line, c.line);
+    }
+    EXPECT_LE(line.size(), most + 2);
+  }
+}
+
 TEST_F(TextFileTest, StringFieldsFollowTheFieldRules) {
   const struct {
     std::string bytes;

@@ -25,16 +25,26 @@ std::vector<std::string> commandWords(const std::string& line) {
   return words;
 }
 
-std::vector<std::string> withPlaceholder(std::vector<std::string> words, const std::string& value) {
+// One pass over the word into a new one: replacing in place would move the rest of the word
+// at every "{}", which a line of millions of them made take minutes.
+static bool replacePlaceholders(std::string& word, const std::string& value) {
   static const std::string placeholder = "{}";
-  bool found = false;
-  for (std::string& word : words) {
-    for (size_t at = word.find(placeholder); at != std::string::npos;
-         at = word.find(placeholder, at + value.size())) {
-      word.replace(at, placeholder.size(), value);
-      found = true;
-    }
+  size_t at = word.find(placeholder);
+  if (at == std::string::npos) return false;
+  std::string replaced;
+  size_t from = 0;
+  for (; at != std::string::npos; at = word.find(placeholder, from)) {
+    replaced.append(word, from, at - from).append(value);
+    from = at + placeholder.size();
   }
+  replaced.append(word, from, std::string::npos);
+  word.swap(replaced);
+  return true;
+}
+
+std::vector<std::string> withPlaceholder(std::vector<std::string> words, const std::string& value) {
+  bool found = false;
+  for (std::string& word : words) found = replacePlaceholders(word, value) || found;
   if (!found) words.push_back(value);
   return words;
 }

@@ -37,3 +37,16 @@ TEST(CommandWords, PlaceholderReplacedEverywhereOrAppended) {
   };
   for (const auto& c : cases) EXPECT_EQ(withPlaceholder(c.words, sol), c.result);
 }
+
+TEST(CommandWords, PlaceholderIsReplacedOnceWhereverItStands) {
+  const struct {
+    Words words;
+    std::string value;
+    Words result;
+  } cases[] = {
+      {{"{{}}"}, "v", {"{v}"}},   {{"{}x{}", "{"}, "v", {"vxv", "{"}}, {{"{}}{"}, "v", {"v}{"}},
+      {{"{}"}, "a{}b", {"a{}b"}},  // what it stands for is never read again
+      {{"{}{}"}, "", {""}},       {{"-{}-"}, "{}", {"-{}-"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(withPlaceholder(c.words, c.value), c.result);
+}

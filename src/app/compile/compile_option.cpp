@@ -15,6 +15,7 @@
 #include "browser/level_sets.h"
 #include "mapfile/goal_radius.h"
 #include "mapfile/level_files.h"
+#include "mapfile/safe_replace.h"
 #include "platform/files/held_dir.h"
 #include "platform/files/path_helpers.h"
 #include "platform/process/clean_end.h"
@@ -201,10 +202,12 @@ static void tellDryRun(const std::vector<std::string>& maps, HeadlessRun& run, s
 }
 
 // The start directory's settings, each directory given on the command line in place of its
-// own; with both given, no settings file is read at all.
-static Settings settingsFor(const CommandLine& options) {
+// own; with both given, no settings file is read at all (so none can be refused).
+static Settings settingsFor(const CommandLine& options, std::string& refusal) {
   Settings settings;
-  if (options.compilerDir.empty() || options.levelDir.empty()) settings = readSettings();
+  if (options.compilerDir.empty() || options.levelDir.empty()) {
+    settings = readSettings(OpenDir(".").fd, refusal);
+  }
   if (!options.compilerDir.empty()) settings.compilerDir = options.compilerDir;
   if (!options.levelDir.empty()) {
     settings.levelDir = options.levelDir;
@@ -230,7 +233,13 @@ static int exitStatus(const CompileRecords& records, const HeadlessRun& run, siz
 }
 
 int runCompileOption(const CommandLine& options) {
-  const Settings settings = settingsFor(options);
+  std::string refusal;
+  const Settings settings = settingsFor(options, refusal);
+  // What another user planted names their compiler: nothing runs, not even the defaults'.
+  if (!refusal.empty()) {
+    say(stderr, "bakeUI: " + workingDirectory() + "/" + refusal);
+    return usageStatus;
+  }
   if (!enterCompilerDir(settings)) {
     const std::string from = options.compilerDir.empty() ? "bakeUI.ini of the start directory; "
                                                            "start bakeUI there once to set it up"

@@ -231,6 +231,14 @@ TEST_F(CompileOptionTest, DirectoriesGivenOnTheCommandLineStandInForTheSettingsF
   EXPECT_EQ(run({"--level-dir=levels/", "--compile", "all"}), 0);
   EXPECT_EQ(out, both);
   EXPECT_EQ(readFile(startDir + "/bakeUI.ini"), gameDir + "\r\nlevels/sub/\r\n");
+  // One another user planted is refused where a line of it is needed, and never read where
+  // both are given.
+  ASSERT_EQ(chown((startDir + "/bakeUI.ini").c_str(), 65534, 65534), 0);
+  EXPECT_EQ(run({"--compiler-dir", gameDir, "--compile", "all"}), 2);
+  EXPECT_NE(err.find("bakeUI.ini"), std::string::npos) << err;
+  EXPECT_EQ(run({"--compiler-dir", gameDir, "--level-dir", "levels/", "--compile", "all"}), 0);
+  EXPECT_EQ(out, both);
+  std::filesystem::remove(startDir + "/bakeUI.ini");
   // A compiler directory without the compiler names the option that gave it.
   EXPECT_EQ(run({"--compiler-dir", root, "--compile", "all"}), 2);
   EXPECT_EQ(out, "");

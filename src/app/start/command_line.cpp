@@ -223,9 +223,10 @@ compiles them with the game's map compiler bake.exe, in an 800 x 600 window.
                        PREFIX (default: the level directory) and its
                        subdirectories; one line per compile on standard
                        output, the compiler's output on standard error; exit
-                       status 0 when all succeeded, 1 when any failed or a
-                       directory could not be read, 128 + N when stopped by
-                       signal N
+                       status 0 when all succeeded, 1 when any failed, 2 on
+                       misuse or when no compiler is found, 128 + N when
+                       stopped by signal N; a directory under PREFIX that
+                       cannot be read fails the run
       --dry-run        with --compile: name each level it would compile and
                        why (never compiled, outdated, all); compile and
                        change nothing

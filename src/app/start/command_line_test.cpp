@@ -137,6 +137,9 @@ TEST(CommandLineTest, VersionAndUsageTexts) {
         "bakeUI.ini", "FS.ini", "F1", "F5", "F6", "F12", "Ctrl+C", "Escape"}) {
     EXPECT_NE(usage.find(part), std::string::npos) << part;
   }
+  // Each exit status the manual page lists.
+  EXPECT_NE(usage.find("1 when any failed, 2 on\n                       misuse"),
+            std::string::npos);
   // Every line fits a standard terminal.
   size_t start = 0;
   while (start < usage.size()) {

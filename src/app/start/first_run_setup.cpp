@@ -1,6 +1,7 @@
 #include "app/start/first_run_setup.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "app/app_state.h"
 #include "app/compile/map_compiler.h"
@@ -20,6 +21,12 @@ static const char* const noticeText =
 bool noticePass() {
   setColor(colorWhite, colorBlack, keepNone);
   printText(wrapText(noticeText, textColumns), true);
+  // A planted settings file is why the compiler was not found: the user is told which.
+  setColor(colorLightRed, colorBlack, keepNone);
+  for (const std::string& refusal : app.refusedSettings) {
+    printText(wrapText(refusal, textColumns), true);
+  }
+  setColor(colorWhite, colorBlack, keepNone);
   copyPage();
   // Nothing on this page changes without a key, so nothing is drawn again until one comes.
   const NoticeAction action = noticeActionOf(waitForAnyKey());
@@ -44,6 +51,14 @@ static std::string answer(const char* prompt) {
   return homeExpanded(inputLine(prompt, false, true), std::getenv("HOME"));
 }
 
+// The run goes on with the answers; only the next start would not know them.
+static void tellUnwrittenSettings(int failure) {
+  app.batch.compiles.outcome = std::string(settingsFileName) +
+                               " could not be written: " + std::strerror(failure) +
+                               "; the next start asks again";
+  app.batch.compiles.outcomeColor = colorLightRed;
+}
+
 void runSetUp() {
   // The prompts go straight onto the page the user sees, below the NOTICE text.
   setPages(0, 0);
@@ -53,9 +68,10 @@ void runSetUp() {
               true);
     app.settings.levelDir = answer("Enter base level directory");
     // Written while the working directory is still the start directory.
-    writeSettings(app.settings);
+    const int failure = writeSettings(app.settings);
     app.compilerFound = enterCompilerDir(app.settings);
     app.filter = app.settings.levelDir;
+    if (failure != 0) tellUnwrittenSettings(failure);
   }
   setPages(1, 0);
 }

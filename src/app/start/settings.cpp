@@ -1,14 +1,17 @@
 #include "app/start/settings.h"
 
+#include <cerrno>
+
 #include "app/compile/map_compiler.h"
+#include "app/start/settings_file.h"
 #include "mapfile/safe_replace.h"
 #include "mapfile/text_file.h"
 #include "platform/files/path_helpers.h"
 
-Settings readSettings() {
+Settings readSettings(int startDirFd, std::string& refusal) {
   Settings settings;
-  if (fileExists(settingsFileName)) {
-    TextFile file = openInput(settingsFileName);
+  TextFile file = openSettingsFile(startDirFd, settingsFileName, refusal);
+  if (file.fd >= 0) {
     settings.compilerDir = readToken(file);
     settings.levelDir = readToken(file);
     closeFile(file);
@@ -19,9 +22,14 @@ Settings readSettings() {
 }
 
 // Called while the working directory is still the start directory.
-void writeSettings(const Settings& settings) {
+int writeSettings(const Settings& settings) {
   const OpenDir startDir(".");
-  replaceWithLines(startDir, settingsFileName, {settings.compilerDir, settings.levelDir}, 0666);
+  errno = 0;
+  if (replaceWithLines(startDir, settingsFileName, {settings.compilerDir, settings.levelDir},
+                       0666)) {
+    return 0;
+  }
+  return errno != 0 ? errno : EIO;
 }
 
 bool enterCompilerDir(const Settings& settings) {

@@ -6,10 +6,10 @@
 #include <thread>
 
 #include "app/app_state.h"
+#include "app/start/settings_file.h"
 #include "browser/level_scan.h"
 #include "browser/map_listing.h"
 #include "browser/screen_layout.h"
-#include "platform/files/path_helpers.h"
 #include "platform/screen/text_screen.h"
 
 static const char* const fullscreenMarker = "FS.ini";
@@ -26,15 +26,38 @@ static std::jthread readListingAhead() {
   }
 }
 
+// Only its presence counts, and only when another user cannot have put it there.
+static bool fullscreenAsked(int startDirFd) {
+  std::string refusal;
+  TextFile marker = openSettingsFile(startDirFd, fullscreenMarker, refusal);
+  if (!refusal.empty()) app.refusedSettings.push_back(refusal);
+  return marker.fd >= 0;
+}
+
+static void readStartSettings() {
+  std::string refusal;
+  app.settings = readSettings(app.startDir->fd, refusal);
+  if (!refusal.empty()) app.refusedSettings.push_back(refusal);
+}
+
+// The NOTICE screen tells what was refused; a browser page, on its bottom row until a key.
+static void tellRefusedOnTheBrowser() {
+  if (!app.compilerFound || app.refusedSettings.empty()) return;
+  app.batch.compiles.outcome = app.refusedSettings.front();
+  app.batch.compiles.outcomeColor = colorLightRed;
+}
+
 bool startUp() {
   // The marker and the settings are the start directory's, read before it may be left.
-  const bool fullscreen = fileExists(fullscreenMarker);
-  app.settings = readSettings();
   app.startDir = std::make_shared<const OpenDir>(".");
+  app.refusedSettings.clear();
+  readStartSettings();
+  const bool fullscreen = fullscreenAsked(app.startDir->fd);
   if (enterCompilerDir(app.settings)) {
     app.filter = app.settings.levelDir;
     app.compilerFound = true;
   }
+  tellRefusedOnTheBrowser();
   std::jthread ahead = readListingAhead();
   // The window takes its caption when it is created.
   setTitle(programTitle);

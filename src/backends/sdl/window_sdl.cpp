@@ -21,6 +21,7 @@
 #include <ctime>
 #include <mutex>
 #include <numbers>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -28,6 +29,7 @@
 #include "backends/sdl/library_function.h"
 #include "backends/sdl/sdl_keys.h"
 #include "backends/sdl/x_put.h"
+#include "platform/process/clean_end.h"
 #include "platform/screen/app_icon.h"
 #include "platform/screen/cp437.h"
 #include "platform/screen/keyboard.h"
@@ -620,7 +622,11 @@ bool SdlWindow::open(const std::string& title, bool fullscreen) {
     pendingCaption = title;
   }
   startState = starting;
-  windowThread = std::thread(runWindow, title, fullscreen);
+  try {
+    windowThread = std::thread(runWindow, title, fullscreen);
+  } catch (const std::system_error& error) {
+    endForWantOfThread("run the window", error);  // no page, no keys: nothing can go on
+  }
   std::unique_lock<std::mutex> lock(startLock);
   startSignal.wait(lock, [] { return startState != starting; });
   bool opened = startState == started;

@@ -12,8 +12,10 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <system_error>
 
 #include "platform/listing/local_file_system.h"
+#include "platform/process/clean_end.h"
 #include "platform/screen/keyboard.h"
 
 // What changes a listing: entries made, removed or renamed; and the directory itself going away.
@@ -195,7 +197,12 @@ bool startWatch(DirWatch& watch, const std::string& directory) {
   }
   watch.stopping = false;
   watch.contentsWatched = watch.contentsLost = watch.entryMoved = false;
-  watch.waker = std::thread(runWaker, &watch);
+  try {
+    watch.waker = std::thread(runWaker, &watch);
+  } catch (const std::system_error& error) {
+    // Without it no change on the disk would ever reach the page or F6.
+    endForWantOfThread("watch the level directory", error);
+  }
   return watch.wd >= 0;
 }
 

@@ -46,13 +46,18 @@ void installSignalHandling(OnEndingSignal on) {
   if (on == OnEndingSignal::Note && noteFd < 0) noteFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   const sigset_t signals = endingSignals();
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-  std::thread([signals] {
-    for (;;) {
-      int received = 0;
-      if (sigwait(&signals, &received) != 0 || noteSignal(received)) continue;
-      endCleanly(noteFd < 0 ? 0 : 128 + received);
-    }
-  }).detach();
+  try {
+    std::thread([signals] {
+      for (;;) {
+        int received = 0;
+        if (sigwait(&signals, &received) != 0 || noteSignal(received)) continue;
+        endCleanly(noteFd < 0 ? 0 : 128 + received);
+      }
+    }).detach();
+  } catch (const std::system_error& error) {
+    // Blocked and never taken, the ending signals would leave bakeUI unstoppable but by kill -9.
+    endForWantOfThread("take the ending signals", error);
+  }
 }
 
 int notedEndingSignal() {
@@ -83,4 +88,13 @@ void endCleanly(int status) {
   notedLock.lock();  // held until the exit: nothing is created or renamed any more
   for (const std::string& path : noted) unlink(path.c_str());
   _exit(status);
+}
+
+void endForWantOfThread(const std::string& what, const std::system_error& error) {
+  const std::string line =
+      "bakeUI: cannot start a thread to " + what + ": " + error.code().message() + "\n";
+  if (write(2, line.data(), line.size()) < 0) {
+    // Nowhere left to say it; the exit status still does.
+  }
+  endCleanly(1);
 }

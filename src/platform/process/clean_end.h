@@ -4,6 +4,7 @@
 #pragma once
 #include <functional>
 #include <string>
+#include <system_error>
 
 // End: the first ending signal ends bakeUI at once, as endCleanly does. Note: the first is
 // only noted, for a run that ends itself with a summary; a second one ends it at once.
@@ -26,3 +27,7 @@ bool finishNoted(const std::string& path, const std::function<bool()>& finish);
 
 // What an ending signal does: exits with status; never returns.
 [[noreturn]] void endCleanly(int status = 0);
+// Where bakeUI cannot go on without a thread the system would not start: one line on standard
+// error ("bakeUI: cannot start a thread to <what>: <reason>"), then the same clean end, with
+// exit status 1.
+[[noreturn]] void endForWantOfThread(const std::string& what, const std::system_error& error);
