@@ -11,6 +11,7 @@
 #include "app/start/settings.h"
 #include "browser/level_scan.h"
 #include "mapfile/safe_replace.h"
+#include "platform/listing/share_probe.h"
 #include "platform/screen/keyboard.h"
 
 struct AppState {
@@ -23,10 +24,11 @@ struct AppState {
   Key lastKey;            // the key the command loop acts on
   uint32_t selectedIndex = 1;
   uint32_t previousCount = 0;
-  BrowserResult shown;   // what the last pass showed: commands act on it
-  Batch batch;           // the compiles of the command under way, or of the last one
-  Watching watching;     // F6
-  BrowserMemory memory;  // what the browser keeps between passes
+  BrowserResult shown;    // what the last pass showed: commands act on it
+  Batch batch;            // the compiles of the command under way, or of the last one
+  Watching watching;      // F6
+  BrowserMemory memory;   // what the browser keeps between passes
+  ShareProbe shareProbe;  // looks first at a share, where its server may hang
 };
 
 extern AppState app;

@@ -225,7 +225,7 @@ TEST_F(AuthorLoopTest, F8WithNothingOutdatedCompilesNothing) {
   ASSERT_TRUE(startUp());
   runKeys({keyF8});
   EXPECT_TRUE(compileLog().empty());
-  EXPECT_EQ(trimmedRow(lastShown(), 37), "");
+  EXPECT_EQ(trimmedRow(lastShown(), 37), "Nothing to compile: all 1 level is up to date");
 }
 
 // The stand-in game: a script that notes its directory, its arguments and its pid.

@@ -5,7 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/compile/compiling.h"
+#include "app/compile/progress_line.h"
+#include "app/progress_clock.h"
 #include "browser/level_scan.h"
 #include "mapfile/level_files.h"
 #include "platform/listing/file_listing.h"
@@ -15,8 +16,6 @@
 
 using Clock = std::chrono::steady_clock;
 
-static constexpr auto firstProgress = std::chrono::milliseconds(100);
-static constexpr auto progressEvery = std::chrono::milliseconds(250);
 static constexpr unsigned clockEvery = 64;  // names between two looks at the clock and keys
 
 // Whether a hidden ".dat" is the cache of a map listed in dir.
@@ -45,7 +44,7 @@ bool resetAttributeCache(const std::string& filter, const HeldDir& shownDir, std
   const HeldDir& dir = shownDir.fd >= 0 ? shownDir : now;
   const std::string pattern = cacheResetPattern(filter.substr(filterDir.size()));
   const Clock::time_point started = Clock::now();
-  Clock::time_point nextProgress = started + firstProgress;
+  ProgressClock progress = startProgressClock(started);
   unsigned long removed = 0, left = 0;
   unsigned sinceLook = 0;
   bool quit = false, stopped = false;
@@ -66,10 +65,7 @@ bool resetAttributeCache(const std::string& filter, const HeldDir& shownDir, std
     }
     stopped = !stop.empty();
     if (stopped) return true;
-    if (Clock::now() >= nextProgress) {
-      showProgressLine(progressText(removed, Clock::now() - started));
-      nextProgress = Clock::now() + progressEvery;
-    }
+    if (progressDue(progress)) showProgressLine(progressText(removed, Clock::now() - started));
     return true;
   });
   if (stopped) {

@@ -7,6 +7,7 @@
 
 #include "app/app_state.h"
 #include "app/cache_reset.h"
+#include "app/compile/batch_page.h"
 #include "app/compile/compiling.h"
 #include "app/compile/output_view.h"
 #include "app/key_list.h"
@@ -18,6 +19,7 @@
 #include "mapfile/text_file.h"
 #include "platform/files/path_helpers.h"
 #include "platform/listing/file_listing.h"
+#include "platform/listing/kept_listing.h"
 #include "platform/screen/keyboard.h"
 #include "platform/screen/line_input.h"
 #include "platform/screen/screenshot.h"
@@ -32,14 +34,49 @@ int runCommandLoop() {
   return 0;
 }
 
+// The maps of the filter's directory that the listing's events show open for writing.
+static void noteWriters(Watching& watching, const KeptListing& listing,
+                        const std::string& filterDir) {
+  watching.beingWritten.clear();
+  if (listing.directory != filterDir) return;
+  for (const std::string& name : listing.watch.writing) {
+    watching.beingWritten.insert(filterDir + name);
+  }
+}
+
 // Ctrl+C stops a pass's long reading (a count, the level sets) as it stops a compile; the close
 // button too, left pending so that the command loop then ends the program.
 static bool passStopWanted() {
   return !takeQueuedKey({keyCtrlC}).empty() || keyPending({keyClose});
 }
 
-// The browser gathers the pass's rows; the batch, or watching, works on each in list order and
-// the browser then draws it.
+// Watching looks at every listed map of the filter's directory, drawn or not; the names of
+// those it compiled.
+static std::vector<std::string> watchListedMaps(const BrowserView& view,
+                                                const BrowserResult& shown) {
+  std::vector<std::string> compiled;
+  if (!app.watching.on) return compiled;
+  for (const std::string& name :
+       listedMapNames(app.memory, view.filter, shown.filterDir, shown.dir)) {
+    if (watchStep(app.batch, app.watching, shown.dir, shown.filterDir + name, name)) {
+      compiled.push_back(name);
+    }
+  }
+  return compiled;
+}
+
+// The rows of a pass that compiles nothing on them, after watching's work.
+static void drawRows(PagePass& pass, const BrowserView& view, BrowserResult& shown,
+                     const std::vector<std::string>& compiled) {
+  for (const LevelRow& row : pass.gathered.rows) {
+    const bool changed =
+        std::find(compiled.begin(), compiled.end(), row.mapFileName) != compiled.end();
+    drawPassRow(pass, view, app.batch.kind, row, changed, shown);
+  }
+}
+
+// The browser gathers the pass's rows; a batch takes every listed map, its compiling pass
+// finishing the rows as their compiles end, and watching compiles what was saved.
 static void browserPassOnAppState() {
   const BrowserView view{app.filter,
                          app.attribute,
@@ -51,17 +88,19 @@ static void browserPassOnAppState() {
                          {passStopWanted, showProgressLine}};
   BrowserResult& shown = app.shown;
   PagePass pass = beginPage(app.memory, view, shown);
-  planBatch(app.batch, shown.dir, shown.filterDir, pass.gathered.rows);
-  // Only a batch or watching works on rows; a pass that only looks builds no path for them.
-  const bool working = app.batch.kind != BatchKind::None || app.watching.on;
-  for (const LevelRow& row : pass.gathered.rows) {
-    bool changed = false;
-    if (working) {
-      const std::string mapPath = mapPathOf(shown, row);
-      changed = batchStep(app.batch, shown.dir, mapPath, row) ||
-                watchStep(app.batch, app.watching, shown.dir, mapPath, row);
+  if (app.watching.on) noteWriters(app.watching, *app.memory.listing, shown.filterDir);
+  if (app.batch.kind != BatchKind::None) {
+    const CompilePlan plan =
+        passBatchPlan(app.batch, shown.dir, shown.filterDir,
+                      listedMapNames(app.memory, view.filter, shown.filterDir, shown.dir));
+    app.batch.compiles.planned = uint32_t(plan.maps.size());
+    if (app.batch.compiling) {
+      compileOnPage(plan, app.batch, pass, view, shown);
+    } else {
+      drawRows(pass, view, shown, {});
     }
-    drawPassRow(pass, view, app.batch.kind, row, changed, shown);
+  } else {
+    drawRows(pass, view, shown, watchListedMaps(view, shown));
   }
   endPage(app.memory, pass, view, shown);
 }
@@ -71,11 +110,35 @@ static bool advanceBatch() {
   if (app.batch.kind == BatchKind::None) return false;
   if (app.batch.compiling) {
     endBatch(app.batch);  // the next pass shows the results
-    finishCompileCommand(app.batch.compiles);
+    finishBatchCommand(app.batch.compiles, app.shown.listedCount);
   } else {
     app.batch.compiling = true;
   }
   return true;
+}
+
+// How long a pass waits for a share's server before it shows that it does not answer.
+static constexpr auto sharePatience = std::chrono::seconds(1);
+
+// The filter's directory, where its listing showed a share, when its server does not answer a
+// look: the pass then touches nothing there, so that keys, Escape and the close button still
+// work. Elsewhere a look never hangs and none is taken ahead.
+static bool shareNotAnswering(const std::string& filterDir) {
+  const KeptListing& listing = *app.memory.listing;
+  if (listing.watch.eventsTrusted || listing.directory != filterDir) return false;
+  return !shareAnswers(app.shareProbe, filterDir.empty() ? "." : filterDir, sharePatience);
+}
+
+// A pass that leaves the share alone: the page says so, and offers no row to act on.
+static void shareNotAnsweringPass(const std::string& filterDir) {
+  app.shown.listedCount = app.previousCount;  // the selection stays where it was
+  app.shown.selectedPath.clear();
+  app.shown.mayCompile = false;
+  {
+    const ScreenDrawing drawing;
+    drawBottomLine("Share not answering: " + (filterDir.empty() ? "." : filterDir), colorLightRed);
+  }
+  copyPage();
 }
 
 bool runPass() {
@@ -83,6 +146,12 @@ bool runPass() {
   app.shown.listedCount = 0;
   drawHeader(app.attribute);
   if (!app.compilerFound) return noticePass();
+  const std::string filterDir = filterDirOf(app.filter);
+  if (shareNotAnswering(filterDir)) {
+    shareNotAnsweringPass(filterDir);
+    waitForKey();
+    return dispatchKey();
+  }
   browserPassOnAppState();
   if (app.batch.compiles.quitAsked) return true;  // the close button stopped a batch's compile
   // A batch reads no key, so it has no poll to wait for.
@@ -97,7 +166,8 @@ static bool looksOnly(const Key& key) {
 
 // Blocks until a key comes or the disk changed under the page; either way a pass follows.
 void waitForKey() {
-  app.lastKey = waitForKeyOrWake();
+  // A save that is still settling is looked at again when its quiet moment ends.
+  app.lastKey = waitForKeyOrWake(nextSaveLook(app.watching, WatchClock::now()));
   // What went wrong stays in view until the next key, unless that key only looks.
   if (!app.lastKey.empty() && !looksOnly(app.lastKey)) app.batch.compiles.outcome.clear();
 }
@@ -116,7 +186,12 @@ static void askForAttribute() {
 // F8: the whole tree under the filter's directory, as one batch.
 static void compileEveryOutdated() {
   const std::string filterDir = filterDirOf(app.filter);
-  compileMapList(app.batch, mapsUnder(filterDir, app.filter.substr(filterDir.size()), true));
+  const std::string namePart = app.filter.substr(filterDir.size());
+  compileMapList(app.batch, mapsUnder(filterDir, namePart, true));
+  // Only a batch with nothing to do needs the count of the levels it looked at.
+  const size_t looked =
+      app.batch.compiles.records.empty() ? mapsUnder(filterDir, namePart, false).size() : 0;
+  finishBatchCommand(app.batch.compiles, looked);
 }
 
 static void clampToListed() {
@@ -266,10 +341,10 @@ static const BrowserCommand browserCommands[] = {
      enterTheSelectedSet,
      {"Enter", "Compile the selected level; on the level sets, enter the selected set"}},
     {[](const Key& k) { return k == keyEnter && app.shown.mayCompile; }, compileTheSelected, {}},
-    {[](const Key& k) { return k == keyF2; }, startPassBatch, {"F2", "Compile every level shown"}},
+    {[](const Key& k) { return k == keyF2; }, startPassBatch, {"F2", "Compile every listed level"}},
     {[](const Key& k) { return k == keyF3; },
      startPassBatch,
-     {"F3", "Compile the outdated levels shown"}},
+     {"F3", "Compile the outdated listed levels"}},
     {[](const Key& k) { return k == keyF4; },
      chooseAttribute,
      {"F4", "Choose the attribute to count in every map shown (empty: none)"}},
@@ -281,7 +356,7 @@ static const BrowserCommand browserCommands[] = {
      {"F5", "Show what the compiler said in the last command"}},
     {[](const Key& k) { return k == keyF6; },
      toggleWatching,
-     {"F6", "Watch: compile a shown level when its map is saved; F6 or Escape stops"}},
+     {"F6", "Watch: compile a listed level when its map is saved; F6 or Escape stops"}},
     {[](const Key& k) { return k == keyF7; },
      playTheSelected,
      {"F7", "Play the selected level (play.ini), compiled first when it is not up to date"}},

@@ -1,7 +1,15 @@
 #include "app/command_loop.h"
 
+#include <unistd.h>
+
+#include <chrono>
+#include <future>
+#include <mutex>
+
 #include "app/start/startup.h"
+#include "browser/screen_layout.h"
 #include "testing/app_test.h"
+#include "testing/fuse_share.h"
 
 using CommandTableTest = AppTest;
 
@@ -416,4 +424,85 @@ TEST_F(PromptAfterBottomLineTest, QuestionWhileWatching) {
 TEST_F(PromptAfterBottomLineTest, AttributePromptWhileWatching) {
   run({keyF6, keyF4, "x", keyEnter, keyEscape, keyEscape});
   expectPromptAlone();
+}
+
+// The page on a share whose server stops answering: keys are read by the logic thread while the
+// test thread, as the window's would, queues them and reads the presented pages.
+struct HangingShareTest : AppTest {
+  FuseShare share;
+  std::future<int> loop;
+
+  void SetUp() override {
+    AppTest::SetUp();
+    if (!share.mounted) return;
+    window.keysFromThread = true;
+    writeFile(share.source.path + "/first.map", "{\n}\n");
+    configure(share.mount.path + "/");
+    ASSERT_TRUE(startUp());
+    loop = std::async(std::launch::async, runCommandLoop);
+  }
+  void TearDown() override {
+    share.answerAgain();  // a failed test's loop is not left waiting on the share
+    if (loop.valid()) {
+      if (loop.wait_for(std::chrono::seconds(20)) != std::future_status::ready) queueKey(keyClose);
+      loop.wait();
+    }
+    closeScreen();
+    AppTest::TearDown();
+  }
+  // Waits up to 20 s for a presented page that shows text on the row (0: on any row).
+  bool shown(const std::string& text, int row = 0) {
+    for (int tries = 0; tries < 400; ++tries) {
+      {
+        std::lock_guard<std::mutex> hold(screenLock());
+        if (!window.presented.empty()) {
+          const auto& page = window.presented.back();
+          for (int r = row == 0 ? 1 : row; r <= (row == 0 ? textRows : row); ++r) {
+            if (trimmedRow(page, r).find(text) != std::string::npos) return true;
+          }
+        }
+      }
+      usleep(50'000);
+    }
+    return false;
+  }
+  bool endsWithin20s() {
+    return loop.wait_for(std::chrono::seconds(20)) == std::future_status::ready && loop.get() == 0;
+  }
+};
+
+TEST_F(HangingShareTest, EscapeAndTheCloseButtonStillEndBakeUI) {
+  SKIP_WITHOUT_FUSE(share);
+  ASSERT_TRUE(shown("first "));
+  share.stopAnswering();
+  ASSERT_TRUE(shown("Share not answering: " + share.mount.path + "/", promptRow));
+  queueKey(keyEscape);
+  EXPECT_TRUE(endsWithin20s());
+}
+
+TEST_F(HangingShareTest, TheCloseButtonEndsBakeUIWhileTheShareHangs) {
+  SKIP_WITHOUT_FUSE(share);
+  ASSERT_TRUE(shown("first "));
+  share.stopAnswering();
+  ASSERT_TRUE(shown("Share not answering: ", promptRow));
+  queueKey(keyClose);
+  EXPECT_TRUE(endsWithin20s());
+}
+
+TEST_F(HangingShareTest, ThePageFollowsTheShareAgainOnceItAnswers) {
+  SKIP_WITHOUT_FUSE(share);
+  ASSERT_TRUE(shown("first "));
+  share.stopAnswering();
+  ASSERT_TRUE(shown("Share not answering: ", promptRow));
+  share.answerAgain();
+  EXPECT_TRUE(shown("first "));
+  writeFile(share.source.path + "/second.map", "{\n}\n");  // another machine's change: no event
+  EXPECT_TRUE(shown("second "));
+  {
+    std::lock_guard<std::mutex> hold(screenLock());
+    EXPECT_EQ(trimmedRow(window.presented.back(), promptRow).find("not answering"),
+              std::string::npos);
+  }
+  queueKey(keyEscape);
+  EXPECT_TRUE(endsWithin20s());
 }

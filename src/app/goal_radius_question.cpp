@@ -8,23 +8,31 @@
 #include "platform/screen/text_screen.h"
 #include "text/wrap_text.h"
 
-// The question over the command line; true for yes, with "a" meaning yes to every later map.
-static bool askToUpgrade(const std::string& mapPath, bool& upgradeAll) {
-  // Alone on its rows and white on black, whatever the page showed there or the row before
-  // it was drawn in.
+// Blank, white on black, whatever the page showed there or the row before was drawn in.
+static void blankQuestionRows() {
   setColor(colorWhite, colorBlack, keepNone);
   for (const int row : {questionRow, promptRow}) {
     locate(row, 1);
     printGlyphs(std::string(textColumns, ' '));
   }
+}
+
+// The question over the command line; true for yes, with "a" meaning yes to every later map.
+// Only a key pressed once it is on the page answers it: one typed ahead stays queued for the
+// browser.
+static bool askToUpgrade(const std::string& mapPath, bool& upgradeAll) {
+  blankQuestionRows();
   locate(questionRow, 1);
   printTextAsGlyphs(wrapText("Old Tiltgreen goal radii detected for " + mapPath +
                                  ". Update 0.125 to 0.1375? (Y/N/All)",
                              textColumns),
                     false);
   copyPage();
+  const uint64_t shown = keyQueueMark();
   GoalAnswer answer = GoalAnswer::None;
-  while (answer == GoalAnswer::None) answer = goalAnswerOf(waitForAnyKey());
+  while (answer == GoalAnswer::None) answer = goalAnswerOf(waitForKeyQueuedAfter(shown));
+  blankQuestionRows();  // answered: the compile's progress follows on a page without it
+  copyPage();
   if (answer == GoalAnswer::All) upgradeAll = true;
   return answer != GoalAnswer::No;
 }

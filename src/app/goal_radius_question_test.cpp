@@ -80,10 +80,25 @@ TEST_F(GoalRadiusQuestionTest, QuestionWaitsForLowerCaseAnswer) {
       "Old Tiltgreen goal radii detected for " + map + ". Update 0.125 to 0.1375? (Y/N/All)", 100);
   ASSERT_GT(question.size(), 100u);
   ASSERT_LE(question.size(), 200u);
-  ASSERT_FALSE(window.presented.empty());
-  const std::vector<uint32_t>& shown = window.presented.back();
+  ASSERT_GE(window.presented.size(), 2u);
+  const std::vector<uint32_t>& shown = window.presented[window.presented.size() - 2];
   EXPECT_EQ(pageRowText(shown, 36), question.substr(0, 100));
   EXPECT_EQ(pageRowText(shown, 37).substr(0, question.size() - 100), question.substr(100));
+  // Answered: both of its rows are cleared at once.
+  EXPECT_EQ(pageRowText(window.presented.back(), 36), std::string(100, ' '));
+  EXPECT_EQ(pageRowText(window.presented.back(), 37), std::string(100, ' '));
+}
+
+// A key typed before the question was on the page answers nothing and stays for the browser.
+TEST_F(GoalRadiusQuestionTest, AKeyTypedBeforeTheQuestionDoesNotAnswerIt) {
+  const std::string content = goal(oldLine + "\n");
+  writeFile(map, content);
+  queueKey("y");
+  window.script = {"n"};
+  upgradeGoalRadii(map, upgradeAll);
+  EXPECT_TRUE(window.script.empty());
+  EXPECT_EQ(readFile(map), content);
+  EXPECT_EQ(readKey(), Key("y"));
 }
 
 TEST_F(GoalRadiusQuestionTest, NoLeavesTheMapAndMakesNoBackup) {

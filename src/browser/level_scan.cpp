@@ -108,6 +108,16 @@ bool lookAtCompiled(const HeldDir& dir, LevelRow& row) {
   return linked;
 }
 
+LevelRow datedLevelRow(const HeldDir& dir, const std::string& mapFileName) {
+  LevelRow row = namedLevelRow(mapFileName, "");
+  bool linked = false;
+  const FileDate map = dateIn(dir, row.mapFileName, linked);
+  row.mapDate = map.serial;
+  row.mapTime = map.nanoseconds;
+  lookAtCompiled(dir, row);
+  return row;
+}
+
 // Dates a later pass may take again: while the listing's watch has seen no entry of the
 // directory change, and for a second at most, so that a change no watch reports (a write not yet
 // closed, a file changed through a hard link elsewhere) shows by the next key after a pause.
@@ -271,4 +281,13 @@ GatheredRows gatherRows(BrowserMemory& memory, const BrowserView& view,
   }
   gathered.noRoomForCaches = readRows(memory, rows, dir, view.attribute, view.hooks);
   return gathered;
+}
+
+std::vector<std::string> listedMapNames(BrowserMemory& memory, const std::string& filter,
+                                        const std::string& filterDir, const HeldDir& dir) {
+  const MapSelection maps = mapsMatching(*memory.listing, filter, dir, filterDir);
+  std::vector<std::string> names;
+  names.reserve(maps.count);
+  for (size_t i = 0; i < maps.count; ++i) names.emplace_back(selectedMap(maps, i));
+  return names;
 }

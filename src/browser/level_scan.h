@@ -102,6 +102,12 @@ GatheredRows gatherRows(BrowserMemory& memory, const BrowserView& view,
                         const std::string& filterDir, const HeldDir& dir);
 // The same in the filter's directory as its path leads now.
 GatheredRows gatherRows(BrowserMemory& memory, const BrowserView& view);
+// Every map the filter lists in dir, in list order, by its name there: what a batch or watching
+// takes, drawn or not.
+std::vector<std::string> listedMapNames(BrowserMemory& memory, const std::string& filter,
+                                        const std::string& filterDir, const HeldDir& dir);
+// A listed map's row with its two dates looked up in dir, for a map no pass has drawn.
+LevelRow datedLevelRow(const HeldDir& dir, const std::string& mapFileName);
 // A row's compiled file as the pass sees it: its date and whether it is a regular file, from
 // one look in dir (two through a link); true when a link was on the way.
 bool lookAtCompiled(const HeldDir& dir, LevelRow& row);

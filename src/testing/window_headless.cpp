@@ -1,5 +1,7 @@
 #include "testing/window_headless.h"
 
+#include <algorithm>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -38,6 +40,11 @@ void HeadlessWindow::present() {
 
 void HeadlessWindow::beep() {
   ++beeps;
+}
+
+void HeadlessWindow::pumpIfNextIsOneOf(const std::vector<std::string>& wanted) {
+  if (script.empty() || std::find(wanted.begin(), wanted.end(), script.front()) != wanted.end())
+    pump();
 }
 
 // readKey takes one key per pump, so queueing one per pump keeps the queue from filling.

@@ -32,5 +32,6 @@ struct HeadlessWindow : WindowBackend {
   void present() override;
   void beep() override;
   void pump() override;
+  void pumpIfNextIsOneOf(const std::vector<std::string>& wanted) override;
   bool keysComeFromPump() const override { return !keysFromThread; }
 };

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Compiling from the real window: Enter on one map (a path with a blank arriving as one
-# argument), F2 and F3 over the drawn rows of 40 maps, and keys pressed during a slow compile.
+# argument), F2 and F3 over every one of 40 listed maps (25 drawn), and keys pressed during a slow
+# compile.
 set -euo pipefail
 source "$E2E_DIR/lib.sh"
 e2e_setup
@@ -47,7 +48,7 @@ e2e_expect_eq "status after" "Level up-to-date" "$(status_of "$(app_row "$text" 
 e2e_type "$wid" "levels/"
 e2e_wait_screen "$wid" 10 '^40 map files found'
 
-e2e_log "F2 with the first row selected: the announcing pass, then rows 1 to 25 compiled"
+e2e_log "F2 with the first row selected: the announcing pass, then all 40 maps compiled"
 compiled_before=()
 for i in $(seq 1 25); do
   if [ -e "$game/levels/${maps[$i - 1]%.map}.sol" ]; then compiled_before+=(1); else compiled_before+=(0); fi
@@ -61,9 +62,12 @@ for i in $(seq 1 25); do
   e2e_expect_eq "announced status of row $i" "$want" "$(status_of "$(app_row "$text" $((i + 8)))")"
 done
 e2e_expect_eq "selection message" "Selected level is being updated." "$(app_row "$text" 35)"
-e2e_wait_lines "$log" 27 60
+# A map below the drawn rows holds the old goal radius: its question comes in turn.
+e2e_wait_screen "$wid" 60 'Old Tiltgreen goal radii detected for levels/windmill_garden\.map'
+e2e_type "$wid" n
+e2e_wait_lines "$log" 42 60
 text=$(app_screen "$shot")
-expected_log=$(for i in $(seq 1 25); do log_entry "$i"; echo; done)
+expected_log=$(for i in $(seq 1 40); do log_entry "$i"; echo; done)
 e2e_expect_eq "F2 compiled" "$expected_log" "$(sed -n '3,$p' "$log")"
 for i in $(seq 1 25); do
   row=$(app_row "$text" $((i + 8)))
@@ -75,11 +79,11 @@ for i in $(seq 1 25); do
   fi
 done
 
-e2e_log "F3 with the last row selected: only the outdated rows 16 to 40"
+e2e_log "F3 with the last row selected: every outdated map of the 40, drawn or not"
 e2e_key "$wid" Next Next
-expected_log=$(for i in $(seq 16 40); do up_to_date "$i" || { log_entry "$i"; echo; }; done)
+expected_log=$(for i in $(seq 1 40); do up_to_date "$i" || { log_entry "$i"; echo; }; done)
 count=$(grep -c . <<<"$expected_log")
-[ "$count" -gt 0 ] && [ "$count" -lt 25 ] || e2e_fail "F3 would compile $count of 25 rows"
+[ "$count" -gt 0 ] && [ "$count" -lt 40 ] || e2e_fail "F3 would compile $count of 40 maps"
 before=$(log_lines)
 e2e_key "$wid" F3
 e2e_wait_lines "$log" $((before + count)) 60

@@ -76,4 +76,26 @@ text=$(app_screen "$game/shot.bmp")
 e2e_expect_eq "the count after a key" "3 map files found" "$(app_row "$text" 34)"
 e2e_close "$APP_WID"
 app_end_status
+fusermount -u "$share" 2>/dev/null || umount "$share" 2>/dev/null || true
+
+e2e_log "a share whose server stops answering: the page says so, and Escape still ends bakeUI"
+share=$E2E_TMP/hung
+mkdir "$share"
+bindfs -f "$levels" "$share" 2>>"$E2E_TMP/bindfs.err" &
+server=$!
+answer_and_unmount() {
+  kill -CONT "$server" 2>/dev/null || true
+  unmount_share
+}
+trap answer_and_unmount EXIT
+e2e_wait_until 10 "the share to be mounted" mountpoint -q "$share"
+printf '%s\r\n%s/\r\n' "$game" "$share" >"$start/bakeUI.ini"
+# A leak check at exit first stops every thread, which one held in the share's call never does.
+app_start "$start" ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+e2e_wait_screen "$APP_WID" 10 '^3 map files found'
+kill -STOP "$server"
+e2e_wait_screen "$APP_WID" 10 "^Share not answering: $share/"
+e2e_key "$APP_WID" Escape
+app_end_status
+kill -CONT "$server"
 e2e_log "passed"

@@ -7,8 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/compile/compile_queue.h"
-#include "app/compile/compiling.h"
+#include "app/compile/compile_runner.h"
 #include "app/compile/map_compiler.h"
 #include "app/start/settings.h"
 #include "browser/level_scan.h"
@@ -22,7 +21,6 @@
 #include "text/escaped_text.h"
 
 static constexpr int usageStatus = 2;
-static constexpr int waitMs = 1000;
 
 // What a run asked for, and what it met besides its compiles.
 struct HeadlessRun {
@@ -137,45 +135,43 @@ static std::string summaryLine(const CompileRecords& records, size_t planned,
   return line;
 }
 
-// An old goal radius is never asked about here: upgraded when the run says so, else noted.
-static void handleOldGoalRadius(HeadlessRun& run, const std::string& map) {
-  if (!hasOldGoalRadius(map)) return;
-  if (!run.upgrade) {
-    run.oldRadii.push_back(map);
-    return;
+// The headless listener: a line on standard output for each compile as its row is finished,
+// and what became of each old goal radius.
+struct CompilePrinter : CompileListener {
+  HeadlessRun& run;
+  explicit CompilePrinter(HeadlessRun& headless) : run(headless) {}
+  void compileEnded(const PlannedCompile&, const CompileRecord& record) override {
+    tell(run, compileLine(record));
   }
-  const UpgradeResult result = rewriteGoalRadii(map);
-  if (upgradeFailed(result)) {
-    run.upgradeFailed.push_back(map + " (" + upgradeFailureText(result) + ")");
-  } else if (result == UpgradeResult::Upgraded) {
-    run.upgraded.push_back(map);
+  void goalRadiusLeft(const PlannedCompile& map) override { run.oldRadii.push_back(map.mapPath); }
+  void goalRadiusUpgraded(const PlannedCompile& map, UpgradeResult result) override {
+    if (upgradeFailed(result)) {
+      run.upgradeFailed.push_back(map.mapPath + " (" + upgradeFailureText(result) + ")");
+    } else if (result == UpgradeResult::Upgraded) {
+      run.upgraded.push_back(map.mapPath);
+    }
   }
-}
+};
 
-// Up to jobs compiles at once, started and reported in list order; the compilers' output goes
-// to standard error. A stop (a signal, a line that could not be written) ends the compiles
-// under way as Ctrl+C does and starts no more.
+// Up to jobs compiles at once, reported in list order; the compilers' output goes to standard
+// error, and no question is asked. A stop (a signal, a line that could not be written) ends
+// the compiles under way as Ctrl+C does and starts no more.
 static CompileRecords compileAll(const std::vector<std::string>& maps, HeadlessRun& run) {
-  CompileRecords done;
-  CompilesUnderWay underWay;
-  size_t next = 0;
-  while ((next < maps.size() && !stopped(run)) || !underWay.empty()) {
-    if (stopped(run)) stopUnderWay(underWay);
-    serviceUnderWay(underWay);
-    // Told before the next starts: a line that cannot be written stops the run at once.
-    while (oldestEnded(underWay)) {
-      done.push_back(finishOldest(underWay));
-      tell(run, compileLine(done.back()));
-    }
-    if (!stopped(run) && next < maps.size() && stillRunning(underWay) < run.jobs) {
-      handleOldGoalRadius(run, maps[next]);
-      underWay.push_back(startCompile(maps[next++], 2));
-      continue;
-    }
-    // Once stopped, the signal's descriptor stays readable: it would wake every wait.
-    waitForUnderWay(underWay, waitMs, stopped(run) ? -1 : endingSignalFd());
-  }
-  return done;
+  CompilePlan plan;
+  plan.jobs = run.jobs;
+  plan.askGoalRadius = false;
+  plan.upgradeUnasked = run.upgrade;
+  plan.copyTarget = 2;
+  plan.takeStop = [&run]() -> std::optional<RunKeyAction> {
+    if (stopped(run)) return RunKeyAction::Stop;
+    return std::nullopt;
+  };
+  plan.maps.reserve(maps.size());
+  for (const std::string& path : maps) plan.maps.push_back({path, lastName(path), nullptr, 0});
+  CompileSession session;
+  CompilePrinter printer(run);
+  runCompilePlan(plan, session, printer);
+  return std::move(session.records);
 }
 
 static std::string dryRunReason(const std::string& map, bool upgrade) {

@@ -88,7 +88,8 @@ TEST_F(CompileOutputTest, AFailedCompileIsReportedUntilTheNextKeyAndF5ShowsBothS
   EXPECT_EQ(shownRow(37), "");
 }
 
-// The page after a compile that went well is the page without one: nothing new on it.
+// The page after a compile that went well is the page without one: nothing new on it but, after
+// a batch, its outcome on row 37 until the next key.
 TEST_F(CompileOutputTest, CompilesThatSucceedLeaveThePageAsItAlwaysWas) {
   writeMap("a");
   writeMap("b");
@@ -97,8 +98,9 @@ TEST_F(CompileOutputTest, CompilesThatSucceedLeaveThePageAsItAlwaysWas) {
   struct Command {
     Key key;
     int passesWithoutKey;  // a batch's announcing and compiling passes read none
+    std::string outcome;   // what row 37 says after it, up to its seconds
   };
-  for (const Command& command : {Command{keyEnter, 0}, Command{keyF2, 2}}) {
+  for (const Command& command : {Command{keyEnter, 0, ""}, Command{keyF2, 2, "2 compiled in "}}) {
     SCOPED_TRACE(command.passesWithoutKey);
     {
       StdoutToFile output(root + "/copied");
@@ -106,6 +108,11 @@ TEST_F(CompileOutputTest, CompilesThatSucceedLeaveThePageAsItAlwaysWas) {
       for (int i = 0; i < command.passesWithoutKey; ++i) EXPECT_FALSE(runPass());
     }
     EXPECT_FALSE(pass(keyInsert));  // the page after the command
+    EXPECT_EQ(shownRow(37).substr(0, command.outcome.size()), command.outcome);
+    if (!command.outcome.empty()) {
+      EXPECT_EQ(inkOf(37), colorGreen);
+      EXPECT_FALSE(pass(keyInsert));  // the key took the outcome away
+    }
     const std::vector<uint32_t> afterCompile = lastShown();
     EXPECT_FALSE(pass(keyInsert));  // a key that does nothing: the same page, drawn afresh
     EXPECT_TRUE(afterCompile == lastShown());

@@ -19,12 +19,12 @@ void serviceUnderWay(CompilesUnderWay& underWay) {
   }
 }
 
-void waitForUnderWay(CompilesUnderWay& underWay, int waitMs, int wakeFd) {
+void waitForUnderWay(CompilesUnderWay& underWay, int waitMs) {
   std::vector<CapturedRun*> runs;
   for (StartedCompile& compile : underWay) {
     if (!compile.ended) runs.push_back(&compile.record.run);
   }
-  if (!runs.empty()) waitForCapturedRuns(runs, waitMs, wakeFd);
+  if (!runs.empty()) waitForCapturedRuns(runs, waitMs);
 }
 
 void stopUnderWay(CompilesUnderWay& underWay) {

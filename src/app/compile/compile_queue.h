@@ -24,9 +24,8 @@ using CompilesUnderWay = std::deque<StartedCompile>;
 size_t stillRunning(const CompilesUnderWay& underWay);
 // Copies on what each running compiler wrote and notes those that have ended.
 void serviceUnderWay(CompilesUnderWay& underWay);
-// Until one of the running compilers writes or ends, wakeFd (unless -1) is readable, or waitMs
-// have passed.
-void waitForUnderWay(CompilesUnderWay& underWay, int waitMs, int wakeFd = -1);
+// Until one of the running compilers writes or ends, or waitMs have passed.
+void waitForUnderWay(CompilesUnderWay& underWay, int waitMs);
 void stopUnderWay(CompilesUnderWay& underWay);
 bool oldestEnded(const CompilesUnderWay& underWay);
 // Its run has ended: its warnings counted, and a failed one's compiled file kept outdated.

@@ -1,5 +1,5 @@
-// What bakeUI keeps of each compile of the last command (Enter: one; a batch: up to 25): the
-// map, the run with its start, duration, ending and bounded output.
+// What bakeUI keeps of each compile of the last command (Enter: one; a batch: each of its maps):
+// the map, the run with its start, duration, ending and bounded output.
 #pragma once
 #include <chrono>
 #include <cstdint>
@@ -29,6 +29,7 @@ struct CompileSession {
   Color outcomeColor = colorLightRed;  // yellow when it tells of warnings only
   // Why a command compiled nothing: its map's path no longer leads to the directory shown.
   std::string refused;
+  std::chrono::steady_clock::duration took{};  // from the command's first start to its end
 };
 
 bool compileFailed(const CompileRecord& record);

@@ -57,28 +57,34 @@ static std::string statusOfRow(const std::vector<uint32_t>& page, int row) {
   return text.size() > 77 ? text.substr(77) : "";
 }
 
-TEST_F(BatchTest, F2CompilesTheDrawnRowsOnlyOverThreePasses) {
-  writeMaps(40);
+// 44 listed, 25 drawn: the batch takes all 44 in list order, the progress line counts them
+// all, and the drawn rows show as they always did.
+TEST_F(BatchTest, F2CompilesEveryListedMapOverThreePasses) {
+  writeMaps(44);
   ASSERT_TRUE(startUp());
   EXPECT_EQ(runKeys({keyF2}), 4u);
-  EXPECT_EQ(compileLog(), logOf(1, 25));
-  EXPECT_FALSE(pathExists(gameDir + "/m26.sol"));
+  EXPECT_EQ(compileLog(), logOf(1, 44));
+  EXPECT_EQ(app.batch.compiles.planned, 44u);
+  EXPECT_EQ(app.batch.compiles.records.size(), 44u);
+  EXPECT_TRUE(pathExists(gameDir + "/m44.sol"));
   const auto& announcing = window.presented[window.presented.size() - 3];
   EXPECT_EQ(statusOfRow(announcing, 9), "Compiling level...");
   EXPECT_EQ(trimmedRow(announcing, 35), "Selected level is being compiled.");
   EXPECT_EQ(statusOfRow(lastShown(), 9), "Level up-to-date");
   EXPECT_EQ(statusOfRow(lastShown(), 33), "Level up-to-date");
+  EXPECT_EQ(trimmedRow(lastShown(), 33).substr(0, 3), "m25");  // the 25 drawn rows
+  EXPECT_EQ(trimmedRow(lastShown(), 34).substr(0, 2), "44");
 }
 
-TEST_F(BatchTest, F2WithTheLastRowSelectedCompilesTheLast25) {
+TEST_F(BatchTest, F2WithTheLastRowSelectedStillCompilesEveryMapInListOrder) {
   writeMaps(40);
   ASSERT_TRUE(startUp());
   runKeys({keyPageDown, keyPageDown, keyF2});
   EXPECT_EQ(app.selectedIndex, 40u);
-  EXPECT_EQ(compileLog(), logOf(16, 40));
+  EXPECT_EQ(compileLog(), logOf(1, 40));
 }
 
-TEST_F(BatchTest, F3SkipsUpToDateRowsAndTellsTheSameSecondByTheFullTimes) {
+TEST_F(BatchTest, F3SkipsUpToDateMapsAndTellsTheSameSecondByTheFullTimes) {
   writeMaps(40);
   for (int i = 1; i <= 5; ++i) writeCompiled(i, mapTime);         // the very same time
   for (int i = 6; i <= 10; ++i) writeCompiled(i, mapTime + 60);   // newer
@@ -87,11 +93,54 @@ TEST_F(BatchTest, F3SkipsUpToDateRowsAndTellsTheSameSecondByTheFullTimes) {
     setFileTime(gameDir + "/" + mapName(i) + ".map", mapTime, 500'000'000);
     writeCompiled(i, mapTime, i <= 18 ? 200'000'000 : 800'000'000);
   }
+  writeCompiled(30, mapTime + 60);  // an up-to-date map below the drawn rows
   ASSERT_TRUE(startUp());
   EXPECT_EQ(runKeys({keyF3}), 4u);
   std::vector<std::string> expected = logOf(11, 18);
-  for (const std::string& line : logOf(21, 25)) expected.push_back(line);
+  for (const std::string& line : logOf(21, 29)) expected.push_back(line);
+  for (const std::string& line : logOf(31, 40)) expected.push_back(line);
   EXPECT_EQ(compileLog(), expected);
+}
+
+// Row 37 after a batch: how it went when it went well, or that there was nothing to do.
+TEST_F(BatchTest, EveryBatchEndsWithItsOutcomeOnTheBottomRow) {
+  struct Case {
+    int maps;
+    bool upToDate;  // every map compiled already
+    Key key;
+    std::string line;  // up to the seconds
+    Color ink;
+  };
+  const Case cases[] = {
+      {44, false, keyF2, "44 compiled in ", colorGreen},
+      {44, true, keyF2, "44 compiled in ", colorGreen},
+      {44, true, keyF3, "Nothing to compile: all 44 levels are up to date", colorGreen},
+      {44, false, keyF3, "44 compiled in ", colorGreen},
+      {44, true, keyF8, "Nothing to compile: all 44 levels are up to date", colorGreen},
+      {3, false, keyF8, "3 compiled in ", colorGreen},
+      {0, false, keyF2, "Nothing to compile: no level is listed", colorGreen},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    std::filesystem::remove_all(gameDir);
+    std::filesystem::create_directory(gameDir);
+    installCompiler(gameDir);
+    writeMaps(c.maps);
+    for (int i = 1; c.upToDate && i <= c.maps; ++i) writeCompiled(i, mapTime + 60);
+    closeScreen();
+    ASSERT_EQ(chdir(startDir.c_str()), 0);
+    resetAppState();
+    ASSERT_TRUE(startUp());
+    runKeys({c.key});
+    const std::string row = trimmedRow(lastShown(), 37);
+    EXPECT_EQ(row.substr(0, c.line.size()), c.line);
+    if (c.line.back() == ' ') {
+      EXPECT_TRUE(row.ends_with(" s")) << row;
+    }
+    Color ink, background;
+    cellColors(lastShown(), 37, 1, ink, background);
+    EXPECT_EQ(ink, c.ink);
+  }
 }
 
 TEST_F(BatchTest, F3WithEverythingUpToDateStillRunsThreePasses) {
@@ -118,32 +167,39 @@ TEST_F(BatchTest, EnterRecompilesAnUpToDateLevel) {
   EXPECT_EQ(statusOfRow(lastShown(), 9), "Level up-to-date");
 }
 
-static LevelRow datedRow(double mapDate, double compiledDate) {
-  LevelRow row;
-  row.mapFileName = "m01.map";
-  row.mapDate = mapDate;
-  row.compiledDate = compiledDate;
-  return row;
-}
-
-TEST_F(BatchTest, BatchStepOutsideTheCompilingPassDoesNothing) {
-  writeMaps(1);
+// Which listed maps a batch takes, by its kind and their dates on disk, in list order.
+TEST_F(BatchTest, BatchPlanTakesTheListedMapsItsKindAsksFor) {
+  writeMaps(4);
+  writeCompiled(1, mapTime - 60);  // outdated
+  writeCompiled(2, mapTime);       // the same time: up to date
+  writeCompiled(4, mapTime + 60);  // newer; m03 was never compiled
   ASSERT_EQ(chdir(gameDir.c_str()), 0);
   const HeldDir here = holdDirectory("");
-  startBatch(app.batch, BatchKind::All);
-  app.batch.compiling = false;  // announcing
-  EXPECT_FALSE(batchStep(app.batch, here, "m01.map", datedRow(2, 0)));
-  startBatch(app.batch, BatchKind::Outdated);
-  app.batch.compiling = true;
-  EXPECT_FALSE(batchStep(app.batch, here, "m01.map", datedRow(2, 2)));  // equal dates: up to date
-  startBatch(app.batch, BatchKind::None);
-  app.batch.compiling = true;
-  EXPECT_FALSE(batchStep(app.batch, here, "m01.map", datedRow(2, 0)));
+  const std::vector<std::string> listed = {"m01.map", "m02.map", "m03.map", "m04.map"};
+  struct Case {
+    BatchKind kind;
+    std::vector<std::string> paths;
+    std::vector<uint32_t> rows;
+  };
+  const Case cases[] = {
+      {BatchKind::None, {}, {}},
+      {BatchKind::All, {"x/m01.map", "x/m02.map", "x/m03.map", "x/m04.map"}, {1, 2, 3, 4}},
+      {BatchKind::Outdated, {"x/m01.map", "x/m03.map"}, {1, 3}},
+  };
+  for (const Case& c : cases) {
+    startBatch(app.batch, c.kind);
+    const CompilePlan plan = passBatchPlan(app.batch, here, "x/", listed);
+    std::vector<std::string> paths;
+    std::vector<uint32_t> rows;
+    for (const PlannedCompile& map : plan.maps) {
+      paths.push_back(map.mapPath);
+      rows.push_back(map.listIndex);
+      EXPECT_EQ(map.dir, &here);
+    }
+    EXPECT_EQ(paths, c.paths) << int(c.kind);
+    EXPECT_EQ(rows, c.rows) << int(c.kind);
+  }
   EXPECT_TRUE(compileLog().empty());
-  startBatch(app.batch, BatchKind::Outdated);
-  app.batch.compiling = true;
-  EXPECT_TRUE(batchStep(app.batch, here, "m01.map", datedRow(2, 1)));
-  EXPECT_EQ(compileLog(), std::vector<std::string>{"[bake.exe] [m01.map] [data]"});
 }
 
 static bool isQuestion(const std::vector<uint32_t>& page) {
@@ -183,9 +239,11 @@ TEST_F(BatchTest, QuestionInTheCompilingPassLeavesTheRowsInPlaceAndTheBatchGoesO
   ASSERT_TRUE(startUp());
   press(keyF2);
   type("n");
-  EXPECT_EQ(runKeys({}), 5u);  // the question shows a page of its own
+  EXPECT_EQ(runKeys({}), 6u);  // the question shows a page of its own, and one without it
   const auto& compiling = window.presented[window.presented.size() - 2];
-  ASSERT_TRUE(isQuestion(window.presented[window.presented.size() - 3]));
+  ASSERT_TRUE(isQuestion(window.presented[window.presented.size() - 4]));
+  const auto& answered = window.presented[window.presented.size() - 3];
+  EXPECT_EQ(trimmedRow(answered, 36), "");
   EXPECT_EQ(trimmedRow(compiling, 9).substr(0, 2), "a ");
   EXPECT_EQ(statusOfRow(compiling, 9), "Updating level...");
   EXPECT_EQ(trimmedRow(compiling, 10).substr(0, 2), "b ");
@@ -252,7 +310,7 @@ TEST_F(BatchTest, FourAtOnceShowTheSamePagesAndCompileTheSameMapsAsOneAtATime) {
     std::sort(oneLog.begin(), oneLog.end());
     std::sort(fourLog.begin(), fourLog.end());
     EXPECT_EQ(fourLog, oneLog);
-    EXPECT_EQ(oneLog.size(), batchKey == keyF2 ? 25u : 19u);
+    EXPECT_EQ(oneLog.size(), batchKey == keyF2 ? 30u : 23u);  // every listed map, drawn or not
     // Each compile's output is kept apart, in list order.
     ASSERT_EQ(app.batch.compiles.records.size(), oneRecords.size());
     for (size_t i = 0; i < oneRecords.size(); ++i) {

@@ -1,5 +1,7 @@
 #include "app/compile/watching.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -13,10 +15,25 @@
 #include "testing/app_test.h"
 
 // Keys as a user presses them, with changes made on disk by another program in between: a
-// change runs when the script has that many keys left.
+// change runs when the script has that many keys left. As a user looking at the page would,
+// the next key waits while a compile runs or a save is still settling.
 struct WindowWithDiskChanges : HeadlessWindow {
   std::map<size_t, std::function<void()>> changeAt;
+  // An editor on another thread saving; once it is done, a pass looks before the next key.
+  std::atomic<bool> editing{false};
+  bool lookedAfterEditing = true;
+  static bool busy() {
+    const CompileSession& session = app.batch.compiles;
+    return session.records.size() < session.planned || saveUnderWay(app.watching);
+  }
   void pump() override {
+    if (editing) return;
+    if (!lookedAfterEditing) {
+      lookedAfterEditing = true;
+      wakeKeyWait();
+      return;
+    }
+    if (busy()) return;
     const auto change = changeAt.find(script.size());
     if (change != changeAt.end()) {
       change->second();
@@ -24,6 +41,8 @@ struct WindowWithDiskChanges : HeadlessWindow {
     }
     HeadlessWindow::pump();
   }
+  // The user's next key is pressed even while a compile only looks for a stop key.
+  void pumpIfNextIsOneOf(const std::vector<std::string>&) override { pump(); }
 };
 
 struct WatchingTest : AppTest {
@@ -149,12 +168,103 @@ TEST_F(WatchingTest, ACompilerThatTouchesItsMapCompilesEachTextOnce) {
   // An old time, so that the touch moves the map into another second.
   disk.changeAt[7] = [&] { writeFile(gameDir + "/b.map", mapWithEntities(2), longAgo + 300); };
   disk.changeAt[4] = [&] { writeFile(gameDir + "/b.map", mapWithEntities(2)); };  // same text
-  disk.changeAt[2] = [&] { writeFile(gameDir + "/b.map", mapWithEntities(3)); };
+  disk.changeAt[3] = [&] { writeFile(gameDir + "/b.map", mapWithEntities(3)); };
   run({keyF6, "\t", "\t", "\t", "\t", "\t", "\t", keyEscape, keyEscape});
   unsetenv("BAKE_STANDIN_MODE");
   EXPECT_EQ(compileLog().size(), 2u);
   EXPECT_NE(readFile(gameDir + "/b.sol").find("entities 3"), std::string::npos);
 }
+
+// Writes bytes to the descriptor, all of them.
+static void writeAll(int fd, const std::string& bytes) {
+  for (size_t done = 0; done < bytes.size();) {
+    const ssize_t wrote = write(fd, bytes.data() + done, bytes.size() - done);
+    ASSERT_GT(wrote, 0);
+    done += size_t(wrote);
+  }
+}
+
+// A pause in a save, long enough for watching to look at the map several times meanwhile.
+static void pauseSaving() {
+  usleep(400'000);
+}
+
+// The save's file written in two halves with a pause between: the first half ends inside an
+// entity, so a compile of it fails, and a whole compile reads every entity.
+static void writeInTwoHalves(const std::string& path, int flags, const std::string& text) {
+  const int fd = open(path.c_str(), flags | O_WRONLY | O_CLOEXEC, 0644);
+  ASSERT_GE(fd, 0) << path;
+  const size_t half = text.size() / 2 + 3;
+  writeAll(fd, text.substr(0, half));
+  pauseSaving();
+  writeAll(fd, text.substr(half));
+  fsync(fd);
+  close(fd);
+}
+
+struct EditorSave {
+  const char* name;
+  void (*save)(const std::string& map, const std::string& text);
+};
+
+static void PrintTo(const EditorSave& editor, std::ostream* out) {
+  *out << editor.name;
+}
+
+static const EditorSave editorSaves[] = {
+    {"InPlace",
+     [](const std::string& map, const std::string& text) { writeInTwoHalves(map, O_TRUNC, text); }},
+    {"TemporaryRenamedOverIt",
+     [](const std::string& map, const std::string& text) {
+       writeInTwoHalves(map + ".tmp", O_CREAT | O_EXCL, text);
+       ASSERT_EQ(rename((map + ".tmp").c_str(), map.c_str()), 0);
+     }},
+    {"RenamedAwayWrittenAnewBackupRemoved",
+     [](const std::string& map, const std::string& text) {
+       ASSERT_EQ(rename(map.c_str(), (map + "~").c_str()), 0);
+       usleep(50'000);
+       writeInTwoHalves(map, O_CREAT | O_EXCL, text);
+       ASSERT_EQ(unlink((map + "~").c_str()), 0);
+     }},
+    // A probe file, a backup by rename, a new file, the backup removed: an editor's default.
+    {"ProbeBackupByRenameNewFile",
+     [](const std::string& map, const std::string& text) {
+       const std::string dir = map.substr(0, map.rfind('/') + 1);
+       const int probe = open((dir + "4913").c_str(), O_CREAT | O_EXCL | O_WRONLY, 0644);
+       ASSERT_GE(probe, 0);
+       close(probe);
+       ASSERT_EQ(unlink((dir + "4913").c_str()), 0);
+       ASSERT_EQ(rename(map.c_str(), (map + "~").c_str()), 0);
+       writeInTwoHalves(map, O_CREAT | O_TRUNC, text);
+       ASSERT_EQ(chmod(map.c_str(), 0644), 0);
+       ASSERT_EQ(unlink((map + "~").c_str()), 0);
+     }},
+};
+
+struct EditorSaveTest : WatchingTest, testing::WithParamInterface<EditorSave> {};
+
+TEST_P(EditorSaveTest, IsOneCompileOfTheWholeText) {
+  writeFile(gameDir + "/b.map", mapWithEntities(1), longAgo);
+  std::thread saving;
+  disk.changeAt[3] = [&] {
+    disk.editing = true;
+    disk.lookedAfterEditing = false;
+    saving = std::thread([&] {
+      GetParam().save(gameDir + "/b.map", mapWithEntities(6));
+      disk.editing = false;
+    });
+  };
+  run({keyF6, "\t", keyEscape, keyEscape});
+  if (saving.joinable()) saving.join();
+  EXPECT_EQ(compileLog(), (std::vector<std::string>{"[bake.exe] [./b.map] [data]"}));
+  EXPECT_NE(readFile(gameDir + "/b.sol").find("entities 6"), std::string::npos)
+      << readFile(gameDir + "/b.sol");
+}
+
+INSTANTIATE_TEST_SUITE_P(Editors, EditorSaveTest, testing::ValuesIn(editorSaves),
+                         [](const testing::TestParamInfo<EditorSave>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST(WatchingRule, ASaveIsAnotherFileSizeOrTimeToTheNanosecondAfterTheFirstLook) {
   Watching watching;
@@ -163,10 +273,11 @@ TEST(WatchingRule, ASaveIsAnotherFileSizeOrTimeToTheNanosecondAfterTheFirstLook)
   map.inode = 7;
   map.size = 10;
   map.modified = {100, 5};
-  EXPECT_FALSE(watchSeesSave(watching, "a.map", map));  // not watching
+  WatchClock::time_point at;
+  EXPECT_FALSE(watchSeesSave(watching, "a.map", map, at));  // not watching
   startWatching(watching);
-  EXPECT_FALSE(watchSeesSave(watching, "a.map", map));  // first seen: outdated before
-  EXPECT_FALSE(watchSeesSave(watching, "a.map", map));  // unchanged
+  EXPECT_FALSE(watchSeesSave(watching, "a.map", map, at));  // first seen: outdated before
+  EXPECT_FALSE(watchSeesSave(watching, "a.map", map, at));  // unchanged
   const struct {
     const char* name;
     void (*change)(FileStamp&);
@@ -185,9 +296,101 @@ TEST(WatchingRule, ASaveIsAnotherFileSizeOrTimeToTheNanosecondAfterTheFirstLook)
   };
   for (const auto& c : changes) {
     c.change(map);
-    EXPECT_EQ(watchSeesSave(watching, "a.map", map), c.save) << c.name;
-    EXPECT_FALSE(watchSeesSave(watching, "a.map", map)) << c.name << ", seen again";
+    at += std::chrono::seconds(1);
+    EXPECT_FALSE(watchSeesSave(watching, "a.map", map, at)) << c.name << ", just seen";
+    at += saveQuietMoment;
+    EXPECT_EQ(watchSeesSave(watching, "a.map", map, at), c.save) << c.name;
+    EXPECT_FALSE(watchSeesSave(watching, "a.map", map, at)) << c.name << ", seen again";
   }
+}
+
+// The looks a pass takes of one map while an editor saves it, at times from the first change:
+// each look gives the map's file, whether a writer holds it, and whether it is compiled then.
+struct SaveLook {
+  int ms;
+  int size;  // -1: the map is not there
+  bool writing;
+  bool compiled;
+};
+
+static std::vector<bool> compiledAtLooks(const std::vector<SaveLook>& looks) {
+  Watching watching;
+  startWatching(watching);
+  FileStamp map;
+  map.regular = true;
+  map.inode = 1;
+  map.size = 5;
+  const WatchClock::time_point start;
+  watchSeesSave(watching, "a.map", map, start - std::chrono::seconds(5));
+  std::vector<bool> compiled;
+  for (const SaveLook& look : looks) {
+    map = FileStamp{};
+    if (look.size >= 0) {
+      map.regular = true;
+      map.inode = 2;
+      map.size = look.size;
+    }
+    watching.beingWritten.clear();
+    if (look.writing) watching.beingWritten.insert("a.map");
+    compiled.push_back(
+        watchSeesSave(watching, "a.map", map, start + std::chrono::milliseconds(look.ms)));
+  }
+  return compiled;
+}
+
+TEST(WatchingRule, ASaveIsCompiledOnceItsWriterClosedItAndItHeldStill) {
+  const struct {
+    const char* name;
+    std::vector<SaveLook> looks;
+  } saves[] = {{"written in place, the writer pausing for a second",
+                {{0, 3, true, false},
+                 {1000, 3, true, false},
+                 {1100, 9, false, false},
+                 {1250, 9, false, false},
+                 {1300, 9, false, true},
+                 {1600, 9, false, false}}},
+               {"renamed away, written anew with a pause, the backup removed",
+                {{0, -1, false, false},
+                 {10, 0, true, false},
+                 {20, 4, true, false},
+                 {900, 4, true, false},
+                 {950, 9, false, false},
+                 {1000, 9, false, false},
+                 {1160, 9, false, true}}},
+               {"a whole file renamed over it", {{0, 9, false, false}, {200, 9, false, true}}},
+               {"seen with no writer, still changing",
+                {{0, 3, false, false},
+                 {150, 6, false, false},
+                 {300, 9, false, false},
+                 {500, 9, false, true}}}};
+  for (const auto& save : saves) {
+    std::vector<bool> wanted;
+    for (const SaveLook& look : save.looks) wanted.push_back(look.compiled);
+    EXPECT_EQ(compiledAtLooks(save.looks), wanted) << save.name;
+  }
+}
+
+TEST(WatchingRule, TheNextLookComesWhenAQuietMomentEndsAndOnlyThen) {
+  Watching watching;
+  startWatching(watching);
+  FileStamp map;
+  map.regular = true;
+  map.size = 1;
+  const WatchClock::time_point start;
+  watchSeesSave(watching, "a.map", map, start);
+  watchSeesSave(watching, "b.map", map, start);
+  EXPECT_FALSE(nextSaveLook(watching, start));  // nothing saved: an idle page sleeps
+  map.size = 2;
+  watchSeesSave(watching, "a.map", map, start + std::chrono::milliseconds(50));
+  watching.beingWritten.insert("b.map");
+  watchSeesSave(watching, "b.map", map, start + std::chrono::milliseconds(10));
+  // b.map waits for its writer's close, which wakes the page by itself.
+  EXPECT_EQ(nextSaveLook(watching, start + std::chrono::milliseconds(60)),
+            start + std::chrono::milliseconds(50) + saveQuietMoment);
+  // Past due with its row not drawn: nothing to wake for.
+  EXPECT_FALSE(nextSaveLook(watching, start + std::chrono::seconds(1)));
+  stopWatching(watching);
+  EXPECT_FALSE(nextSaveLook(watching, start + std::chrono::milliseconds(60)));
 }
 
 TEST(WatchingRule, TheTextLastCompiledIsKnownUntilWatchingEnds) {
@@ -197,12 +400,12 @@ TEST(WatchingRule, TheTextLastCompiledIsKnownUntilWatchingEnds) {
   after.regular = true;
   after.modified = {300, 0};
   EXPECT_FALSE(textCompiled(watching, "a.map", 42));
-  noteCompiled(watching, "a.map", after, 42);
+  noteCompiled(watching, "a.map", after, after, 42);
   EXPECT_TRUE(textCompiled(watching, "a.map", 42));
   EXPECT_FALSE(textCompiled(watching, "a.map", 43));
   EXPECT_FALSE(textCompiled(watching, "a.map", std::nullopt));  // unreadable: no text known
   EXPECT_FALSE(textCompiled(watching, "b.map", 42));
-  EXPECT_FALSE(watchSeesSave(watching, "a.map", after));  // the map as its compile left it
+  EXPECT_FALSE(watchSeesSave(watching, "a.map", after));  // the map as its compile read it
   stopWatching(watching);
   startWatching(watching);
   EXPECT_FALSE(textCompiled(watching, "a.map", 42));

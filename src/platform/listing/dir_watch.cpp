@@ -24,11 +24,15 @@ static constexpr uint32_t entryEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | 
 // What a drawn row shows: entries rewritten or changed in mode or times. Asking for these makes
 // the kernel mark every entry of the directory it holds in memory (0.1 s at a million), so the
 // waker asks while the listing is being read.
-static constexpr uint32_t contentEvents = IN_ATTRIB | IN_CLOSE_WRITE | IN_MASK_ADD | IN_ONLYDIR;
+// A write tells that the entry is open for writing until its close.
+static constexpr uint32_t contentEvents =
+    IN_ATTRIB | IN_MODIFY | IN_CLOSE_WRITE | IN_MASK_ADD | IN_ONLYDIR;
 static constexpr uint32_t lostEvents =
     IN_Q_OVERFLOW | IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT | IN_IGNORED;
 // Where a share may change without events, a pass is asked for this often while idle.
 static constexpr auto lookAgain = std::chrono::seconds(1);
+// Passes woken by events come at most this often.
+static constexpr auto wakeGap = std::chrono::milliseconds(20);
 
 static std::string pathOf(const std::string& directory) {
   return directory.empty() ? "." : directory;
@@ -156,23 +160,55 @@ static void runWaker(DirWatch* watch) {
     watch->contentsLost = !same;
   }
   watch->drained.notify_all();
+  auto lastWake = std::chrono::steady_clock::now() - wakeGap;
   for (;;) {
     uint64_t seen;
     {
-      std::lock_guard<std::mutex> hold(watch->lock);
+      // A file written on and on (a copy, a log) brings a write event after every pass.
+      std::unique_lock<std::mutex> hold(watch->lock);
+      watch->drained.wait_until(hold, lastWake + wakeGap, [&] { return watch->stopping; });
       if (watch->stopping) return;
       seen = watch->drains;
     }
     if (!awaitNews(*watch)) return;
+    lastWake = std::chrono::steady_clock::now();
     wakeKeyWait();
     std::unique_lock<std::mutex> hold(watch->lock);
     watch->drained.wait(hold, [&] { return watch->stopping || watch->drains != seen; });
   }
 }
 
+static void endWaker(DirWatch& watch) {
+  if (!watch.waker.joinable()) return;
+  {
+    std::lock_guard<std::mutex> hold(watch.lock);
+    watch.stopping = true;
+  }
+  watch.drained.notify_all();
+  const uint64_t one = 1;
+  if (write(watch.stopFd, &one, sizeof one) < 0) {
+    // An eventfd write fails only on overflow, which one write cannot reach.
+  }
+  watch.waker.join();
+}
+
+// The old watch of the same path stays open until the new one sees writes and closes.
+static void keepPreviousWatch(DirWatch& watch, const std::string& path) {
+  if (watch.previousFd >= 0) close(watch.previousFd);
+  watch.previousFd = -1;
+  if (watch.fd >= 0 && watch.path == path) {
+    watch.previousFd = watch.fd;
+    watch.fd = -1;
+  } else {
+    watch.writing.clear();
+  }
+}
+
 bool startWatch(DirWatch& watch, const std::string& directory) {
-  stopWatch(watch);
   const std::string path = pathOf(directory);
+  endWaker(watch);  // it reads the descriptor kept
+  keepPreviousWatch(watch, path);
+  stopWatch(watch);
   if (path.find('\0') != std::string::npos) return false;
   watch.fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   if (watch.fd < 0) return false;
@@ -206,42 +242,90 @@ bool startWatch(DirWatch& watch, const std::string& directory) {
   return watch.wd >= 0;
 }
 
+static void readPreviousWriters(DirWatch& watch);
+
 void awaitContentWatch(DirWatch& watch) {
   if (!watch.waker.joinable()) return;
-  std::unique_lock<std::mutex> hold(watch.lock);
-  watch.drained.wait(hold, [&] { return watch.contentsWatched || watch.stopping; });
+  bool lost = false;
+  {
+    std::unique_lock<std::mutex> hold(watch.lock);
+    watch.drained.wait(hold, [&] { return watch.contentsWatched || watch.stopping; });
+    lost = watch.contentsLost;
+  }
+  if (lost) watch.writing.clear();  // another directory: its writers are not these
+  readPreviousWriters(watch);
 }
 
 void stopWatch(DirWatch& watch) {
-  if (watch.waker.joinable()) {
-    {
-      std::lock_guard<std::mutex> hold(watch.lock);
-      watch.stopping = true;
-    }
-    watch.drained.notify_all();
-    const uint64_t one = 1;
-    if (write(watch.stopFd, &one, sizeof one) < 0) {
-      // An eventfd write fails only on overflow, which one write cannot reach.
-    }
-    watch.waker.join();
-  }
+  endWaker(watch);
   if (watch.stopFd >= 0) close(watch.stopFd);
   if (watch.fd >= 0) close(watch.fd);
   if (watch.entryFd >= 0) close(watch.entryFd);
   watch.stopFd = watch.fd = watch.wd = watch.entryFd = -1;
 }
 
+// A freshly made plain file is open for writing; a link made to a file is not.
+static bool madeForWriting(const DirWatch& watch, int dirFd, const char* name) {
+  struct stat info;
+  const int got =
+      dirFd >= 0 ? fstatat(dirFd, name, &info, AT_SYMLINK_NOFOLLOW)
+                 : fstatat(AT_FDCWD, (watch.path + "/" + name).c_str(), &info, AT_SYMLINK_NOFOLLOW);
+  return got == 0 && S_ISREG(info.st_mode) && info.st_nlink == 1;
+}
+
+static void noteWriter(DirWatch& watch, int dirFd, const inotify_event& event, const char* name) {
+  if (event.len == 0 || (event.mask & IN_ISDIR) != 0) return;
+  if ((event.mask & IN_MODIFY) != 0 ||
+      ((event.mask & IN_CREATE) != 0 && madeForWriting(watch, dirFd, name))) {
+    watch.writing.insert(name);
+  }
+  if ((event.mask & (IN_CLOSE_WRITE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO)) != 0) {
+    watch.writing.erase(name);
+  }
+}
+
+// The writes and closes the last watch of the directory saw before it ended, then that watch
+// goes: the new one has seen every change since before those were read.
+static void readPreviousWriters(DirWatch& watch) {
+  if (watch.previousFd < 0) return;
+  alignas(inotify_event) char buffer[16 * 1024];
+  for (;;) {
+    const ssize_t got = read(watch.previousFd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    for (ssize_t at = 0; at < got;) {
+      inotify_event event;
+      std::memcpy(&event, buffer + at, sizeof event);
+      if (event.mask & IN_Q_OVERFLOW) watch.writing.clear();  // closes lost: none is known
+      noteWriter(watch, -1, event, buffer + at + sizeof event);
+      at += ssize_t(sizeof event + event.len);
+    }
+  }
+  close(watch.previousFd);
+  watch.previousFd = -1;
+}
+
+bool heldForWriting(const DirWatch& watch, const std::string& name) {
+  return watch.writing.count(name) != 0;
+}
+
 DirWatch::~DirWatch() {
   stopWatch(*this);
+  if (previousFd >= 0) close(previousFd);
 }
 
 // One buffer of events; false when they cannot tell what changed.
-static bool takeEvents(const char* data, ssize_t size, std::vector<std::string>& names) {
+static bool takeEvents(DirWatch& watch, int dirFd, const char* data, ssize_t size,
+                       std::vector<std::string>& names) {
   for (ssize_t at = 0; at < size;) {
     inotify_event event;
     std::memcpy(&event, data + at, sizeof event);
+    if (event.mask & IN_Q_OVERFLOW) watch.writing.clear();  // closes lost: none is known
     if (event.mask & lostEvents) return false;
-    if (event.len > 0) names.emplace_back(data + at + sizeof event);  // NUL-padded name
+    noteWriter(watch, dirFd, event, data + at + sizeof event);
+    // NUL-padded; a write and its close name the entry once.
+    const char* name = data + at + sizeof event;
+    if (event.len > 0 && (names.empty() || names.back() != name)) names.emplace_back(name);
     at += ssize_t(sizeof event + event.len);
   }
   return true;
@@ -260,7 +344,7 @@ WatchNews readChanges(DirWatch& watch, const HeldDir& dir, std::vector<std::stri
       break;
     }
     any = true;
-    if (!takeEvents(buffer, got, names)) lost = true;
+    if (!takeEvents(watch, dir.fd, buffer, got, names)) lost = true;
   }
   {
     std::lock_guard<std::mutex> hold(watch.lock);

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <ctime>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -37,6 +38,11 @@ struct DirWatch {
   bool contentsWatched = false;  // the waker has asked for rewrites and mode or time changes
   bool contentsLost = false;     // by then the path led to another directory
   bool entryMoved = false;       // the waker saw the directory's entry change in its ancestor
+  // The entries some process holds open for writing, as the events tell: made or written, and
+  // not yet closed. Kept across a new watch of the same directory, whose old events are read
+  // once the new one sees every change, so that no close falls between them.
+  std::set<std::string> writing;
+  int previousFd = -1;  // the last watch of the same directory, until then
 
   DirWatch() = default;
   DirWatch(const DirWatch&) = delete;
@@ -58,3 +64,5 @@ void stopWatch(DirWatch& watch);
 // overflowed, the directory was moved or removed, or dir is another directory, or on a share
 // the directory's times moved); the directory must be read whole.
 WatchNews readChanges(DirWatch& watch, const HeldDir& dir, std::vector<std::string>& names);
+// True when, by the events read so far, some process holds the entry open for writing.
+bool heldForWriting(const DirWatch& watch, const std::string& name);

@@ -80,6 +80,65 @@ TEST_F(DirWatchTest, ARewriteIsSeenOnceTheContentWatchIsSet) {
   EXPECT_EQ(names, std::vector<std::string>{"hole.map"});
 }
 
+// Whether the entry is held open for writing once the events so far are read.
+static bool heldAfterReading(DirWatch& watch, const std::string& dir, const std::string& name) {
+  std::vector<std::string> names;
+  readChanges(watch, holdDirectory(dir), names);
+  return heldForWriting(watch, name);
+}
+
+TEST_F(DirWatchTest, AnEntryIsHeldForWritingFromItsFirstWriteOrMakingToItsClose) {
+  awaitContentWatch(watch);
+  writeFile(dir + "old.map", "x");
+  EXPECT_FALSE(heldAfterReading(watch, dir, "old.map"));  // written and closed
+  const int rewrite = open((dir + "old.map").c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  ASSERT_GE(rewrite, 0);
+  EXPECT_TRUE(heldAfterReading(watch, dir, "old.map"));  // emptied on opening
+  ASSERT_EQ(write(rewrite, "{", 1), 1);
+  EXPECT_TRUE(heldAfterReading(watch, dir, "old.map"));
+  close(rewrite);
+  EXPECT_FALSE(heldAfterReading(watch, dir, "old.map"));
+  const int made = open((dir + "new.map").c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  ASSERT_GE(made, 0);
+  EXPECT_TRUE(heldAfterReading(watch, dir, "new.map"));  // made, nothing written yet
+  close(made);
+  EXPECT_FALSE(heldAfterReading(watch, dir, "new.map"));
+  // Links made to a file are no file being written: no close would ever come for them.
+  ASSERT_EQ(link((dir + "old.map").c_str(), (dir + "hard.map").c_str()), 0);
+  ASSERT_EQ(symlink("old.map", (dir + "soft.map").c_str()), 0);
+  EXPECT_FALSE(heldAfterReading(watch, dir, "hard.map"));
+  EXPECT_FALSE(heldAfterReading(watch, dir, "soft.map"));
+  // Removed while held: the name no longer names that file.
+  const int gone = open((dir + "gone.map").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_GE(gone, 0);
+  EXPECT_TRUE(heldAfterReading(watch, dir, "gone.map"));
+  ASSERT_EQ(unlink((dir + "gone.map").c_str()), 0);
+  EXPECT_FALSE(heldAfterReading(watch, dir, "gone.map"));
+  close(gone);
+}
+
+// A new watch of the same directory (a whole read) neither forgets a writer nor misses its close.
+TEST_F(DirWatchTest, AWriterIsKnownAcrossANewWatchOfTheDirectoryUntilItsClose) {
+  awaitContentWatch(watch);
+  const int fd = open((dir + "hole.map").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(write(fd, "{", 1), 1);
+  EXPECT_TRUE(heldAfterReading(watch, dir, "hole.map"));
+  ASSERT_TRUE(startWatch(watch, dir));
+  EXPECT_TRUE(heldForWriting(watch, "hole.map"));
+  close(fd);  // before the new watch sees writes: only the old one can tell
+  awaitContentWatch(watch);
+  EXPECT_FALSE(heldAfterReading(watch, dir, "hole.map"));
+  // Another directory's watch knows none of this one's writers.
+  const int again = open((dir + "hole.map").c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_EQ(write(again, "}", 1), 1);
+  EXPECT_TRUE(heldAfterReading(watch, dir, "hole.map"));
+  ScratchDir other;
+  ASSERT_TRUE(startWatch(watch, other.path + "/"));
+  EXPECT_FALSE(heldForWriting(watch, "hole.map"));
+  close(again);
+}
+
 TEST_F(DirWatchTest, OnALocalDiskAnIdleWatchWakesNoOne) {
   EXPECT_TRUE(watch.eventsTrusted);
   EXPECT_EQ(keyWaitWithin(std::chrono::milliseconds(1300)), notWoken);

@@ -136,9 +136,8 @@ bool serviceCapturedRun(CapturedRun& run) {
   return true;
 }
 
-void waitForCapturedRuns(const std::vector<CapturedRun*>& runs, int timeoutMs, int wakeFd) {
+void waitForCapturedRuns(const std::vector<CapturedRun*>& runs, int timeoutMs) {
   std::vector<pollfd> watched;
-  if (wakeFd >= 0) watched.push_back({wakeFd, POLLIN, 0});
   bool exitUnwatched = false;
   for (const CapturedRun* run : runs) {
     if (run->end != RunEnd::Running) return;  // an ended run is there to be collected

@@ -47,9 +47,8 @@ void refuseCapturedRun(CapturedRun& run, int failure);
 // is the program's own exit: a child it left holding the pipe does not hold the run; what is
 // still to be copied on holds it until it has gone out (a stopped run drops it).
 bool serviceCapturedRun(CapturedRun& run);
-// Sleeps until one of the runs has output or has exited, wakeFd (unless -1) is readable, or
-// timeoutMs has passed.
-void waitForCapturedRuns(const std::vector<CapturedRun*>& runs, int timeoutMs, int wakeFd = -1);
+// Sleeps until one of the runs has output or has exited, or timeoutMs has passed.
+void waitForCapturedRuns(const std::vector<CapturedRun*>& runs, int timeoutMs);
 // SIGTERM to the run's process group; SIGKILL follows after stopGraceMs. Ends as Stopped.
 void stopCapturedRun(CapturedRun& run);
 // Services the run until it has ended (tests, tools).

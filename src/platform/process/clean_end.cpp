@@ -4,12 +4,10 @@
 
 #include <pthread.h>
 #include <signal.h>
-#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cstdint>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -21,7 +19,7 @@ std::mutex notedLock;
 std::vector<std::string> noted;  // guarded by notedLock
 constexpr int childGraceMs = 2000;
 std::atomic<int> notedSignal{0};
-int noteFd = -1;  // written before the signal thread starts, read-only after
+bool noting = false;  // written before the signal thread starts, read-only after
 }  // namespace
 
 static sigset_t endingSignals() {
@@ -31,19 +29,16 @@ static sigset_t endingSignals() {
   return signals;
 }
 
-// The first signal noted and told on noteFd; false when it is not to be noted.
+// The first signal noted; false when it is not to be noted.
 static bool noteSignal(int received) {
   int none = 0;
-  if (noteFd < 0 || !notedSignal.compare_exchange_strong(none, received)) return false;
-  const uint64_t one = 1;
-  [[maybe_unused]] const ssize_t told = write(noteFd, &one, sizeof one);
-  return true;
+  return noting && notedSignal.compare_exchange_strong(none, received);
 }
 
 void installSignalHandling(OnEndingSignal on) {
   signal(SIGPIPE, SIG_IGN);
   signal(SIGXFSZ, SIG_IGN);
-  if (on == OnEndingSignal::Note && noteFd < 0) noteFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  noting = on == OnEndingSignal::Note;
   const sigset_t signals = endingSignals();
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
   try {
@@ -51,7 +46,7 @@ void installSignalHandling(OnEndingSignal on) {
       for (;;) {
         int received = 0;
         if (sigwait(&signals, &received) != 0 || noteSignal(received)) continue;
-        endCleanly(noteFd < 0 ? 0 : 128 + received);
+        endCleanly(noting ? 128 + received : 0);
       }
     }).detach();
   } catch (const std::system_error& error) {
@@ -62,10 +57,6 @@ void installSignalHandling(OnEndingSignal on) {
 
 int notedEndingSignal() {
   return notedSignal.load();
-}
-
-int endingSignalFd() {
-  return noteFd;
 }
 
 bool createNoted(const std::string& path, const std::function<bool()>& create) {

@@ -16,8 +16,6 @@ void installSignalHandling(OnEndingSignal on = OnEndingSignal::End);
 
 // With OnEndingSignal::Note: the first ending signal's number, 0 while none came.
 int notedEndingSignal();
-// Readable from the moment a signal is noted, for a wait to include; -1 without Note.
-int endingSignalFd();
 
 // Runs create, unless bakeUI is ending; when it succeeds, path is removed should bakeUI end
 // before finishNoted(path) ran. False when create failed or did not run.

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -85,7 +84,7 @@ TEST(CleanEnd, AWriteToAClosedPipeOrPastTheSizeLimitFailsAsAnError) {
   EXPECT_EQ(report, "EPIPE EFBIG");
 }
 
-// A run that ends itself: the first signal only noted and told, the compiler left running;
+// A run that ends itself: the first signal only noted, the compiler left running;
 // a second one ends bakeUI at once with 128 + its number.
 TEST(CleanEnd, WhenNotedTheFirstSignalIsToldAndTheSecondEndsWithItsStatus) {
   const std::string standin = standinPath();
@@ -97,14 +96,14 @@ TEST(CleanEnd, WhenNotedTheFirstSignalIsToldAndTheSecondEndsWithItsStatus) {
   setenv("BAKE_STANDIN_MODE", "hang", 1);
   const int status = childStatus([&] {
     installSignalHandling(OnEndingSignal::Note);
-    if (notedEndingSignal() != 0 || endingSignalFd() < 0) return 3;
+    if (notedEndingSignal() != 0) return 3;
     std::vector<char*> argv = {const_cast<char*>(standin.c_str()), const_cast<char*>(map.c_str()),
                                const_cast<char*>("data"), nullptr};
     const pid_t group = spawnInOwnGroup(standin.c_str(), argv.data());
     if (group < 0 || awaitPids(pidFile, 1).size() != 1) return 4;
     kill(getpid(), SIGTERM);
-    pollfd told = {endingSignalFd(), POLLIN, 0};
-    if (poll(&told, 1, 10000) != 1 || notedEndingSignal() != SIGTERM) return 5;
+    for (int looks = 0; looks < 1000 && notedEndingSignal() == 0; ++looks) usleep(10'000);
+    if (notedEndingSignal() != SIGTERM) return 5;
     if (runningChildGroups() != 1) return 6;  // noted only: the compile is the run's to end
     kill(getpid(), SIGINT);
     sleep(60);  // the ending exits meanwhile

@@ -13,8 +13,10 @@
 // A ring of 16 slots: one always stays free, so at most 15 keys wait.
 constexpr int queueSlots = 16;
 static Key keyRing[queueSlots];
-static int ringHead = 0;  // the oldest pending key
-static int ringTail = 0;  // the slot the next key goes to
+static int ringHead = 0;                // the oldest pending key
+static int ringTail = 0;                // the slot the next key goes to
+static uint64_t keySerial[queueSlots];  // each pending key's place among all keys ever queued
+static uint64_t keysQueued = 0;
 
 // Signalled when a key is queued or the wait is woken for another reason, after the change made
 // under the screen lock.
@@ -31,6 +33,7 @@ void queueKey(const Key& key) {
     int next = (ringTail + 1) % queueSlots;
     if (next == ringHead) ringHead = (ringHead + 1) % queueSlots;  // full: lose the oldest
     keyRing[ringTail] = key;
+    keySerial[ringTail] = ++keysQueued;
     ringTail = next;
   }
   // Unlocked: a logic thread woken under the lock would only wait for it again.
@@ -67,6 +70,10 @@ void wakeKeyWait() {
 }
 
 Key waitForKeyOrWake() {
+  return waitForKeyOrWake(std::nullopt);
+}
+
+Key waitForKeyOrWake(std::optional<std::chrono::steady_clock::time_point> due) {
   for (;;) {
     WindowBackend* backend = windowBackend();
     if (backend) backend->pump();
@@ -76,10 +83,14 @@ Key waitForKeyOrWake() {
       wakePending = false;
       return Key();
     }
+    if (due && std::chrono::steady_clock::now() >= *due) return Key();
     // The window thread signals every key it queues; only a backend whose keys come from
     // pump() needs pumping again.
     if (backend && backend->keysComeFromPump()) {
-      keyOrWake.wait_for(lock, pumpInterval);
+      const auto next = std::chrono::steady_clock::now() + pumpInterval;
+      keyOrWake.wait_until(lock, due ? std::min(next, *due) : next);
+    } else if (due) {
+      keyOrWake.wait_until(lock, *due);
     } else {
       keyOrWake.wait(lock);
     }
@@ -93,27 +104,55 @@ Key waitForAnyKey() {
   }
 }
 
+// Takes the key in slot out of the ring, with the screen lock held; the keys after it move up
+// one slot, so the others stay in order.
+static Key takeSlot(int slot) {
+  Key key = std::move(keyRing[slot]);
+  for (int next = (slot + 1) % queueSlots; next != ringTail; next = (next + 1) % queueSlots) {
+    keyRing[slot] = std::move(keyRing[next]);
+    keySerial[slot] = keySerial[next];
+    slot = next;
+  }
+  ringTail = slot;
+  return key;
+}
+
 Key takeQueuedKey(const std::vector<Key>& wanted) {
   WindowBackend* backend = windowBackend();
   std::unique_lock<std::mutex> lock(screenLock());
   if (ringHead == ringTail && backend) {
     // A test backend feeds its next key only into an empty queue, as readKey takes them.
     lock.unlock();
-    backend->pump();
+    backend->pumpIfNextIsOneOf(wanted);
     lock.lock();
   }
   for (int slot = ringHead; slot != ringTail; slot = (slot + 1) % queueSlots) {
-    if (std::find(wanted.begin(), wanted.end(), keyRing[slot]) == wanted.end()) continue;
-    Key key = std::move(keyRing[slot]);
-    // The keys after it move up one slot, so the others stay in order.
-    for (int next = (slot + 1) % queueSlots; next != ringTail; next = (next + 1) % queueSlots) {
-      keyRing[slot] = std::move(keyRing[next]);
-      slot = next;
+    if (std::find(wanted.begin(), wanted.end(), keyRing[slot]) != wanted.end()) {
+      return takeSlot(slot);
     }
-    ringTail = slot;
-    return key;
   }
   return Key();
+}
+
+uint64_t keyQueueMark() {
+  std::lock_guard<std::mutex> lock(screenLock());
+  return keysQueued;
+}
+
+Key waitForKeyQueuedAfter(uint64_t mark) {
+  for (;;) {
+    WindowBackend* backend = windowBackend();
+    if (backend) backend->pump();
+    std::unique_lock<std::mutex> lock(screenLock());
+    for (int slot = ringHead; slot != ringTail; slot = (slot + 1) % queueSlots) {
+      if (keySerial[slot] > mark) return takeSlot(slot);
+    }
+    if (backend && backend->keysComeFromPump()) {
+      keyOrWake.wait_for(lock, pumpInterval);
+    } else {
+      keyOrWake.wait(lock);
+    }
+  }
 }
 
 bool keyPending(const std::vector<Key>& wanted) {

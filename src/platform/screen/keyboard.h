@@ -1,5 +1,8 @@
 // Keys as byte strings, the key queue the window fills, and line input on the work page.
 #pragma once
+#include <chrono>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,11 +49,18 @@ bool isTypedText(const Key& key);
 Key readKey();
 // Blocks until a key is pending and returns it, or until wakeKeyWait() and returns the empty key.
 Key waitForKeyOrWake();
+// The same, but also returns the empty key once due has come: the logic looks again by itself.
+Key waitForKeyOrWake(std::optional<std::chrono::steady_clock::time_point> due);
 Key waitForAnyKey();  // the same, but only a key ends it
 void wakeKeyWait();   // any thread: the logic has something to show without a key
 // Removes the oldest pending key that is one of wanted and returns it, leaving the others
 // pending in their order; empty when none of them is pending.
 Key takeQueuedKey(const std::vector<Key>& wanted);
+// How many keys have been queued so far: a mark that tells the keys pressed after it.
+uint64_t keyQueueMark();
+// Blocks until a key queued after the mark is pending and takes it; the keys queued before the
+// mark stay pending in their order.
+Key waitForKeyQueuedAfter(uint64_t mark);
 // True when one of wanted is pending; every key stays pending.
 bool keyPending(const std::vector<Key>& wanted);
 void sleepMs(int milliseconds);

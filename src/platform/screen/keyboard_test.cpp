@@ -45,6 +45,21 @@ TEST_F(KeyboardTest, ReadKeyWithNothingPendingIsEmpty) {
 
 // The wait ends when another thread queues a key or wakes it, without any polling of the queue:
 // with a backend that feeds nothing through pump(), only the signal can end it.
+// A wait given a time of its own ends by itself then, with no key and no wake; a key that comes
+// first ends it as before. Both ways keys come: from a window's thread and from pump().
+TEST_F(KeyboardTest, AKeyWaitWithADueTimeEndsThenByItself) {
+  for (const bool fromThread : {true, false}) {
+    SCOPED_TRACE(fromThread ? "keys from a thread" : "keys from pump");
+    window.keysFromThread = fromThread;
+    const auto now = std::chrono::steady_clock::now();
+    EXPECT_EQ(waitForKeyOrWake(now + std::chrono::milliseconds(30)), Key());
+    EXPECT_GE(std::chrono::steady_clock::now(), now + std::chrono::milliseconds(30));
+    EXPECT_EQ(waitForKeyOrWake(now - std::chrono::seconds(1)), Key());  // already due
+    queueKey("k");
+    EXPECT_EQ(waitForKeyOrWake(now + std::chrono::hours(1)), Key("k"));
+  }
+}
+
 TEST_F(KeyboardTest, KeyWaitEndsOnAKeyOrAWakeFromAnotherThread) {
   window.keysFromThread = true;
   std::thread sender([] {

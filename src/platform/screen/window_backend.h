@@ -1,6 +1,7 @@
 // The seam between the text screen and a real window: SDL for the program, headless for tests.
 #pragma once
 #include <string>
+#include <vector>
 
 struct WindowBackend {
   virtual ~WindowBackend() = default;
@@ -14,6 +15,9 @@ struct WindowBackend {
   virtual void beep() = 0;
   // Called by readKey before it looks at the queue; lets a test backend feed keys.
   virtual void pump() {}
+  // Called by a look for some keys only (a stop key while work runs): a test backend feeds its
+  // next key only when it is one of them, as a user presses the others later.
+  virtual void pumpIfNextIsOneOf(const std::vector<std::string>& /*wanted*/) { pump(); }
   // True when keys arrive through pump() rather than from a thread of the backend's own.
   virtual bool keysComeFromPump() const { return false; }
 };

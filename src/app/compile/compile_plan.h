@@ -1,0 +1,34 @@
+// What a command asks the compile runner to do: its maps in list order, each reached by its
+// name in a directory held open, and how the batch runs.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/compile/compile_run_keys.h"
+#include "platform/files/held_dir.h"
+
+struct PlannedCompile {
+  std::string mapPath;  // what the compiler is given, and what the user reads
+  std::string name;     // the map's name in dir
+  // The directory the page showed, which the path must still lead to; none: the map's own
+  // directory is held by its path as the compile starts.
+  const HeldDir* dir = nullptr;
+  uint32_t listIndex = 0;  // its row among the listed maps, 0 outside the list
+};
+
+struct CompilePlan {
+  std::vector<PlannedCompile> maps;
+  unsigned jobs = 1;            // -j: how many compiles run at once
+  bool askGoalRadius = true;    // false: an old goal radius is left as it is and reported
+  bool upgradeUnasked = false;  // with askGoalRadius false: upgraded as a yes would, not left
+  int copyTarget = 1;           // where the compilers' own output is copied on to
+  // "All" answered to a goal radius question of the command, kept by its owner; none: the
+  // run's own answer, forgotten after it.
+  bool* upgradeAll = nullptr;
+  // The stop keys' reader (or whatever else may stop the batch); none where nothing can stop
+  // it but its end.
+  std::function<std::optional<RunKeyAction>()> takeStop;
+};

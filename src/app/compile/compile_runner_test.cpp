@@ -1,0 +1,153 @@
+#include "app/compile/compile_runner.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "mapfile/safe_replace.h"
+#include "testing/app_test.h"
+
+static const std::string oldGoalMap =
+    "{\n\"classname\" \"info_player_deathmatch\"\n\"radius\" \"0.125\"\n}\n";
+
+// Every event as a line, in the order told.
+struct EventLog : CompileListener {
+  std::vector<std::string> events;
+  std::vector<std::string> lastOutput;  // per map of the plan, the latest line told
+  std::string waitFile;                 // created once this many compiles have started
+  size_t startsBeforeRelease = 0;
+  size_t starts = 0;
+
+  void compileStarted(const PlannedCompile& map, const CompileRecord&) override {
+    events.push_back("start " + map.name);
+    if (++starts == startsBeforeRelease) writeFile(waitFile, "");
+  }
+  void compileOutput(const PlannedCompile& map, const std::string& line) override {
+    lastOutput[map.listIndex] = line;
+  }
+  void compileEnded(const PlannedCompile& map, const CompileRecord& record) override {
+    events.push_back("end " + map.name + " " + runEndText(record.run));
+  }
+  void goalRadiusLeft(const PlannedCompile& map) override { events.push_back("left " + map.name); }
+  void batchDone(const CompileSession&) override { events.push_back("done"); }
+};
+
+static size_t startsSeen = 0;
+static size_t stopAfterStarts = 0;
+
+// Ctrl+C, once the test's count of starts has been reached.
+static std::optional<RunKeyAction> stopOnceStarted() {
+  if (startsSeen < stopAfterStarts) return std::nullopt;
+  return RunKeyAction::Stop;
+}
+
+struct StopCounter : EventLog {
+  void compileStarted(const PlannedCompile& map, const CompileRecord& record) override {
+    EventLog::compileStarted(map, record);
+    ++startsSeen;
+  }
+};
+
+struct CompileRunnerTest : AppTest {
+  HeldDir here;
+  void SetUp() override {
+    AppTest::SetUp();
+    installCompiler(gameDir);
+    ASSERT_EQ(chdir(gameDir.c_str()), 0);
+    for (const char* name : {"a", "b", "c"}) writeFile(std::string(name) + ".map", "{\n}\n");
+    here = holdDirectory("");
+  }
+  // The maps in list order, reached through the held directory, their list index their place.
+  CompilePlan plan(unsigned jobs) {
+    CompilePlan made;
+    made.jobs = jobs;
+    for (const char* name : {"a.map", "b.map", "c.map"}) {
+      made.maps.push_back({name, name, &here, uint32_t(made.maps.size())});
+    }
+    return made;
+  }
+  static size_t at(const std::vector<std::string>& events, const std::string& event) {
+    return size_t(std::find(events.begin(), events.end(), event) - events.begin());
+  }
+};
+
+// One at a time: each map starts, tells its output and ends before the next starts; each
+// compile's output is its own, and an old goal radius is only reported where no question is asked.
+TEST_F(CompileRunnerTest, OneAtATimeTellsEveryEventInListOrder) {
+  writeFile("b.map", oldGoalMap);
+  CompilePlan one = plan(1);
+  one.askGoalRadius = false;
+  CompileSession session;
+  EventLog log;
+  log.lastOutput.resize(3);
+  runCompilePlan(one, session, log);
+  EXPECT_EQ(log.events,
+            (std::vector<std::string>{"start a.map", "end a.map exit status 0", "left b.map",
+                                      "start b.map", "end b.map exit status 0", "start c.map",
+                                      "end c.map exit status 0", "done"}));
+  ASSERT_EQ(session.records.size(), 3u);
+  for (size_t i = 0; i < 3; ++i) {
+    const std::string name = one.maps[i].name;
+    EXPECT_EQ(session.records[i].mapPath, name);
+    EXPECT_EQ(log.lastOutput[i], "bake.exe: wrote " + lastName(name).substr(0, 1) + ".sol");
+    const std::string output = keptOutputText(session.records[i].run.output);
+    for (const char* other : {"a.map", "b.map", "c.map"}) {
+      EXPECT_EQ(output.find(other) != std::string::npos, name == other) << name << output;
+    }
+  }
+  EXPECT_EQ(readFile("b.map"), oldGoalMap);  // left as it was
+}
+
+// -j 3: all three run together (none may end before the third has started), and they are still
+// told as ended in list order.
+TEST_F(CompileRunnerTest, ThreeAtOnceStartTogetherAndEndInListOrder) {
+  CompileSession session;
+  EventLog log;
+  log.lastOutput.resize(3);
+  log.waitFile = root + "/go";
+  log.startsBeforeRelease = 3;
+  setenv("BAKE_STANDIN_WAIT_FILE", log.waitFile.c_str(), 1);
+  runCompilePlan(plan(3), session, log);
+  unsetenv("BAKE_STANDIN_WAIT_FILE");
+  EXPECT_EQ(log.events, (std::vector<std::string>{
+                            "start a.map", "start b.map", "start c.map", "end a.map exit status 0",
+                            "end b.map exit status 0", "end c.map exit status 0", "done"}));
+}
+
+// A stop ends every compile under way, starts nothing more and still ends the batch once.
+TEST_F(CompileRunnerTest, StopEndsWhatRunsAndStartsNoMore) {
+  setenv("BAKE_STANDIN_WAIT_FILE", (root + "/never").c_str(), 1);  // each one runs until stopped
+  CompilePlan two = plan(2);
+  two.takeStop = stopOnceStarted;
+  startsSeen = 0;
+  stopAfterStarts = 2;
+  CompileSession session;
+  StopCounter log;
+  log.lastOutput.resize(3);
+  runCompilePlan(two, session, log);
+  unsetenv("BAKE_STANDIN_WAIT_FILE");
+  EXPECT_EQ(log.events, (std::vector<std::string>{"start a.map", "start b.map", "end a.map stopped",
+                                                  "end b.map stopped", "done"}));
+  EXPECT_TRUE(session.stopAsked);
+  EXPECT_FALSE(session.quitAsked);
+  EXPECT_EQ(session.records.size(), 2u);
+}
+
+// A map that asks its question is not started ahead of its row: the maps after it may run
+// meanwhile, but its question comes once every map before it has ended. A key typed before
+// the question does not answer it and stays queued.
+TEST_F(CompileRunnerTest, AQuestionWaitsForItsRowAndOnlyForKeysPressedAfterIt) {
+  writeFile("b.map", oldGoalMap);
+  queueKey("y");
+  window.script = {"n"};
+  CompileSession session;
+  EventLog log;
+  log.lastOutput.resize(3);
+  runCompilePlan(plan(3), session, log);
+  EXPECT_TRUE(window.script.empty());
+  EXPECT_LT(at(log.events, "end a.map exit status 0"), at(log.events, "start b.map"));
+  EXPECT_LT(at(log.events, "start c.map"), at(log.events, "start b.map"));
+  EXPECT_EQ(readFile("b.map"), oldGoalMap);  // "n" answered, not the "y" typed ahead
+  EXPECT_EQ(readKey(), Key("y"));
+  EXPECT_EQ(session.records.size(), 3u);
+}
