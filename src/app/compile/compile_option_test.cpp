@@ -150,7 +150,12 @@ TEST_F(CompileOptionTest, DirectoriesItCouldNotReadOrWalkAreNamedAndFailTheRun) 
   level(deep + "c.map", goodMap);       // the deepest walked
   level(deep + "d/past.map", goodMap);  // one further
   std::filesystem::create_directories(gameDir + "/levels/locked/inner");
-  ASSERT_EQ(system(("chown -R 65534:65534 '" + gameDir + "'").c_str()), 0);
+  // Root reads every directory: the run is another user's, who owns the tree. A plain user
+  // is shut out of the directory by its mode alone.
+  const bool asRoot = geteuid() == 0;
+  if (asRoot) {
+    ASSERT_EQ(system(("chown -R 65534:65534 '" + gameDir + "'").c_str()), 0);
+  }
   chmod((gameDir + "/levels/locked").c_str(), 0);
   unsetenv("BAKE_STANDIN_LOG");  // not the other user's to write
   const std::vector<std::string> dirs{"--compiler-dir", gameDir, "--level-dir", "levels/"};
@@ -158,11 +163,12 @@ TEST_F(CompileOptionTest, DirectoriesItCouldNotReadOrWalkAreNamedAndFailTheRun) 
   args.insert(args.end(), {"--compile", "all"});
   const std::string unwalked = deep + "d/: not walked, more than 64 directories down\n" +
                                "levels/locked/: cannot be read (Permission denied)\n";
-  EXPECT_EQ(run(args, ChildUser::nobody), 1);
+  const ChildUser user = asRoot ? ChildUser::nobody : ChildUser::same;
+  EXPECT_EQ(run(args, user), 1);
   EXPECT_EQ(out, unwalked + "levels/a.map\n" + deep + "c.map\n" +
                      "Compiled 2 levels: 2 directories not read\n");
   args.push_back("--dry-run");
-  EXPECT_EQ(run(args, ChildUser::nobody), 1);
+  EXPECT_EQ(run(args, user), 1);
   EXPECT_EQ(out, unwalked + "levels/a.map: up to date (all)\n" + deep +
                      "c.map: up to date (all)\nWould compile 2 levels: 2 directories not read\n");
 }
@@ -231,19 +237,19 @@ TEST_F(CompileOptionTest, DirectoriesGivenOnTheCommandLineStandInForTheSettingsF
   EXPECT_EQ(run({"--level-dir=levels/", "--compile", "all"}), 0);
   EXPECT_EQ(out, both);
   EXPECT_EQ(readFile(startDir + "/bakeUI.ini"), gameDir + "\r\nlevels/sub/\r\n");
-  // One another user planted is refused where a line of it is needed, and never read where
-  // both are given.
-  ASSERT_EQ(chown((startDir + "/bakeUI.ini").c_str(), 65534, 65534), 0);
-  EXPECT_EQ(run({"--compiler-dir", gameDir, "--compile", "all"}), 2);
-  EXPECT_NE(err.find("bakeUI.ini"), std::string::npos) << err;
-  EXPECT_EQ(run({"--compiler-dir", gameDir, "--level-dir", "levels/", "--compile", "all"}), 0);
-  EXPECT_EQ(out, both);
-  std::filesystem::remove(startDir + "/bakeUI.ini");
   // A compiler directory without the compiler names the option that gave it.
   EXPECT_EQ(run({"--compiler-dir", root, "--compile", "all"}), 2);
   EXPECT_EQ(out, "");
   EXPECT_NE(err.find("bakeUI: no bake.exe in '" + root + "' (--compiler-dir)"), std::string::npos)
       << err;
+  // One another user planted is refused where a line of it is needed, and never read where
+  // both are given.
+  if (geteuid() != 0) GTEST_SKIP() << "only root can plant another user's files: ran the rest";
+  ASSERT_EQ(chown((startDir + "/bakeUI.ini").c_str(), 65534, 65534), 0);
+  EXPECT_EQ(run({"--compiler-dir", gameDir, "--compile", "all"}), 2);
+  EXPECT_NE(err.find("bakeUI.ini"), std::string::npos) << err;
+  EXPECT_EQ(run({"--compiler-dir", gameDir, "--level-dir", "levels/", "--compile", "all"}), 0);
+  EXPECT_EQ(out, both);
 }
 
 TEST_F(CompileOptionTest, OldGoalRadiiAreUpgradedWithTheirBackupsOnlyWhenAsked) {
