@@ -75,7 +75,7 @@ static std::string signalName(int signal) {
 
 // "levels/a.map", "levels/b.map: exit status 1", "levels/c.map: 2 warnings".
 static std::string compileLine(const CompileRecord& record) {
-  if (compileFailed(record)) return record.mapPath + ": " + runEndText(record.run);
+  if (compileFailed(record)) return record.mapPath + ": " + compileEndText(record);
   if (record.warnings > 0)
     return record.mapPath + ": " + countText(record.warnings, "warning", "warnings");
   return record.mapPath;
