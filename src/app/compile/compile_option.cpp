@@ -50,6 +50,11 @@ static bool stopped(const HeadlessRun& run) {
   return notedEndingSignal() != 0 || run.writeError != 0;
 }
 
+// The runner's look for a stop: a signal, or a line of ours that standard output refused.
+static StopRequest headlessStop(StopWhile) {
+  return notedEndingSignal() != 0 || std::ferror(stdout) ? StopRequest::Stop : StopRequest::None;
+}
+
 static std::string countText(size_t count, const char* one, const char* many) {
   return std::to_string(count) + " " + (count == 1 ? one : many);
 }
@@ -162,10 +167,7 @@ static CompileRecords compileAll(const std::vector<std::string>& maps, HeadlessR
   plan.askGoalRadius = false;
   plan.upgradeUnasked = run.upgrade;
   plan.copyTarget = 2;
-  plan.takeStop = [&run]() -> std::optional<RunKeyAction> {
-    if (stopped(run)) return RunKeyAction::Stop;
-    return std::nullopt;
-  };
+  plan.takeStop = headlessStop;
   plan.maps.reserve(maps.size());
   for (const std::string& path : maps) plan.maps.push_back({path, lastName(path), nullptr, 0});
   CompileSession session;

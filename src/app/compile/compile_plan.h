@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/compile/compile_run_keys.h"
+#include "app/stop_request.h"
 #include "platform/files/held_dir.h"
 
 struct PlannedCompile {
@@ -28,7 +28,6 @@ struct CompilePlan {
   // "All" answered to a goal radius question of the command, kept by its owner; none: the
   // run's own answer, forgotten after it.
   bool* upgradeAll = nullptr;
-  // The stop keys' reader (or whatever else may stop the batch); none where nothing can stop
-  // it but its end.
-  std::function<std::optional<RunKeyAction>()> takeStop;
+  // Whether the user asked to stop; none where nothing can stop the batch but its end.
+  StopCheck takeStop = nullptr;
 };
