@@ -5,11 +5,14 @@
 #include <utility>
 #include <vector>
 
+#include "app/active_profile.h"
 #include "app/app_state.h"
 #include "app/cache_reset.h"
 #include "app/compile/batch_page.h"
 #include "app/compile/compiling.h"
 #include "app/compile/output_view.h"
+#include "app/compile/problem_list_view.h"
+#include "app/edit_map.h"
 #include "app/key_list.h"
 #include "app/play_level.h"
 #include "app/start/first_run_setup.h"
@@ -85,7 +88,8 @@ static void browserPassOnAppState() {
                          app.batch.compiles.outcome,
                          app.batch.compiles.outcomeColor,
                          app.watching.on,
-                         {passStopWanted, showProgressLine}};
+                         {passStopWanted, showProgressLine},
+                         profileLine(app.profiles, app.batch.jobs, size_t(textColumns))};
   BrowserResult& shown = app.shown;
   PagePass pass = beginPage(app.memory, view, shown);
   if (app.watching.on) noteWriters(app.watching, *app.memory.listing, shown.filterDir);
@@ -255,13 +259,14 @@ static bool typeIntoFilter(const Key& key) {
 }
 
 static bool compileTheSelected(const Key&) {
-  compileSelected(app.batch.compiles, app.shown);
+  compileSelected(app.batch, app.shown);
   return app.batch.compiles.quitAsked;
 }
 
 static bool startPassBatch(const Key& key) {
   startBatch(app.batch, key == keyF2 ? BatchKind::All : BatchKind::Outdated);
   beginCompileCommand(app.batch.compiles, 0);  // the announcing pass counts its compiles
+  app.batch.compiles.wasBatch = true;
   return false;
 }
 
@@ -277,8 +282,12 @@ static bool resetCaches(const Key&) {
   return quit;
 }
 
+// After a batch with problems, its list of them first.
 static bool showOutput(const Key&) {
-  return showOutputView(app.batch.compiles.records);
+  const CompileSession& last = app.batch.compiles;
+  if (last.wasBatch && batchHadProblems(last.records))
+    return showProblemList(last.records, editMap);
+  return showOutputView(last.records);
 }
 
 static bool toggleWatching(const Key&) {
@@ -288,6 +297,19 @@ static bool toggleWatching(const Key&) {
 
 static bool playTheSelected(const Key&) {
   return playSelected();
+}
+
+static bool editTheSelected(const Key&) {
+  if (!app.shown.mayCompile) return false;  // no level is selected
+  const ToldLine told = editMap(app.shown.selectedPath);
+  app.batch.compiles.outcome = told.line;
+  app.batch.compiles.outcomeColor = told.color;
+  return false;
+}
+
+static bool nextProfileKey(const Key&) {
+  switchProfile();
+  return false;
 }
 
 static bool compileTheTree(const Key&) {
@@ -363,6 +385,12 @@ static const BrowserCommand browserCommands[] = {
     {[](const Key& k) { return k == keyF8; },
      compileTheTree,
      {"F8", "Compile every outdated level here and in all the directories below"}},
+    {[](const Key& k) { return k == keyF9; },
+     editTheSelected,
+     {"F9", "Open the selected map in the profile's editor (edit in profiles.ini)"}},
+    {[](const Key& k) { return k == keyF10; },
+     nextProfileKey,
+     {"F10", "Make the next profile of profiles.ini active"}},
     {[](const Key& k) { return k == keyF1; }, showKeys, {"F1", "Show this list of keys"}},
     {[](const Key& k) { return k == keyF12; },
      saveScreen,

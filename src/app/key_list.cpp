@@ -1,8 +1,11 @@
 #include "app/key_list.h"
 
+#include <algorithm>
+
 #include "app/command_loop.h"
 #include "app/compile/compile_run_keys.h"
 #include "app/compile/output_view_keys.h"
+#include "app/compile/problem_list_keys.h"
 #include "app/goal_question_keys.h"
 #include "app/key_list_keys.h"
 #include "platform/screen/keyboard.h"
@@ -15,7 +18,8 @@ const std::vector<KeyListLine>& keyListLines() {
   static const std::vector<KeyListLine> lines = [] {
     std::vector<KeyListLine> all = {{"", "Level browser"}};
     for (const std::vector<KeyListLine>& group :
-         {browserKeyLines(), compileRunKeyLines(), goalQuestionKeyLines(), outputViewKeyLines()}) {
+         {browserKeyLines(), compileRunKeyLines(), goalQuestionKeyLines(), outputViewKeyLines(),
+          problemListKeyLines()}) {
       all.insert(all.end(), group.begin(), group.end());
     }
     return all;
@@ -33,9 +37,14 @@ void drawKeyList() {
   setForeground(colorCyan);
   printText("bakeUI keys", false);
   int row = 2;
-  for (const KeyListLine& line : keyListLines()) {
+  const std::vector<KeyListLine>& lines = keyListLines();
+  const size_t headings = size_t(std::count_if(
+      lines.begin(), lines.end(), [](const KeyListLine& line) { return line.keys[0] == '\0'; }));
+  // A blank row before each group while the page has room for them; rows 2 to 36 hold the list.
+  const bool blanks = lines.size() + headings <= size_t(textRows - 2);
+  for (const KeyListLine& line : lines) {
     const bool heading = line.keys[0] == '\0';
-    if (heading) ++row;  // a blank row before each group
+    if (heading && blanks) ++row;
     locate(row, 1);
     if (heading) {
       setForeground(colorCyan);

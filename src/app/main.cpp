@@ -41,6 +41,8 @@ int main(int argc, char** argv) {
   if (options.action == CommandLineAction::Compile) return runCompileOption(options);
   setSdlWindowScale(options.scale);
   app.batch.jobs = unsigned(options.jobs);
+  app.commandLineJobs = options.jobsGiven ? unsigned(options.jobs) : 0;
+  app.profileAsked = options.profile;
   useWindowBackend(sdlWindowBackend());
   // Running blind would leave the user with no way to see or end the program.
   if (!startUp()) {

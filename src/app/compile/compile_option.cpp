@@ -1,16 +1,20 @@
 #include "app/compile/compile_option.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "app/active_profile.h"
 #include "app/compile/compile_runner.h"
 #include "app/compile/map_compiler.h"
+#include "app/compile/problem_list.h"
 #include "app/start/settings.h"
 #include "browser/level_scan.h"
 #include "browser/level_sets.h"
 #include "mapfile/safe_replace.h"
 #include "platform/files/path_helpers.h"
+#include "platform/screen/text_screen.h"
 
 static constexpr int usageStatus = 2;
 
@@ -23,9 +27,25 @@ static std::string warningsText(size_t count) {
   return std::to_string(count) + (count == 1 ? " warning" : " warnings");
 }
 
+// The batch's problem list, as F5 shows it, before the summary.
+static void printProblems(const CompileRecords& records) {
+  if (!batchHadProblems(records)) return;
+  say(stdout, "Problems:");
+  for (const Problem& problem : batchProblems(records, size_t(textColumns))) {
+    say(stdout, "  " + problem.text);
+  }
+}
+
+static bool anyNotDeployed(const CompileRecords& records) {
+  return std::any_of(records.begin(), records.end(),
+                     [](const CompileRecord& record) { return !record.deployFailure.empty(); });
+}
+
 // "levels/a.map", "levels/b.map: exit status 1", "levels/c.map: 2 warnings".
 static std::string compileLine(const CompileRecord& record) {
   if (compileFailed(record)) return record.mapPath + ": " + runEndText(record.run);
+  if (!record.deployFailure.empty())
+    return record.mapPath + ": not deployed (" + record.deployFailure + ")";
   if (record.warnings > 0) return record.mapPath + ": " + warningsText(record.warnings);
   return record.mapPath;
 }
@@ -59,9 +79,10 @@ struct CompilePrinter : CompileListener {
 // Up to jobs compiles at once, reported in list order; the compilers' output goes to standard
 // error, and no question is asked.
 static CompileRecords compileAll(const std::vector<std::string>& maps, unsigned jobs,
-                                 std::vector<std::string>& oldRadii) {
+                                 const CompileSteps& steps, std::vector<std::string>& oldRadii) {
   CompilePlan plan;
   plan.jobs = jobs;
+  plan.steps = steps;
   plan.askGoalRadius = false;
   plan.copyTarget = 2;
   plan.maps.reserve(maps.size());
@@ -73,7 +94,21 @@ static CompileRecords compileAll(const std::vector<std::string>& maps, unsigned 
   return std::move(session.records);
 }
 
+// The profile --profile names, or the first; what profiles.ini could not give is told and left
+// out. False when the profile named is not there.
+static bool readCompileProfile(const CommandLine& options, Profiles& profiles) {
+  profiles = readProfiles(OpenDir(".").fd);
+  if (!profiles.problem.empty()) say(stderr, "bakeUI: " + profiles.problem);
+  if (options.profile.empty() || chooseProfile(profiles, options.profile)) return true;
+  say(stderr,
+      "bakeUI: " + std::string(profilesFileName) + " has no profile [" + options.profile + "]");
+  return false;
+}
+
 int runCompileOption(const CommandLine& options) {
+  Profiles profiles;
+  if (!readCompileProfile(options, profiles)) return usageStatus;
+  const Profile* profile = activeProfile(profiles);
   std::string refusal;
   const Settings settings = readSettings(OpenDir(".").fd, refusal);
   // What another user planted names their compiler: nothing runs, not even the defaults'.
@@ -91,7 +126,9 @@ int runCompileOption(const CommandLine& options) {
   const std::vector<std::string> maps =
       mapsUnder(dir, prefix.substr(dir.size()), options.compile == CompileChoice::Outdated);
   std::vector<std::string> oldRadii;
-  const CompileRecords records = compileAll(maps, unsigned(options.jobs), oldRadii);
+  const unsigned jobs = jobsOf(profile, options.jobsGiven ? unsigned(options.jobs) : 0);
+  const CompileRecords records = compileAll(maps, jobs, stepsOf(profile), oldRadii);
+  printProblems(records);
   say(stdout, summaryLine(records, oldRadii));
-  return failedCompiles(records) == 0 ? 0 : 1;
+  return failedCompiles(records) == 0 && !anyNotDeployed(records) ? 0 : 1;
 }

@@ -15,7 +15,7 @@
 
 namespace {
 
-enum LongOnly { scaleOption = 1000, userConfigOption, compileOption };
+enum LongOnly { scaleOption = 1000, userConfigOption, compileOption, profileOption };
 
 const char* const shortOptions = "+:hVj::C:";  // "+": no reordering, so -j may look ahead
 
@@ -27,6 +27,7 @@ const option longOptions[] = {
     {"directory", required_argument, nullptr, 'C'},
     {"user-config", no_argument, nullptr, userConfigOption},
     {"compile", required_argument, nullptr, compileOption},
+    {"profile", required_argument, nullptr, profileOption},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -97,6 +98,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
         break;
       case 'j': {
         const char* value = optarg;
+        result.jobsGiven = true;
         // Only --compile takes a plain argument (its prefix), so otherwise one after a bare -j
         // can only be its value.
         const bool mayBeValue = optind < argc && argv[optind][0] != '-' &&
@@ -128,6 +130,10 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
         compiling = true;
         result.compile =
             std::string(optarg) == "all" ? CompileChoice::All : CompileChoice::Outdated;
+        break;
+      case profileOption:
+        if (*optarg == '\0') return badValue("--profile", optarg, "a section of profiles.ini");
+        result.profile = optarg;
         break;
       case ':':
         return refuse("option '" + optionAsTyped(current, optopt) + "' needs a value");
