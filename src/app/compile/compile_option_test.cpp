@@ -51,6 +51,9 @@ TEST_F(CompileOptionTest, OutdatedOnesUnderTheLevelDirectoryWithTheirLinesAndASu
               "levels/b.map: 1 warning\n"
               "levels/set/c.map: exit status 1\n"
               "levels/set/d.map\n"
+              "Problems:\n"
+              "  levels/set/c.map: failed, exit status 1\n"
+              "  levels/b.map: bake.exe: warning: unknown material in levels/b.map\n"
               "Compiled 3 levels: 1 failed, 1 printed warnings; old goal radius left as it was in "
               "levels/set/d.map\n");
     EXPECT_NE(err.find("bake.exe: braces do not balance in levels/set/c.map"), std::string::npos);
