@@ -88,3 +88,26 @@ TEST_F(CompileOptionTest, AllWithAPrefixAndTheExitStatuses) {
   EXPECT_EQ(out, "");
   EXPECT_NE(err.find("no bake.exe in"), std::string::npos) << err;
 }
+
+// A pack's CI with a profile: its options after data, its deploy copy of each level that
+// compiled; a profile not there is misuse, a broken file is told and the rest of it used.
+TEST_F(CompileOptionTest, AProfileGivesItsOptionsAndDeploysWhatCompiled) {
+  configure("levels/");
+  level("levels/a.map", goodMap);
+  level("levels/b.map", failingMap);
+  writeFile(startDir + "/profiles.ini",
+            "[first]\n[ci]\noptions = --csv\njobs = 2\ndeploy = ../deployed\nbogus = 1\n");
+  EXPECT_EQ(run({"--profile", "ci", "--compile", "all"}), 1);
+  EXPECT_EQ(compileLog(), (std::vector<std::string>{"[bake.exe] [levels/a.map] [data] [--csv]",
+                                                    "[bake.exe] [levels/b.map] [data] [--csv]"}));
+  EXPECT_EQ(readFile(root + "/deployed/a.sol"), readFile(gameDir + "/levels/a.sol"));
+  EXPECT_EQ(dirNames(root + "/deployed"), std::set<std::string>{"a.sol"});
+  EXPECT_NE(err.find("bakeUI: profiles.ini line 6: unknown key \"bogus\""), std::string::npos)
+      << err;
+  EXPECT_EQ(run({"--profile", "nope", "--compile", "all"}), 2);
+  EXPECT_EQ(err.substr(err.find("bakeUI: profiles.ini has no")),
+            "bakeUI: profiles.ini has no profile [nope]\n");
+  EXPECT_EQ(compileLog().size(), 2u);                   // nothing compiled
+  EXPECT_EQ(run({"--compile", "all", "levels/a"}), 0);  // the first profile: no options
+  EXPECT_EQ(compileLog().back(), "[bake.exe] [levels/a.map] [data]");
+}

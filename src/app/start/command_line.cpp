@@ -174,7 +174,8 @@ std::string versionText() {
 
 std::string usageText() {
   return R"(Usage: bakeUI [OPTION]...
-  or:  bakeUI [-j N] [-C DIR | --user-config] --compile outdated|all [PREFIX]
+  or:  bakeUI [-j N] [-C DIR | --user-config] [--profile NAME]
+              --compile outdated|all [PREFIX]
 Lists the .map levels under a path prefix, shows which are up to date and
 compiles them with the game's map compiler bake.exe, in an 800 x 600 window.
 
@@ -184,6 +185,8 @@ compiles them with the game's map compiler bake.exe, in an 800 x 600 window.
   -C, --directory=DIR  start as if started in DIR
       --user-config    start in $XDG_CONFIG_HOME/bakeUI (~/.config/bakeUI),
                        made on first use; the menu entry starts bakeUI so
+      --profile=NAME   start with the profile [NAME] of profiles.ini active
+                       (default: its first), also for --compile
       --compile=WHICH  no window: compile the outdated (or all) levels under
                        PREFIX (default: the level directory) and its
                        subdirectories; one line per compile on standard
@@ -198,10 +201,12 @@ Down, Page Up and Page Down select; Enter compiles the selected level, F2
 every shown level, F3 only the outdated ones; Ctrl+C stops a compile; F6
 watches, compiling a shown level when its map is saved; F4 counts an
 attribute across the shown maps; Delete resets their attribute cache; F5
-shows what the compiler said; F7 plays the selected level (compiling it first
-when it is not up to date); F8 compiles every outdated level under the
-filter's directory and its subdirectories; F1 lists the keys; F12 saves the
-screen as shot.bmp; Escape leaves.
+shows what the compiler said (after a batch with problems, their list first);
+F7 plays the selected level (compiling it first when it is not up to date); F8
+compiles every outdated level under the filter's directory and its
+subdirectories; F9 opens the selected map in the profile's editor; F10 makes
+the next profile active; F1 lists the keys; F12 saves the screen as shot.bmp;
+Escape leaves.
 
 bakeUI.ini (the compiler and level directories) and FS.ini (present: full
 screen) are read from the start directory: the one bakeUI was started in, DIR,
@@ -210,5 +215,10 @@ The compiler runs in the compiler directory as: bake.exe <map> data
 play.ini, beside bakeUI.ini, holds the game's command for F7, one line:
 program and arguments, double quotes grouping, {} the compiled level's full
 path (added at the end when missing), e.g.: /usr/games/tiltworld --level {}
+profiles.ini, beside bakeUI.ini, is optional: one [NAME] section a profile,
+with any of options (words after data), jobs (a number or cores; -j wins),
+deploy (a directory each successful compile is copied to), play (as play.ini;
+{} the deployed copy when deploy is set) and edit (the editor's command, {}
+the map's full path).
 )";
 }
