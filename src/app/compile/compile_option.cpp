@@ -43,7 +43,7 @@ static bool anyNotDeployed(const CompileRecords& records) {
 
 // "levels/a.map", "levels/b.map: exit status 1", "levels/c.map: 2 warnings".
 static std::string compileLine(const CompileRecord& record) {
-  if (compileFailed(record)) return record.mapPath + ": " + runEndText(record.run);
+  if (compileFailed(record)) return record.mapPath + ": " + compileEndText(record);
   if (!record.deployFailure.empty())
     return record.mapPath + ": not deployed (" + record.deployFailure + ")";
   if (record.warnings > 0) return record.mapPath + ": " + warningsText(record.warnings);

@@ -12,7 +12,9 @@
 struct CompileRecord {
   std::string mapPath;
   CapturedRun run;
-  size_t warnings = 0;        // the kept output's lines that report trouble, counted when it ended
+  size_t warnings = 0;  // the kept output's lines that report trouble, counted when it ended
+  // Why a compile its compiler called good did not make its level; empty when it did.
+  std::string fault;
   std::string deployedTo;     // the copy a deploy step made after it succeeded; empty: none
   std::string deployFailure;  // why that copy could not be made; empty: none failed
 };
@@ -36,6 +38,8 @@ struct CompileSession {
 };
 
 bool compileFailed(const CompileRecord& record);
+// How it ended: the compiler's ending ("exit status 1"), or why a good ending was not taken.
+std::string compileEndText(const CompileRecord& record);
 size_t failedCompiles(const CompileRecords& records);
 // A compile that succeeded but printed lines that report trouble.
 bool compileWarned(const CompileRecord& record);

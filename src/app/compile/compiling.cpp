@@ -1,5 +1,8 @@
 #include "app/compile/compiling.h"
 
+#include <functional>
+
+#include "app/compile/compile_run_keys.h"
 #include "app/compile/compile_runner.h"
 #include "app/compile/map_compiler.h"
 #include "browser/screen_layout.h"
@@ -71,6 +74,7 @@ StartedCompile startCompile(const HeldDir& dir, const std::string& mapPath,
   started.dir = sameDirAgain(dir);
   started.mapName = mapName;
   started.before = fileStampAt(dir, compiledPathOf(mapName));
+  started.beforeTarget = targetStampAt(dir, compiledPathOf(mapName));
   started.record.run.copy.target = copyTarget;
   startCompiler(started.record.run, started.dir, mapPath, mapName, options);
   return started;
@@ -142,11 +146,16 @@ void compileMapList(Batch& batch, const std::vector<std::string>& mapPaths) {
 struct MapText {
   FileStamp file;
   std::optional<uint64_t> hash;
+  bool stopped = false;  // a stop key came while it was read: no hash, and no compile
 };
 
-static MapText mapTextOf(const std::string& mapPath) {
-  const FileStamp file = targetStampOf(mapPath);
-  return MapText{file, contentHashOf(mapPath)};
+// A stop key (noted in the session) gives up the read between two of its chunks.
+static MapText mapTextOf(const std::string& mapPath, CompileSession* stopsTo = nullptr) {
+  MapText text{targetStampOf(mapPath), std::nullopt};
+  std::function<bool()> stop;
+  if (stopsTo != nullptr) stop = [&] { return text.stopped = takeReadStop(*stopsTo); };
+  text.hash = contentHashOf(mapPath, stop);
+  return text;
 }
 
 // The window's listener of a watched compile: the text it reads is taken again just before it
@@ -182,8 +191,8 @@ bool watchStep(Batch& batch, Watching& watching, const HeldDir& dir, const std::
       !(compiledOlder(datedLevelRow(dir, mapName)) || savedDuringCompile(watching, mapPath))) {
     return false;
   }
-  const MapText text = mapTextOf(mapPath);
-  if (textCompiled(watching, mapPath, text.hash)) return false;
+  const MapText text = mapTextOf(mapPath, &batch.compiles);
+  if (text.stopped || textCompiled(watching, mapPath, text.hash)) return false;
   compileWatched(batch, watching, PlannedCompile{mapPath, mapName, &dir, 0}, text);
   return true;
 }

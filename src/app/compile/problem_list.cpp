@@ -29,7 +29,7 @@ static size_t firstTroubleRow(const std::vector<Problem>& lines, size_t index) {
 }
 
 static std::string failureText(const CompileRecord& record) {
-  if (compileFailed(record)) return record.mapPath + ": failed, " + runEndText(record.run);
+  if (compileFailed(record)) return record.mapPath + ": failed, " + compileEndText(record);
   return record.mapPath + ": compiled, not deployed (" + record.deployFailure + ")";
 }
 
