@@ -14,7 +14,8 @@ static void addTroubleLines(std::vector<Problem>& problems, const CompileRecord&
                             size_t index, size_t width) {
   size_t row = 0;
   // One row a line: each line as the view leaves it, carriage returns applied.
-  for (const OutputRow& line : outputRows(keptOutputText(record.run.output), SIZE_MAX)) {
+  const OwnNames names = ownNamesOf(record.mapPath);  // trial-and-error.map warns of nothing
+  for (const OutputRow& line : outputRows(keptOutputText(record.run.output), SIZE_MAX, names)) {
     if (line.marked) problems.push_back({index, false, row, record.mapPath + ": " + line.text});
     row += rowsOfLine(line.text, width);
   }

@@ -69,7 +69,10 @@ TEST(ProblemList, FailuresFirstThenEveryTroubleLineWithItsMapAndRow) {
 }
 
 TEST(ProblemList, ACleanBatchHasNoneAndACopyNotDeployedIsOne) {
-  CompileRecords records = {compiled("a.map", 0, "ok\n"), compiled("b.map", 0, "ok\n")};
+  CompileRecords records = {
+      compiled("a.map", 0, "ok\n"), compiled("b.map", 0, "ok\n"),
+      compiled("levels/trial-and-error.map", 0, "bake.exe: compiling trial-and-error.map\n")};
+  records[2].warnings = 0;  // as the runner counts them, the map's own name left out
   EXPECT_FALSE(batchHadProblems(records));
   EXPECT_TRUE(batchProblems(records, 100).empty());
   records[1].deployFailure = "No space left on device";
