@@ -223,10 +223,12 @@ TEST_F(ProfilesLoopTest, ProfileChoosesTheOneActiveAtStart) {
   runKeys({});
   EXPECT_TRUE(rowHistory(5).back().starts_with("Profile 2 of 2: b  options --csv"));
   resetAppState();
+  ASSERT_EQ(chdir(startDir.c_str()), 0);
   app.profileAsked = "c";
   ASSERT_TRUE(startUp());
   runKeys({});
-  EXPECT_NE(std::find(rowHistory(37).begin(), rowHistory(37).end(),
-                      "profiles.ini has no profile [c]; the first is"),
-            rowHistory(37).end());
+  const std::vector<std::string> told = rowHistory(37);
+  EXPECT_NE(std::find(told.begin(), told.end(), "profiles.ini has no profile [c]; the first is"),
+            told.end())
+      << ::testing::PrintToString(told);
 }

@@ -21,6 +21,7 @@ struct ProfilesRead {
   size_t line = 0;         // the line inih is parsing now
   size_t problemLine = 0;  // of the problem told; 0: none yet
   bool stopped = false;    // a line without bound: the rest is not read
+  bool continued = false;  // the line starts with a blank: inih takes it for the key above\'s
 };
 
 static void noteProblem(ProfilesRead& read, size_t line, const std::string& what) {
@@ -67,6 +68,7 @@ static std::string nextLine(ProfilesRead& read) {
                 "longer than " + std::to_string(longestIniLine) + " bytes; left out");
     return "";
   }
+  read.continued = !line.empty() && (line[0] == ' ' || line[0] == '\t');
   std::string name;
   if (sectionLine(line, name)) {
     read.profiles.list.emplace_back();
@@ -100,17 +102,20 @@ static bool readJobs(const std::string& value, Profile& profile) {
   return true;
 }
 
-static bool takeKey(Profile& profile, const std::string& key, const std::string& value) {
-  if (key == "options")
-    profile.options = value;
-  else if (key == "deploy")
-    profile.deploy = value;
-  else if (key == "play")
-    profile.play = value;
-  else if (key == "edit")
-    profile.edit = value;
-  else
-    return false;
+static std::string* textKey(Profile& profile, const std::string& key) {
+  if (key == "options") return &profile.options;
+  if (key == "deploy") return &profile.deploy;
+  if (key == "play") return &profile.play;
+  if (key == "edit") return &profile.edit;
+  return nullptr;
+}
+
+// A continuation line goes on the value above it, after a blank; a key given again replaces it.
+static bool takeKey(Profile& profile, const std::string& key, const std::string& value,
+                    bool continued) {
+  std::string* text = textKey(profile, key);
+  if (text == nullptr) return false;
+  *text = continued && !text->empty() ? *text + " " + value : value;
   return true;
 }
 
@@ -123,7 +128,7 @@ static int takeIniValue(void* user, const char* section, const char* name, const
     if (readJobs(value, read.profiles.list.back())) return 1;
     noteProblem(read, read.line,
                 "jobs \"" + std::string(value) + "\" is no number from 1 to 256 nor cores");
-  } else if (takeKey(read.profiles.list.back(), key, value)) {
+  } else if (takeKey(read.profiles.list.back(), key, value, read.continued)) {
     return 1;
   } else {
     noteProblem(read, read.line,

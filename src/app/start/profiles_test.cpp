@@ -32,9 +32,14 @@ TEST_F(ProfilesTest, SectionsInTheirOrderWithTheirKeysAndComments) {
       "jobs=3\n"
       "play = /usr/games/tilt --level {}\n"
       "edit = \"/opt/my editor/edit\" {}\n"
-      "[bare]\n");
+      "[bare]\n"
+      "[long]\n"
+      "options = --debug\n"
+      "  --csv\n"
+      "play = first\n"
+      "play = second\n");
   EXPECT_EQ(profiles.problem, "");
-  ASSERT_EQ(profiles.list.size(), 3u);
+  ASSERT_EQ(profiles.list.size(), 4u);
   const Profile& debug = profiles.list[0];
   EXPECT_EQ(debug.name, "debug");
   EXPECT_EQ(debug.options, "--debug \"--csv\"");
@@ -46,7 +51,9 @@ TEST_F(ProfilesTest, SectionsInTheirOrderWithTheirKeysAndComments) {
   EXPECT_EQ(release.play, "/usr/games/tilt --level {}");
   EXPECT_EQ(release.edit, "\"/opt/my editor/edit\" {}");
   EXPECT_EQ(release.deploy, "");
-  EXPECT_EQ(profiles.list[2].name, "bare");  // a section without keys is a profile too
+  EXPECT_EQ(profiles.list[2].name, "bare");              // a section without keys is a profile too
+  EXPECT_EQ(profiles.list[3].options, "--debug --csv");  // a line that goes on the one above
+  EXPECT_EQ(profiles.list[3].play, "second");
   EXPECT_EQ(activeProfile(profiles), &profiles.list[0]);
 }
 
