@@ -16,7 +16,7 @@ unsigned jobsOf(const Profile* profile, unsigned commandLineJobs) {
   return profile != nullptr && profile->jobs != 0 ? profile->jobs : 1;
 }
 
-void useActiveProfile() {
+void useActiveProfile(App& app) {
   const Profile* profile = activeProfile(app.profiles);
   app.batch.steps = stepsOf(profile);
   if (profile != nullptr) app.batch.jobs = jobsOf(profile, app.commandLineJobs);  // else as -j
@@ -38,7 +38,7 @@ std::string profileLine(const Profiles& profiles, unsigned jobs, size_t width) {
   return line.substr(0, bytesOfCells(line, width));
 }
 
-void switchProfile() {
+void switchProfile(App& app) {
   CompileSession& told = app.batch.compiles;
   if (app.profiles.list.empty()) {
     told.outcome = "No profiles: put them in profiles.ini beside bakeUI.ini (see the README)";
@@ -46,7 +46,7 @@ void switchProfile() {
     return;
   }
   nextProfile(app.profiles);
-  useActiveProfile();
+  useActiveProfile(app);
   told.outcome = "Profile " + activeProfile(app.profiles)->name + " is active";
   told.outcomeColor = colorGreen;
   told.outcome = told.outcome.substr(0, bytesOfCells(told.outcome, textColumns));

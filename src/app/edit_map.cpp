@@ -2,14 +2,13 @@
 
 #include <cstring>
 
-#include "app/app_state.h"
 #include "app/compile/compile_record.h"
 #include "app/play_level.h"
 #include "platform/process/detached_program.h"
 #include "text/command_words.h"
 
-ToldLine editMap(const std::string& mapPath) {
-  const Profile* profile = activeProfile(app.profiles);
+ToldLine editMap(const Profiles& profiles, const std::string& mapPath) {
+  const Profile* profile = activeProfile(profiles);
   const std::vector<std::string> words = commandWords(profile ? profile->edit : "");
   const size_t width = size_t(textColumns);
   if (words.empty()) {

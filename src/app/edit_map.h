@@ -3,8 +3,9 @@
 #pragma once
 #include <string>
 
+#include "app/start/profiles.h"
 #include "app/told_line.h"
 
 // Starts the editor on the map (its command's {} the map's absolute path, put last when left
 // out); what came of it, for the bottom row.
-ToldLine editMap(const std::string& mapPath);
+ToldLine editMap(const Profiles& profiles, const std::string& mapPath);

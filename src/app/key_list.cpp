@@ -2,42 +2,31 @@
 
 #include <algorithm>
 
-#include "app/command_loop.h"
-#include "app/compile/compile_run_keys.h"
-#include "app/compile/output_view_keys.h"
-#include "app/compile/problem_list_keys.h"
-#include "app/goal_question_keys.h"
-#include "app/key_list_keys.h"
+#include "app/screen_keys.h"
 #include "platform/screen/keyboard.h"
 #include "platform/screen/text_screen.h"
 
 static constexpr int keysColumn = 3;
 static constexpr int whatColumn = 24;
 
-const std::vector<KeyListLine>& keyListLines() {
-  static const std::vector<KeyListLine> lines = [] {
-    std::vector<KeyListLine> all = {{"", "Level browser"}};
-    for (const std::vector<KeyListLine>& group :
-         {browserKeyLines(), compileRunKeyLines(), goalQuestionKeyLines(), outputViewKeyLines(),
-          problemListKeyLines()}) {
-      all.insert(all.end(), group.begin(), group.end());
-    }
-    return all;
-  }();
-  return lines;
+static const ScreenKey<KeyListAction> keyListKeys[] = {
+    {[](const Key& k) { return k == keyClose; }, KeyListAction::Leave, {}},
+};
+
+KeyListAction keyListActionOf(const Key& key) {
+  return actionOfKey(keyListKeys, key, KeyListAction::Back);
 }
 
 static void setForeground(Color color) {
   setColor(color, 0, keepBackground);
 }
 
-void drawKeyList() {
+void drawKeyList(const std::vector<KeyListLine>& lines) {
   setColor(colorWhite, colorBlack, keepNone);
   clearScreen();
   setForeground(colorCyan);
   printText("bakeUI keys", false);
   int row = 2;
-  const std::vector<KeyListLine>& lines = keyListLines();
   const size_t headings = size_t(std::count_if(
       lines.begin(), lines.end(), [](const KeyListLine& line) { return line.keys[0] == '\0'; }));
   // A blank row before each group while the page has room for them; rows 2 to 36 hold the list.
@@ -65,7 +54,7 @@ void drawKeyList() {
   copyPage();
 }
 
-bool showKeyList() {
-  drawKeyList();
+bool showKeyList(const std::vector<KeyListLine>& lines) {
+  drawKeyList(lines);
   return keyListActionOf(waitForAnyKey()) == KeyListAction::Leave;
 }

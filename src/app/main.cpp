@@ -38,16 +38,17 @@ int main(int argc, char** argv) {
   }
   if (options.action == CommandLineAction::Compile) return runCompileOption(options);
   setSdlWindowScale(options.scale);
+  App app;
   app.batch.jobs = unsigned(options.jobs);
   app.commandLineJobs = options.jobsGiven ? unsigned(options.jobs) : 0;
   app.profileAsked = options.profile;
   useWindowBackend(sdlWindowBackend());
   // Running blind would leave the user with no way to see or end the program.
-  if (!startUp()) {
+  if (!startUp(app)) {
     std::fputs("bakeUI: cannot open a window: no display available\n", stderr);
     return 1;
   }
-  const int status = runCommandLoop();
+  const int status = runCommandLoop(app);
   closeScreen();
   return status;
 }

@@ -5,6 +5,7 @@
 
 #include "app/app_state.h"
 #include "app/compile/compiling.h"
+#include "app/key_stop.h"
 #include "app/start/settings_file.h"
 #include "browser/level_sets.h"
 #include "browser/screen_layout.h"
@@ -34,31 +35,11 @@ std::string absoluteCompiledPath(const std::string& mapPath) {
 }
 
 // The active profile's play command wins over play.ini's.
-static SettingsLines readPlayCommand() {
+static SettingsLines readPlayCommand(const App& app) {
   const Profile* profile = activeProfile(app.profiles);
   if (profile != nullptr && !profile->play.empty()) return {true, {profile->play}, ""};
   if (!app.startDir || app.startDir->fd < 0) return {};
   return readSettingsLines(app.startDir->fd, playFileName, 1);
-}
-
-// The level the game is given: the deployed copy where the profile deploys, made now when the
-// compile before did not; empty, with the reason told, when it cannot be made.
-static std::string levelToPlay(bool compiledNow) {
-  const std::string& deployDir = app.batch.steps.deployDir;
-  if (deployDir.empty()) return absoluteCompiledPath(app.shown.selectedPath);
-  const CompileRecords& records = app.batch.compiles.records;
-  if (compiledNow && !records.empty() && !records.back().deployedTo.empty()) {
-    return absolutePathOf(records.back().deployedTo);
-  }
-  const std::string compiled = compiledPathOf(app.shown.selectedPath);
-  const DeployResult deployed = deployCopy(app.shown.dir, lastName(compiled), deployDir);
-  if (deployed.failure.empty()) return absolutePathOf(deployed.path);
-  beep();
-  app.batch.compiles.outcome =
-      lineAboutPath("Cannot deploy ", compiled, " to " + deployDir + ": " + deployed.failure,
-                    size_t(textColumns));
-  app.batch.compiles.outcomeColor = colorLightRed;
-  return "";
 }
 
 // The question over the command line, the answer typed on the row below, both on the visible
@@ -77,25 +58,46 @@ static std::string askForPlayCommand() {
   return line;
 }
 
-static bool savePlayCommand(const std::string& line) {
+static bool savePlayCommand(const App& app, const std::string& line) {
   return app.startDir && replaceWithLines(*app.startDir, playFileName, {line}, 0666);
 }
 
-static void tell(const std::string& line, Color color) {
-  app.batch.compiles.outcome = line;
-  app.batch.compiles.outcomeColor = color;
+static void tell(App& app, const std::string& line, Color color) {
+  app.played = {line, color};
+}
+
+// The level the game is given: the deployed copy where the profile deploys, made now when the
+// compile before did not; empty, with the reason told, when it cannot be made.
+static std::string levelToPlay(App& app, bool compiledNow) {
+  const std::string& deployDir = app.batch.steps.deployDir;
+  if (deployDir.empty()) return absoluteCompiledPath(app.shown.selectedPath);
+  const CompileRecords& records = app.batch.compiles.records;
+  if (compiledNow && !records.empty() && !records.back().deployedTo.empty()) {
+    return absolutePathOf(records.back().deployedTo);
+  }
+  const std::string compiled = compiledPathOf(app.shown.selectedPath);
+  const DeployResult deployed = deployCopy(app.shown.dir, lastName(compiled), deployDir);
+  if (deployed.failure.empty()) return absolutePathOf(deployed.path);
+  beep();
+  tell(app,
+       lineAboutPath("Cannot deploy ", compiled, " to " + deployDir + ": " + deployed.failure,
+                     size_t(textColumns)),
+       colorLightRed);
+  return "";
 }
 
 // compiledNow: the compile of this F7 is the last command's, and its warnings are told.
-static void startGame(const std::vector<std::string>& words, bool saved, bool compiledNow) {
+static void startGame(App& app, const std::vector<std::string>& words, bool saved,
+                      bool compiledNow) {
   const std::string compiled = compiledPathOf(app.shown.selectedPath);
-  const std::string level = levelToPlay(compiledNow);
+  const std::string level = levelToPlay(app, compiledNow);
   if (level.empty()) return;
   const int failure = startDetachedProgram(withPlaceholder(words, level));
   const size_t width = size_t(textColumns);
   if (failure != 0) {
     beep();
-    tell(lineAboutPath("Cannot play ", compiled, ": " + words[0] + ": " + std::strerror(failure),
+    tell(app,
+         lineAboutPath("Cannot play ", compiled, ": " + words[0] + ": " + std::strerror(failure),
                        width),
          colorLightRed);
     return;
@@ -104,20 +106,21 @@ static void startGame(const std::vector<std::string>& words, bool saved, bool co
   // An upgrade that failed is told instead: the level plays with its old radii.
   if (compiledNow && !app.batch.compiles.upgradeFailedMap.empty()) return;
   if (compiledNow && warnedCompiles(app.batch.compiles.records) > 0) {
-    tell(lineAboutPath("Compiled with warnings; playing ", compiled, unsaved + "  <F5> Show output",
+    tell(app,
+         lineAboutPath("Compiled with warnings; playing ", compiled, unsaved + "  <F5> Show output",
                        width),
          colorYellow);
   } else {
-    tell(lineAboutPath("Playing ", compiled, unsaved, width), colorGreen);
+    tell(app, lineAboutPath("Playing ", compiled, unsaved, width), colorGreen);
   }
 }
 
-bool playSelected() {
+bool playSelected(App& app) {
   if (!app.shown.mayCompile) return false;  // no level is selected
-  const SettingsLines read = readPlayCommand();
+  const SettingsLines read = readPlayCommand(app);
   if (!read.refusal.empty()) {
     beep();  // nothing of a file that may not be ours runs, nor is it written over
-    tell(read.refusal, colorLightRed);
+    tell(app, read.refusal, colorLightRed);
     return false;
   }
   std::string command = read.lines.empty() ? "" : read.lines[0];
@@ -125,14 +128,14 @@ bool playSelected() {
   if (commandWords(command).empty()) {
     command = askForPlayCommand();
     if (commandWords(command).empty()) return false;
-    saved = savePlayCommand(command);
+    saved = savePlayCommand(app, command);
   }
   const bool compileFirst = levelNeedsCompile(app.shown.selectedPath);
   if (compileFirst) {
-    compileSelected(app.batch, app.shown);
+    compileSelected(app.batch, app.shown, takeStopKey);
     if (app.batch.compiles.quitAsked) return true;
     if (failedCompiles(app.batch.compiles.records) > 0) return false;  // its failure line stands
   }
-  startGame(commandWords(command), saved, compileFirst);
+  startGame(app, commandWords(command), saved, compileFirst);
   return false;
 }

@@ -37,7 +37,7 @@ struct ProfilesLoopTest : AppTest {
   void runKeys(const std::vector<Key>& keys) {
     for (const Key& key : keys) press(key);
     press(keyEscape);
-    EXPECT_EQ(runCommandLoop(), 0);
+    EXPECT_EQ(runCommandLoop(app), 0);
   }
   // The stand-in programs' lines, once count of them are written whole; ten seconds at most.
   std::vector<std::string> awaitPrograms(size_t count) const {
@@ -70,7 +70,7 @@ TEST_F(ProfilesLoopTest, TheProfilesOptionsFollowDataAndF10GoesRound) {
   writeProfiles(
       "[debug]\noptions = --debug\njobs = 2\ndeploy = data/mine\n"
       "[csv]\n# the spreadsheet\noptions = --csv --debug\n");
-  ASSERT_TRUE(startUp());
+  ASSERT_TRUE(startUp(app));
   runKeys({keyEnter, keyF10, keyEnter, keyF10, keyEnter});
   EXPECT_EQ(compileLog(), (std::vector<std::string>{
                               "[bake.exe] [./m01.map] [data] [--debug]",
@@ -94,7 +94,7 @@ TEST_F(ProfilesLoopTest, TheProfilesOptionsFollowDataAndF10GoesRound) {
 TEST_F(ProfilesLoopTest, WithoutProfilesIniAllIsAsBefore) {
   configure("./");
   level("m01.map", goodMap);
-  ASSERT_TRUE(startUp());
+  ASSERT_TRUE(startUp(app));
   app.batch.jobs = 3;  // as -j 3 set it
   runKeys({keyEnter, keyF10, keyF9});
   EXPECT_EQ(compileLog(), (std::vector<std::string>{"[bake.exe] [./m01.map] [data]"}));
@@ -117,7 +117,7 @@ TEST_F(ProfilesLoopTest, F7PlaysTheCopyDeployedIntoTheGamesDataDirectory) {
   writeFile(mylevels + "/m01.map", goodMap, mapTime);
   writeFile(mylevels + "/m02.map", failingMap, mapTime);
   writeProfiles("[play]\ndeploy = data/mine\nplay = \"" + game + "\" --level {}\n");
-  ASSERT_TRUE(startUp());
+  ASSERT_TRUE(startUp(app));
   runKeys({keyF7});
   ASSERT_EQ(awaitPrograms(1),
             (std::vector<std::string>{"game|--level " + realGameDir() + "/data/mine/m01.sol"}));
@@ -137,7 +137,7 @@ TEST_F(ProfilesLoopTest, ADeployThatCannotBeMadeIsToldInRed) {
   level("m01.map", goodMap);
   writeFile(gameDir + "/data", "a file where the directory would go\n");
   writeProfiles("[p]\ndeploy = data/mine\n");
-  ASSERT_TRUE(startUp());
+  ASSERT_TRUE(startUp(app));
   runKeys({keyEnter});
   const std::vector<std::string> told = rowHistory(37);
   EXPECT_NE(std::find_if(told.begin(), told.end(),
@@ -153,7 +153,7 @@ TEST_F(ProfilesLoopTest, F9OpensTheSelectedMapInTheEditorByItsAbsolutePath) {
   level("m01.map", goodMap);
   level("m02.map", goodMap);
   writeProfiles("[e]\nedit = \"" + editor + "\" -n {} --here\n");
-  ASSERT_TRUE(startUp());
+  ASSERT_TRUE(startUp(app));
   runKeys({keyDown, keyF9});
   EXPECT_EQ(awaitPrograms(1),
             (std::vector<std::string>{"editor|-n " + realGameDir() + "/m02.map --here"}));
@@ -172,7 +172,7 @@ TEST_F(ProfilesLoopTest, F5AfterABatchWithProblemsOpensOnTheirList) {
   level("d.map", failingMap);
   level("e.map", warningMap);
   writeProfiles("[e]\nedit = " + editor + "\n");
-  ASSERT_TRUE(startUp());
+  ASSERT_TRUE(startUp(app));
   runKeys({keyF8, keyF5, keyDown, keyEnter, keyEscape, keyDown, keyDown, keyF9, keyEscape});
   ASSERT_EQ(compileLog().size(), 5u);
   const std::vector<std::string> firstRows = rowHistory(1);
@@ -193,7 +193,7 @@ TEST_F(ProfilesLoopTest, F5AfterOneCompileOrACleanBatchOpensTheOutputAsBefore) {
   configure("./");
   level("a.map", goodMap);
   level("b.map", warningMap);
-  ASSERT_TRUE(startUp());
+  ASSERT_TRUE(startUp(app));
   runKeys({keyDown, keyEnter, keyF5, keyEscape});  // one compile, with a warning
   type("a");
   runKeys({keyF2, keyF5, keyEscape});  // a batch of a.map alone
@@ -205,7 +205,7 @@ TEST_F(ProfilesLoopTest, ABrokenProfilesIniIsToldAndItsProfileRunsWithoutTheBrok
   configure("./");
   level("m01.map", goodMap);
   writeProfiles("[a]\nopts = --csv\noptions = --debug\n");
-  ASSERT_TRUE(startUp());
+  ASSERT_TRUE(startUp(app));
   runKeys({keyDown, keyEnter});
   const std::vector<std::string> told = rowHistory(37);
   EXPECT_NE(std::find(told.begin(), told.end(),
@@ -219,13 +219,13 @@ TEST_F(ProfilesLoopTest, ProfileChoosesTheOneActiveAtStart) {
   configure("./");
   writeProfiles("[a]\n[b]\noptions = --csv\n");
   app.profileAsked = "b";
-  ASSERT_TRUE(startUp());
+  ASSERT_TRUE(startUp(app));
   runKeys({});
   EXPECT_TRUE(rowHistory(5).back().starts_with("Profile 2 of 2: b  options --csv"));
-  resetAppState();
+  app = App{};
   ASSERT_EQ(chdir(startDir.c_str()), 0);
   app.profileAsked = "c";
-  ASSERT_TRUE(startUp());
+  ASSERT_TRUE(startUp(app));
   runKeys({});
   const std::vector<std::string> told = rowHistory(37);
   EXPECT_NE(std::find(told.begin(), told.end(), "profiles.ini has no profile [c]; the first is"),

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/compile/compile_run_keys.h"
+#include "app/stop_request.h"
 #include "platform/files/held_dir.h"
 
 struct PlannedCompile {
@@ -33,6 +33,6 @@ struct CompilePlan {
   // "All" answered to a goal radius question of the command, kept by its owner; none: the
   // run's own answer, forgotten after it.
   bool* upgradeAll = nullptr;
-  // The stop keys' reader; none where nothing can stop the batch but its end.
-  std::optional<RunKeyAction> (*takeStop)() = nullptr;
+  // Whether the user asked to stop; none where nothing can stop the batch but its end.
+  StopCheck takeStop = nullptr;
 };

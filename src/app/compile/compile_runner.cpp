@@ -70,7 +70,7 @@ static void stopBeforeCompiling(RunnerState& state, const PlannedCompile& map) {
 // Between two reads of a long map the stop keys are looked at, where the batch has any.
 static std::function<bool()> readStop(RunnerState& state) {
   if (!state.plan.takeStop) return nullptr;
-  return [&state] { return takeReadStop(state.session); };
+  return [&state] { return noteStop(state.session, state.plan.takeStop(StopWhile::Reading)); };
 }
 
 // An old goal line that could not be upgraded is never passed over in silence. False when a stop
@@ -215,10 +215,7 @@ static void finishInOrder(RunnerState& state) {
 // Ctrl+C stops the compiles under way, the close button too; every other key waits its turn.
 static void takeStopKey(RunnerState& state) {
   if (state.plan.takeStop == nullptr) return;
-  const std::optional<RunKeyAction> action = state.plan.takeStop();
-  if (!action) return;
-  state.session.stopAsked = true;
-  if (*action == RunKeyAction::StopAndLeave) state.session.quitAsked = true;
+  if (!noteStop(state.session, state.plan.takeStop(StopWhile::Running))) return;
   stopUnderWay(state.underWay);
 }
 

@@ -36,9 +36,9 @@ static size_t startsSeen = 0;
 static size_t stopAfterStarts = 0;
 
 // Ctrl+C, once the test's count of starts has been reached.
-static std::optional<RunKeyAction> stopOnceStarted() {
-  if (startsSeen < stopAfterStarts) return std::nullopt;
-  return RunKeyAction::Stop;
+static StopRequest stopOnceStarted(StopWhile) {
+  if (startsSeen < stopAfterStarts) return StopRequest::None;
+  return StopRequest::Stop;
 }
 
 struct StopCounter : EventLog {

@@ -2,7 +2,6 @@
 
 #include <functional>
 
-#include "app/compile/compile_run_keys.h"
 #include "app/compile/compile_runner.h"
 #include "app/compile/map_compiler.h"
 #include "browser/screen_layout.h"
@@ -12,6 +11,13 @@
 #include "platform/files/file_stamp.h"
 #include "platform/process/captured_run.h"
 #include "platform/screen/text_screen.h"
+
+bool noteStop(CompileSession& session, StopRequest asked) {
+  if (asked == StopRequest::None) return false;
+  session.stopAsked = true;
+  if (asked == StopRequest::StopAndLeave) session.quitAsked = true;
+  return true;
+}
 
 void beginCompileCommand(CompileSession& session, uint32_t planned) {
   session = CompileSession{};
@@ -80,33 +86,34 @@ StartedCompile startCompile(const HeldDir& dir, const std::string& mapPath,
   return started;
 }
 
-// A plan the window runs: the stop keys read, the progress line drawn.
-static CompilePlan windowPlan(unsigned jobs, const CompileSteps& steps) {
+// A plan the window runs: stopped when the app says so, the progress line drawn.
+static CompilePlan windowPlan(unsigned jobs, const CompileSteps& steps, StopCheck stop) {
   CompilePlan plan;
   plan.jobs = jobs;
   plan.steps = steps;
-  plan.takeStop = takeRunKey;
+  plan.takeStop = stop;
   return plan;
 }
 
-static void runOneMap(CompileSession& session, const CompileSteps& steps, PlannedCompile map) {
-  CompilePlan plan = windowPlan(1, steps);
+static void runOneMap(CompileSession& session, const CompileSteps& steps, PlannedCompile map,
+                      StopCheck stop) {
+  CompilePlan plan = windowPlan(1, steps, stop);
   plan.maps.push_back(std::move(map));
   WindowProgress listener(session);
   runCompilePlan(plan, session, listener);
 }
 
 void runCompiler(CompileSession& session, const std::string& mapPath, const CompileSteps& steps) {
-  runOneMap(session, steps, PlannedCompile{mapPath, lastName(mapPath), nullptr, 0});
+  runOneMap(session, steps, PlannedCompile{mapPath, lastName(mapPath), nullptr, 0}, nullptr);
 }
 
-void compileSelected(Batch& batch, const BrowserResult& shown) {
+void compileSelected(Batch& batch, const BrowserResult& shown, StopCheck stop) {
   CompileSession& session = batch.compiles;
   beginCompileCommand(session, 1);
   const std::string& path = shown.selectedPath;
   const std::string name =
       path.starts_with(shown.filterDir) ? path.substr(shown.filterDir.size()) : lastName(path);
-  runOneMap(session, batch.steps, PlannedCompile{path, name, &shown.dir, 0});
+  runOneMap(session, batch.steps, PlannedCompile{path, name, &shown.dir, 0}, stop);
   finishCompileCommand(session);
 }
 
@@ -115,8 +122,8 @@ bool batchCompiles(BatchKind kind, const LevelRow& row) {
 }
 
 CompilePlan passBatchPlan(Batch& batch, const HeldDir& dir, const std::string& filterDir,
-                          const std::vector<std::string>& listedNames) {
-  CompilePlan plan = windowPlan(batch.jobs, batch.steps);
+                          const std::vector<std::string>& listedNames, StopCheck stop) {
+  CompilePlan plan = windowPlan(batch.jobs, batch.steps, stop);
   plan.upgradeAll = &batch.upgradeAll;
   for (size_t i = 0; i < listedNames.size(); ++i) {
     const std::string& name = listedNames[i];
@@ -130,10 +137,10 @@ CompilePlan passBatchPlan(Batch& batch, const HeldDir& dir, const std::string& f
   return plan;
 }
 
-void compileMapList(Batch& batch, const std::vector<std::string>& mapPaths) {
+void compileMapList(Batch& batch, const std::vector<std::string>& mapPaths, StopCheck stop) {
   beginCompileCommand(batch.compiles, uint32_t(mapPaths.size()));
   batch.compiles.wasBatch = true;
-  CompilePlan plan = windowPlan(batch.jobs, batch.steps);
+  CompilePlan plan = windowPlan(batch.jobs, batch.steps, stop);
   plan.maps.reserve(mapPaths.size());
   for (const std::string& path : mapPaths) {
     plan.maps.push_back(PlannedCompile{path, lastName(path), nullptr, 0});  // held as it starts
@@ -150,11 +157,14 @@ struct MapText {
 };
 
 // A stop key (noted in the session) gives up the read between two of its chunks.
-static MapText mapTextOf(const std::string& mapPath, CompileSession* stopsTo = nullptr) {
+static MapText mapTextOf(const std::string& mapPath, StopCheck stop = nullptr,
+                         CompileSession* stopsTo = nullptr) {
   MapText text{targetStampOf(mapPath), std::nullopt};
-  std::function<bool()> stop;
-  if (stopsTo != nullptr) stop = [&] { return text.stopped = takeReadStop(*stopsTo); };
-  text.hash = contentHashOf(mapPath, stop);
+  std::function<bool()> stopRead;
+  if (stop != nullptr && stopsTo != nullptr) {
+    stopRead = [&] { return text.stopped = noteStop(*stopsTo, stop(StopWhile::Reading)); };
+  }
+  text.hash = contentHashOf(mapPath, stopRead);
   return text;
 }
 
@@ -172,10 +182,10 @@ struct WatchedCompile : WindowProgress {
 // Compiles the map under watching. A save made while it ran is noted against the file it read,
 // so the next passes see it and compile it once it is whole.
 static void compileWatched(Batch& batch, Watching& watching, const PlannedCompile& map,
-                           MapText text) {
+                           MapText text, StopCheck stop) {
   CompileSession& session = batch.compiles;
   beginCompileCommand(session, 1);
-  CompilePlan plan = windowPlan(1, batch.steps);
+  CompilePlan plan = windowPlan(1, batch.steps, stop);
   plan.maps.push_back(map);
   WatchedCompile listener(session, text);
   runCompilePlan(plan, session, listener);
@@ -185,14 +195,14 @@ static void compileWatched(Batch& batch, Watching& watching, const PlannedCompil
 }
 
 bool watchStep(Batch& batch, Watching& watching, const HeldDir& dir, const std::string& mapPath,
-               const std::string& mapName) {
+               const std::string& mapName, StopCheck stop) {
   if (batch.kind != BatchKind::None || !watching.on) return false;  // no stamp taken unwatched
   if (!watchSeesSave(watching, mapPath, targetStampOf(mapPath)) ||
       !(compiledOlder(datedLevelRow(dir, mapName)) || savedDuringCompile(watching, mapPath))) {
     return false;
   }
-  const MapText text = mapTextOf(mapPath, &batch.compiles);
+  const MapText text = mapTextOf(mapPath, stop, &batch.compiles);
   if (text.stopped || textCompiled(watching, mapPath, text.hash)) return false;
-  compileWatched(batch, watching, PlannedCompile{mapPath, mapName, &dir, 0}, text);
+  compileWatched(batch, watching, PlannedCompile{mapPath, mapName, &dir, 0}, text, stop);
   return true;
 }

@@ -11,6 +11,8 @@
 #include "app/compile/watching.h"
 #include "browser/level_scan.h"
 
+// A stop the user asked for, noted in the session as a stopped compile is; false for none.
+bool noteStop(CompileSession& session, StopRequest asked);
 // Enter, F2 or F3: the compiles of the command before are forgotten.
 void beginCompileCommand(CompileSession& session, uint32_t planned);
 // The command's compiles are over: what went wrong in them, if anything.
@@ -23,22 +25,23 @@ void finishBatchCommand(CompileSession& session, size_t levelsLooked);
 StartedCompile startCompile(const HeldDir& dir, const std::string& mapPath,
                             const std::string& mapName, int copyTarget,
                             const std::vector<std::string>& options = {});
-// One map by its path, its directory held as the path leads now, the progress line drawn.
+// One map by its path, its directory held as the path leads now, the progress line drawn;
+// nothing stops it but its end.
 void runCompiler(CompileSession& session, const std::string& mapPath,
                  const CompileSteps& steps = {});
 // Enter: the selected map of the page shown, reached through the directory it showed, with the
-// batch's steps.
-void compileSelected(Batch& batch, const BrowserResult& shown);
+// batch's steps. stop: the user's say, looked at as the compile runs (so too below).
+void compileSelected(Batch& batch, const BrowserResult& shown, StopCheck stop);
 // Whether a batch of this kind compiles the row.
 bool batchCompiles(BatchKind kind, const LevelRow& row);
 // F2 or F3: every listed map the batch compiles, in list order, reached through dir.
 CompilePlan passBatchPlan(Batch& batch, const HeldDir& dir, const std::string& filterDir,
-                          const std::vector<std::string>& listedNames);
+                          const std::vector<std::string>& listedNames, StopCheck stop);
 // The maps as one batch, in their order, outside any pass (F8): up to -j at once, each goal
 // radius question asked in turn, progress counting them all, Ctrl+C ending it.
-void compileMapList(Batch& batch, const std::vector<std::string>& mapPaths);
+void compileMapList(Batch& batch, const std::vector<std::string>& mapPaths, StopCheck stop);
 // Watching's work on one listed map outside a batch: compiles it when it was saved with a text
 // not compiled yet and is outdated, as F3 would, and again when it was saved during that
 // compile; true when it compiled the map.
 bool watchStep(Batch& batch, Watching& watching, const HeldDir& dir, const std::string& mapPath,
-               const std::string& mapName);
+               const std::string& mapName, StopCheck stop);

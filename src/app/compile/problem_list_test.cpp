@@ -5,7 +5,6 @@
 #include <string>
 
 #include "app/compile/output_rows.h"
-#include "app/compile/problem_list_keys.h"
 #include "app/compile/problem_list_view.h"
 #include "testing/glyph_match.h"
 #include "testing/headless_screen.h"

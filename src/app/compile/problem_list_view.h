@@ -2,10 +2,13 @@
 // compiler output view at its line (Enter) or its map in the editor (F9).
 #pragma once
 #include <cstddef>
+#include <functional>
 #include <vector>
 
 #include "app/compile/problem_list.h"
+#include "app/key_list.h"
 #include "app/told_line.h"
+#include "platform/screen/keyboard.h"
 
 struct ProblemListView {
   std::vector<Problem> problems;
@@ -21,4 +24,11 @@ ProblemListView openProblemList(const CompileRecords& records);
 void moveProblemSelection(ProblemListView& view, ptrdiff_t rows);
 void drawProblemList(const ProblemListView& view, const CompileRecords& records);
 // Runs the list until Escape or F5 (false) or the close button (true); edit opens a map.
-bool showProblemList(const CompileRecords& records, ToldLine (*edit)(const std::string& mapPath));
+bool showProblemList(const CompileRecords& records,
+                     const std::function<ToldLine(const std::string& mapPath)>& edit);
+
+enum class ProblemAction { Stay, Open, Edit, Leave, Close };
+
+ProblemAction problemListKey(ProblemListView& view, const Key& key);
+// The list's keys as the F1 page lists them, under their heading.
+std::vector<KeyListLine> problemListKeyLines();

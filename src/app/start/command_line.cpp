@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cstring>
 
+#include "app/command_loop.h"
 #include "app/key_list.h"
 #include "app/key_text.h"
 #include "platform/process/cpu_cores.h"

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/command_loop.h"
 #include "app/key_list.h"
 
 namespace {
