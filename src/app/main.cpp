@@ -44,6 +44,8 @@ int main(int argc, char** argv) {
   setSdlWindowScale(options.scale);
   App app;
   app.batch.jobs = unsigned(options.jobs);
+  app.commandLineJobs = options.jobsGiven ? unsigned(options.jobs) : 0;
+  app.profileAsked = options.profile;
   useWindowBackend(sdlWindowBackend());
   // Running blind would leave the user with no way to see or end the program.
   if (!startUp(app)) {

@@ -28,6 +28,8 @@ for case in "TERM|hang" "INT|hang" "HUP|hang" "TERM|stubborn"; do
   e2e_expect_eq "status after SIG$signal" $((128 + $(kill -l "$signal"))) "$E2E_STATUS"
   e2e_expect_eq "lines after SIG$signal" \
     "levels/a.map: stopped
+Problems:
+  levels/a.map: failed, stopped
 Stopped by SIG$signal after 1 of 3 levels: 1 stopped" "$(cat "$E2E_TMP/out")"
   while read -r compiler; do
     e2e_ended "$compiler" || e2e_fail "compiler $compiler still runs after bakeUI ended"

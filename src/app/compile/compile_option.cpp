@@ -1,5 +1,6 @@
 #include "app/compile/compile_option.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -7,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "app/active_profile.h"
 #include "app/compile/compile_runner.h"
 #include "app/compile/map_compiler.h"
+#include "app/compile/problem_list.h"
 #include "app/start/settings.h"
 #include "browser/level_scan.h"
 #include "browser/level_sets.h"
@@ -18,6 +21,7 @@
 #include "platform/files/held_dir.h"
 #include "platform/files/path_helpers.h"
 #include "platform/process/clean_end.h"
+#include "platform/screen/text_screen.h"
 #include "text/escaped_text.h"
 
 static constexpr int usageStatus = 2;
@@ -25,6 +29,7 @@ static constexpr int usageStatus = 2;
 // What a run asked for, and what it met besides its compiles.
 struct HeadlessRun {
   unsigned jobs = 1;
+  CompileSteps steps;  // the profile's
   bool upgrade = false;
   std::vector<std::string> oldRadii;       // left as they were
   std::vector<std::string> upgraded;       // with their backups
@@ -78,9 +83,25 @@ static std::string signalName(int signal) {
   }
 }
 
+// The batch's problem list, as F5 shows it, before the summary.
+static void printProblems(HeadlessRun& run, const CompileRecords& records) {
+  if (!batchHadProblems(records)) return;
+  tell(run, "Problems:");
+  for (const Problem& problem : batchProblems(records, size_t(textColumns))) {
+    tell(run, "  " + problem.text);
+  }
+}
+
+static bool anyNotDeployed(const CompileRecords& records) {
+  return std::any_of(records.begin(), records.end(),
+                     [](const CompileRecord& record) { return !record.deployFailure.empty(); });
+}
+
 // "levels/a.map", "levels/b.map: exit status 1", "levels/c.map: 2 warnings".
 static std::string compileLine(const CompileRecord& record) {
   if (compileFailed(record)) return record.mapPath + ": " + compileEndText(record);
+  if (!record.deployFailure.empty())
+    return record.mapPath + ": not deployed (" + record.deployFailure + ")";
   if (record.warnings > 0)
     return record.mapPath + ": " + countText(record.warnings, "warning", "warnings");
   return record.mapPath;
@@ -164,6 +185,7 @@ struct CompilePrinter : CompileListener {
 static CompileRecords compileAll(const std::vector<std::string>& maps, HeadlessRun& run) {
   CompilePlan plan;
   plan.jobs = run.jobs;
+  plan.steps = run.steps;
   plan.askGoalRadius = false;
   plan.upgradeUnasked = run.upgrade;
   plan.copyTarget = 2;
@@ -226,11 +248,26 @@ static int exitStatus(const CompileRecords& records, const HeadlessRun& run, siz
                       bool warningsAsErrors, int signal) {
   if (signal != 0) return 128 + signal;
   if (run.writeError != 0) return 1;
-  const bool failed = failedCompiles(records) > 0 || unwalked > 0 || !run.upgradeFailed.empty();
+  const bool failed = failedCompiles(records) > 0 || anyNotDeployed(records) || unwalked > 0 ||
+                      !run.upgradeFailed.empty();
   return failed || (warningsAsErrors && warnedCompiles(records) > 0) ? 1 : 0;
 }
 
+// The profile --profile names, or the first; what profiles.ini could not give is told and left
+// out. False when the profile named is not there.
+static bool readCompileProfile(const CommandLine& options, Profiles& profiles) {
+  profiles = readProfiles(OpenDir(".").fd);
+  if (!profiles.problem.empty()) say(stderr, "bakeUI: " + profiles.problem);
+  if (options.profile.empty() || chooseProfile(profiles, options.profile)) return true;
+  say(stderr,
+      "bakeUI: " + std::string(profilesFileName) + " has no profile [" + options.profile + "]");
+  return false;
+}
+
 int runCompileOption(const CommandLine& options) {
+  Profiles profiles;
+  if (!readCompileProfile(options, profiles)) return usageStatus;
+  const Profile* profile = activeProfile(profiles);
   std::string refusal;
   const Settings settings = settingsFor(options, refusal);
   // What another user planted names their compiler: nothing runs, not even the defaults'.
@@ -257,7 +294,8 @@ int runCompileOption(const CommandLine& options) {
   const std::vector<std::string> maps = mapsUnder(
       dir, prefix.substr(dir.size()), options.compile == CompileChoice::Outdated, &unwalked);
   HeadlessRun run;
-  run.jobs = unsigned(options.jobs);
+  run.jobs = jobsOf(profile, options.jobsGiven ? unsigned(options.jobs) : 0);
+  run.steps = stepsOf(profile);
   run.upgrade = options.upgradeGoalRadii;
   for (const UnwalkedDir& left : unwalked) tell(run, unwalkedLine(left));
   CompileRecords records;
@@ -267,7 +305,10 @@ int runCompileOption(const CommandLine& options) {
     records = compileAll(maps, run);
   }
   const int signal = notedEndingSignal();  // once: the summary and the status tell the same
-  if (!options.dryRun) tell(run, summaryLine(records, maps.size(), run, unwalked.size(), signal));
+  if (!options.dryRun) {
+    printProblems(run, records);
+    tell(run, summaryLine(records, maps.size(), run, unwalked.size(), signal));
+  }
   if (run.writeError != 0) {
     say(stderr,
         std::string("bakeUI: cannot write to standard output: ") + std::strerror(run.writeError));

@@ -59,6 +59,9 @@ TEST_F(CompileOptionTest, OutdatedOnesUnderTheLevelDirectoryWithTheirLinesAndASu
               "levels/b.map: 1 warning\n"
               "levels/set/c.map: exit status 1\n"
               "levels/set/d.map\n"
+              "Problems:\n"
+              "  levels/set/c.map: failed, exit status 1\n"
+              "  levels/b.map: bake.exe: warning: unknown material in levels/b.map\n"
               "Compiled 3 levels: 1 failed, 1 printed warnings; old goal radius left as it was in "
               "levels/set/d.map\n");
     EXPECT_NE(err.find("bake.exe: braces do not balance in levels/set/c.map"), std::string::npos);
@@ -136,6 +139,8 @@ TEST_F(CompileOptionTest, ControlBytesOfNamesAreEscapedInItsOwnLinesButNotInTheC
             "levels/e\\033[2Jx.map\n"
             "levels/f\\nCompiled 0 levels: all succeeded\\n.map: exit status 1\n"
             "levels/g\\a.map\n"
+            "Problems:\n"
+            "  levels/f\\nCompiled 0 levels: all succeeded\\n.map: failed, exit status 1\n"
             "Compiled 3 levels: 1 failed; old goal radius left as it was in levels/g\\a.map\n");
   EXPECT_NE(err.find("compiling levels/e\x1b[2Jx.map"), std::string::npos) << err;
 }
@@ -210,7 +215,9 @@ TEST_F(CompileOptionTest, WarningsFailTheRunOnlyWhenAskedTo) {
   level("levels/a.map", goodMap);
   level("levels/b.map", warningMap);
   const std::string lines =
-      "levels/a.map\nlevels/b.map: 1 warning\nCompiled 2 levels: 1 printed warnings\n";
+      "levels/a.map\nlevels/b.map: 1 warning\nProblems:\n"
+      "  levels/b.map: bake.exe: warning: unknown material in levels/b.map\n"
+      "Compiled 2 levels: 1 printed warnings\n";
   EXPECT_EQ(run({"--compile", "all"}), 0);
   EXPECT_EQ(out, lines);
   EXPECT_EQ(run({"--warnings-as-errors", "--compile", "all"}), 1);
@@ -295,4 +302,27 @@ TEST_F(CompileOptionTest, ADirectoryPastThePathLengthItCanGiveIsNamedAndFailsThe
   EXPECT_EQ(run({"--compile", "all"}), 1);
   EXPECT_EQ(out, path + ": cannot be read (File name too long)\nlevels/a.map\n" +
                      "Compiled 1 level: 1 directory not read\n");
+}
+
+// A pack's CI with a profile: its options after data, its deploy copy of each level that
+// compiled; a profile not there is misuse, a broken file is told and the rest of it used.
+TEST_F(CompileOptionTest, AProfileGivesItsOptionsAndDeploysWhatCompiled) {
+  configure("levels/");
+  level("levels/a.map", goodMap);
+  level("levels/b.map", failingMap);
+  writeFile(startDir + "/profiles.ini",
+            "[first]\n[ci]\noptions = --csv\njobs = 2\ndeploy = ../deployed\nbogus = 1\n");
+  EXPECT_EQ(run({"--profile", "ci", "--compile", "all"}), 1);
+  EXPECT_EQ(compileLog(), (std::vector<std::string>{"[bake.exe] [levels/a.map] [data] [--csv]",
+                                                    "[bake.exe] [levels/b.map] [data] [--csv]"}));
+  EXPECT_EQ(readFile(root + "/deployed/a.sol"), readFile(gameDir + "/levels/a.sol"));
+  EXPECT_EQ(dirNames(root + "/deployed"), std::set<std::string>{"a.sol"});
+  EXPECT_NE(err.find("bakeUI: profiles.ini line 6: unknown key \"bogus\""), std::string::npos)
+      << err;
+  EXPECT_EQ(run({"--profile", "nope", "--compile", "all"}), 2);
+  EXPECT_EQ(err.substr(err.find("bakeUI: profiles.ini has no")),
+            "bakeUI: profiles.ini has no profile [nope]\n");
+  EXPECT_EQ(compileLog().size(), 2u);                   // nothing compiled
+  EXPECT_EQ(run({"--compile", "all", "levels/a"}), 0);  // the first profile: no options
+  EXPECT_EQ(compileLog().back(), "[bake.exe] [levels/a.map] [data]");
 }

@@ -19,8 +19,15 @@ struct PlannedCompile {
   uint32_t listIndex = 0;  // its row among the listed maps, 0 outside the list
 };
 
+// A profile's steps around each compile.
+struct CompileSteps {
+  std::vector<std::string> options;  // after "data" on the compiler's command line
+  std::string deployDir;             // where a successful compile's file is copied; empty: nowhere
+};
+
 struct CompilePlan {
   std::vector<PlannedCompile> maps;
+  CompileSteps steps;
   unsigned jobs = 1;            // -j: how many compiles run at once
   bool askGoalRadius = true;    // false: an old goal radius is left as it is and reported
   bool upgradeUnasked = false;  // with askGoalRadius false: upgraded as a yes would, not left

@@ -29,6 +29,7 @@ enum LongOnly {
   upgradeGoalRadiiOption,
   compilerDirOption,
   levelDirOption,
+  profileOption,
 };
 
 constexpr size_t helpWidth = 79;  // a terminal's 80 columns, the last one left free
@@ -48,6 +49,7 @@ const option longOptions[] = {
     {"upgrade-goal-radii", no_argument, nullptr, upgradeGoalRadiiOption},
     {"compiler-dir", required_argument, nullptr, compilerDirOption},
     {"level-dir", required_argument, nullptr, levelDirOption},
+    {"profile", required_argument, nullptr, profileOption},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -128,6 +130,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
         break;
       case 'j': {
         const char* value = optarg;
+        result.jobsGiven = true;
         // Only --compile takes a plain argument (its prefix), so otherwise one after a bare -j
         // can only be its value.
         const bool mayBeValue = optind < argc && argv[optind][0] != '-' &&
@@ -173,6 +176,10 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
       case levelDirOption:
         if (*optarg == '\0') return badValue(typed, optarg, "a directory");
         (code == compilerDirOption ? result.compilerDir : result.levelDir) = optarg;
+        break;
+      case profileOption:
+        if (*optarg == '\0') return badValue("--profile", optarg, "a section of profiles.ini");
+        result.profile = optarg;
         break;
       case ':':
         return refuse("option '" + optionAsTyped(current, optopt) + "' needs a value");
@@ -235,6 +242,8 @@ compiles them with the game's map compiler bake.exe, in an 800 x 600 window.
   -C, --directory=DIR  start as if started in DIR
       --user-config    start in $XDG_CONFIG_HOME/bakeUI (~/.config/bakeUI),
                        made on first use; the menu entry starts bakeUI so
+      --profile=NAME   start with the profile [NAME] of profiles.ini active
+                       (default: its first), also for --compile
       --compile=WHICH  no window: compile the outdated (or all) levels under
                        PREFIX (default: the level directory) and its
                        subdirectories; one line per compile on standard
@@ -269,5 +278,10 @@ The compiler runs in the compiler directory as: bake.exe <map> data
 play.ini, beside bakeUI.ini, holds the game's command for F7, one line:
 program and arguments, double quotes grouping, {} the compiled level's full
 path (added at the end when missing), e.g.: /usr/games/tiltworld --level {}
+profiles.ini, beside bakeUI.ini, is optional: one [NAME] section a profile,
+with any of options (words after data), jobs (a number or cores; -j wins),
+deploy (a directory each successful compile is copied to), play (as play.ini;
+{} the deployed copy when deploy is set) and edit (the editor's command, {}
+the map's full path).
 )";
 }

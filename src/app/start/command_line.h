@@ -15,6 +15,7 @@ inline constexpr int maxScale = 8;
 struct CommandLine {
   CommandLineAction action = CommandLineAction::Run;
   int jobs = 1;             // compiles a batch runs at once; -j alone: the usable cores
+  bool jobsGiven = false;   // -j wins over a profile's jobs
   int scale = 1;            // whole factor the 800 x 600 window is drawn at
   std::string directory;    // -C: start as if started here; empty: where the process started
   bool userConfig = false;  // --user-config: start in $XDG_CONFIG_HOME/bakeUI
@@ -26,7 +27,8 @@ struct CommandLine {
   bool upgradeGoalRadii = false;  // Compile: upgrade old goal radii as a "y" would
   std::string compilerDir;        // Compile: in place of bakeUI.ini's; empty: not given
   std::string levelDir;           // Compile: in place of bakeUI.ini's; empty: not given
-  std::string error;              // Refuse: the one line for standard error, with "try --help"
+  std::string profile;  // --profile: the profiles.ini section to start with; empty: the first
+  std::string error;    // Refuse: the one line for standard error, with "try --help"
 };
 
 // args[0] is the program's name; plain "bakeUI" gives the defaults and Run.

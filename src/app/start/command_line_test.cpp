@@ -112,6 +112,9 @@ TEST(CommandLineTest, RefusalsNameWhatWasWrongOnOneLine) {
       {{"--help", "--bogus"}, "bakeUI: unknown option '--bogus'; try --help"},
       {{"-C", "a", "--user-config"},
        "bakeUI: --directory and --user-config name two start directories; try --help"},
+      {{"--profile"}, "bakeUI: option '--profile' needs a value; try --help"},
+      {{"--profile="},
+       "bakeUI: bad value '' for --profile (a section of profiles.ini); try --help"},
   };
   for (const RefusedCase& c : cases) {
     SCOPED_TRACE(joined(c.args));
@@ -139,8 +142,10 @@ TEST(CommandLineTest, VersionAndUsageTexts) {
   }
   const std::string usage = usageText();
   for (const char* part :
-       {"--jobs", "-j", "--scale", "--directory", "-C", "--user-config", "--help", "--version",
-        "bakeUI.ini", "FS.ini", "F1", "F5", "F6", "F12", "Ctrl+C", "Escape"}) {
+       {"--jobs",    "-j",          "--scale",    "--directory", "-C",     "--user-config",
+        "--help",    "--version",   "bakeUI.ini", "FS.ini",      "F1",     "F5",
+        "F6",        "F9",          "F10",        "F12",         "Ctrl+C", "Escape",
+        "--profile", "profiles.ini"}) {
     EXPECT_NE(usage.find(part), std::string::npos) << part;
   }
   // Each exit status the manual page lists.
@@ -281,5 +286,30 @@ TEST(CommandLineTest, OptionsForACompileWithoutAWindow) {
   for (const char* part : {"--dry-run", "--warnings-as-errors", "--compiler-dir=DIR",
                            "--level-dir=DIR", "--upgrade-goal-radii", "128 + N"}) {
     EXPECT_NE(usage.find(part), std::string::npos) << part;
+  }
+}
+
+// A profile's jobs give way to -j, however -j was written; without -j they stand.
+TEST(CommandLineTest, ProfileIsNamedAndJobsGivenAreMarked) {
+  const struct {
+    std::vector<std::string> args;
+    bool jobsGiven;
+    const char* profile;
+    CommandLineAction action;
+  } cases[] = {
+      {{}, false, "", CommandLineAction::Run},
+      {{"--profile", "debug"}, false, "debug", CommandLineAction::Run},
+      {{"--profile=my debug", "-j1"}, true, "my debug", CommandLineAction::Run},
+      {{"-j", "--profile", "x"}, true, "x", CommandLineAction::Run},
+      {{"--jobs=2", "--compile", "all", "--profile", "ci"}, true, "ci", CommandLineAction::Compile},
+      {{"--profile", "ci", "--compile", "all", "levels/"}, false, "ci", CommandLineAction::Compile},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(joined(c.args));
+    const CommandLine line = parse(c.args);
+    EXPECT_EQ(line.action, c.action) << line.error;
+    if (line.action == CommandLineAction::Refuse) continue;
+    EXPECT_EQ(line.jobsGiven, c.jobsGiven);
+    EXPECT_EQ(line.profile, c.profile);
   }
 }
