@@ -8,6 +8,7 @@
 
 #include "app/compile/batch.h"
 #include "app/compile/watching.h"
+#include "app/start/profiles.h"
 #include "app/play_level.h"
 #include "app/start/settings.h"
 #include "browser/level_scan.h"
@@ -19,6 +20,9 @@ struct App {
   std::shared_ptr<const HeldDir> startDir;  // held from start-up on: play.ini is read there
   bool compilerFound = false;
   std::vector<std::string> refusedSettings;  // settings files not read at start, and why
+  Profiles profiles;             // profiles.ini's, read at start; F10 makes the next one active
+  std::string profileAsked;      // --profile: the one active at start; empty: the first
+  unsigned commandLineJobs = 0;  // -j, which wins over a profile's jobs; 0: not given
   std::string filter;
   std::string attribute;  // empty: none is scanned
   uint32_t selectedIndex = 1;

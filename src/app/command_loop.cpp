@@ -5,11 +5,14 @@
 #include <utility>
 #include <vector>
 
+#include "app/active_profile.h"
 #include "app/app_state.h"
 #include "app/cache_reset.h"
 #include "app/compile/batch_page.h"
 #include "app/compile/compiling.h"
 #include "app/compile/output_view.h"
+#include "app/compile/problem_list_view.h"
+#include "app/edit_map.h"
 #include "app/goal_radius_question.h"
 #include "app/key_list.h"
 #include "app/key_stop.h"
@@ -92,7 +95,8 @@ static void browserPass(App& app) {
                          playTold ? app.played.line : app.batch.compiles.outcome,
                          playTold ? app.played.color : app.batch.compiles.outcomeColor,
                          app.watching.on,
-                         {passStopWanted, showProgressLine}};
+                         {passStopWanted, showProgressLine},
+                         profileLine(app.profiles, app.batch.jobs, size_t(textColumns))};
   BrowserResult& shown = app.shown;
   PagePass pass = beginPage(app.memory, view, shown);
   if (app.batch.kind != BatchKind::None) {
@@ -268,13 +272,14 @@ static bool enterOrCompile(App& app, const Key&) {
     return false;
   }
   if (!app.shown.mayCompile) return false;
-  compileSelected(app.batch.compiles, app.shown, takeStopKey);
+  compileSelected(app.batch, app.shown, takeStopKey);
   return app.batch.compiles.quitAsked;
 }
 
 static bool startPassBatch(App& app, const Key& key) {
   startBatch(app.batch, key == keyF2 ? BatchKind::All : BatchKind::Outdated);
   beginCompileCommand(app.batch.compiles, 0);  // the announcing pass counts its compiles
+  app.batch.compiles.wasBatch = true;
   return false;
 }
 
@@ -290,8 +295,13 @@ static bool resetCaches(App& app, const Key&) {
   return quit;
 }
 
+// After a batch with problems, its list of them first.
 static bool showOutput(App& app, const Key&) {
-  return showOutputView(app.batch.compiles.records);
+  const CompileSession& last = app.batch.compiles;
+  if (last.wasBatch && batchHadProblems(last.records))
+    return showProblemList(last.records,
+                           [&app](const std::string& map) { return editMap(app.profiles, map); });
+  return showOutputView(last.records);
 }
 
 static bool toggleWatching(App& app, const Key&) {
@@ -301,6 +311,19 @@ static bool toggleWatching(App& app, const Key&) {
 
 static bool playTheSelected(App& app, const Key&) {
   return playSelected(app);
+}
+
+static bool editTheSelected(App& app, const Key&) {
+  if (!app.shown.mayCompile) return false;  // no level is selected
+  const ToldLine told = editMap(app.profiles, app.shown.selectedPath);
+  app.batch.compiles.outcome = told.line;
+  app.batch.compiles.outcomeColor = told.color;
+  return false;
+}
+
+static bool nextProfileKey(App& app, const Key&) {
+  switchProfile(app);
+  return false;
 }
 
 static bool compileTheTree(App& app, const Key&) {
@@ -369,6 +392,12 @@ static const ScreenKey<BrowserCommand> browserCommands[] = {
     {[](const Key& k) { return k == keyF8; },
      compileTheTree,
      {"F8", "Compile every outdated level here and in all the directories below"}},
+    {[](const Key& k) { return k == keyF9; },
+     editTheSelected,
+     {"F9", "Open the selected map in the profile's editor (edit in profiles.ini)"}},
+    {[](const Key& k) { return k == keyF10; },
+     nextProfileKey,
+     {"F10", "Make the next profile of profiles.ini active"}},
     {[](const Key& k) { return k == keyF1; }, showKeys, {"F1", "Show this list of keys"}},
     {[](const Key& k) { return k == keyF12; },
      saveScreen,
@@ -387,7 +416,8 @@ const std::vector<KeyListLine>& keyListLines() {
   static const std::vector<KeyListLine> lines = [] {
     std::vector<KeyListLine> all = {{"", "Level browser"}};
     for (const std::vector<KeyListLine>& group :
-         {browserKeyLines(), stopKeyLines(), goalQuestionKeyLines(), outputViewKeyLines()}) {
+         {browserKeyLines(), stopKeyLines(), goalQuestionKeyLines(), outputViewKeyLines(),
+          problemListKeyLines()}) {
       all.insert(all.end(), group.begin(), group.end());
     }
     return all;

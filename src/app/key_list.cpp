@@ -1,5 +1,7 @@
 #include "app/key_list.h"
 
+#include <algorithm>
+
 #include "app/screen_keys.h"
 #include "platform/screen/keyboard.h"
 #include "platform/screen/text_screen.h"
@@ -25,9 +27,13 @@ void drawKeyList(const std::vector<KeyListLine>& lines) {
   setForeground(colorCyan);
   printText("bakeUI keys", false);
   int row = 2;
+  const size_t headings = size_t(std::count_if(
+      lines.begin(), lines.end(), [](const KeyListLine& line) { return line.keys[0] == '\0'; }));
+  // A blank row before each group while the page has room for them; rows 2 to 36 hold the list.
+  const bool blanks = lines.size() + headings <= size_t(textRows - 2);
   for (const KeyListLine& line : lines) {
     const bool heading = line.keys[0] == '\0';
-    if (heading) ++row;  // a blank row before each group
+    if (heading && blanks) ++row;
     locate(row, 1);
     if (heading) {
       setForeground(colorCyan);

@@ -9,9 +9,11 @@
 #include "app/start/settings_file.h"
 #include "browser/level_sets.h"
 #include "browser/screen_layout.h"
+#include "mapfile/deploy_copy.h"
 #include "mapfile/level_files.h"
 #include "mapfile/safe_replace.h"
 #include "platform/files/path_helpers.h"
+#include "platform/files/path_parts.h"
 #include "platform/process/detached_program.h"
 #include "platform/screen/keyboard.h"
 #include "platform/screen/line_input.h"
@@ -22,14 +24,21 @@ static const char* const playQuestion =
     "Which command plays a level? {} stands for the compiled level's full path (put last if left "
     "out)";
 
-std::string absoluteCompiledPath(const std::string& mapPath) {
-  std::string path = compiledPathOf(mapPath);
+std::string absolutePathOf(const std::string& given) {
+  std::string path = given;
   while (path.starts_with("./")) path.erase(0, 2);
   for (size_t at; (at = path.find("/./")) != std::string::npos;) path.erase(at, 2);
   return path.starts_with("/") ? path : workingDirectory() + "/" + path;
 }
 
+std::string absoluteCompiledPath(const std::string& mapPath) {
+  return absolutePathOf(compiledPathOf(mapPath));
+}
+
+// The active profile's play command wins over play.ini's.
 static SettingsLines readPlayCommand(const App& app) {
+  const Profile* profile = activeProfile(app.profiles);
+  if (profile != nullptr && !profile->play.empty()) return {true, {profile->play}, ""};
   if (!app.startDir || app.startDir->fd < 0) return {};
   return readSettingsLines(app.startDir->fd, playFileName, 1);
 }
@@ -58,12 +67,33 @@ static void tell(App& app, const std::string& line, Color color) {
   app.played = {line, color};
 }
 
+// The level the game is given: the deployed copy where the profile deploys, made now when the
+// compile before did not; empty, with the reason told, when it cannot be made.
+static std::string levelToPlay(App& app, bool compiledNow) {
+  const std::string& deployDir = app.batch.steps.deployDir;
+  if (deployDir.empty()) return absoluteCompiledPath(app.shown.selectedPath);
+  const CompileRecords& records = app.batch.compiles.records;
+  if (compiledNow && !records.empty() && !records.back().deployedTo.empty()) {
+    return absolutePathOf(records.back().deployedTo);
+  }
+  const std::string compiled = compiledPathOf(app.shown.selectedPath);
+  const DeployResult deployed = deployCopy(app.shown.dir, lastName(compiled), deployDir);
+  if (deployed.failure.empty()) return absolutePathOf(deployed.path);
+  beep();
+  tell(app,
+       lineAboutPath("Cannot deploy ", compiled, " to " + deployDir + ": " + deployed.failure,
+                     size_t(textColumns)),
+       colorLightRed);
+  return "";
+}
+
 // compiledNow: the compile of this F7 is the last command's, and its warnings are told.
 static void startGame(App& app, const std::vector<std::string>& words, bool saved,
                       bool compiledNow) {
   const std::string compiled = compiledPathOf(app.shown.selectedPath);
-  const int failure =
-      startDetachedProgram(withPlaceholder(words, absoluteCompiledPath(app.shown.selectedPath)));
+  const std::string level = levelToPlay(app, compiledNow);
+  if (level.empty()) return;
+  const int failure = startDetachedProgram(withPlaceholder(words, level));
   const size_t width = size_t(textColumns);
   if (failure != 0) {
     beep();
@@ -103,7 +133,7 @@ bool playSelected(App& app) {
   }
   const bool compileFirst = levelNeedsCompile(app.shown.selectedPath);
   if (compileFirst) {
-    compileSelected(app.batch.compiles, app.shown, takeStopKey);
+    compileSelected(app.batch, app.shown, takeStopKey);
     if (app.batch.compiles.quitAsked) return true;
     if (failedCompiles(app.batch.compiles.records) > 0) return false;  // its failure line stands
   }

@@ -45,3 +45,7 @@ bool linkOpenFile(int fd, const HeldDir& dir, const std::string& name);
 // one is already there or links are refused, a synced copy put in its place.
 bool backUpOpenFile(int fd, const FileStatus& info, const HeldDir& dir,
                     const std::string& backupName);
+
+// name in dir replaced whole by a synced copy of the open regular file fd, with its owner and
+// permission bits; false when the old one stays.
+bool replaceWithCopy(int fd, const FileStatus& info, const HeldDir& dir, const std::string& name);

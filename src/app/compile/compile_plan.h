@@ -2,6 +2,7 @@
 // name in a directory held open, and how the batch runs.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,11 +19,19 @@ struct PlannedCompile {
   uint32_t listIndex = 0;  // its row among the listed maps, 0 outside the list
 };
 
+// A profile's steps around each compile.
+struct CompileSteps {
+  std::vector<std::string> options;  // after "data" on the compiler's command line
+  std::string deployDir;             // where a successful compile's file is copied; empty: nowhere
+};
+
 struct CompilePlan {
   std::vector<PlannedCompile> maps;
-  unsigned jobs = 1;          // -j: how many compiles run at once
-  bool askGoalRadius = true;  // false: an old goal radius is left as it is and reported
-  int copyTarget = 1;         // where the compilers' own output is copied on to
+  CompileSteps steps;
+  unsigned jobs = 1;            // -j: how many compiles run at once
+  bool askGoalRadius = true;    // false: an old goal radius is left as it is and reported
+  bool upgradeUnasked = false;  // with askGoalRadius false: upgraded as a yes would, not left
+  int copyTarget = 1;           // where the compilers' own output is copied on to
   // "All" answered to a goal radius question of the command, kept by its owner; none: the
   // run's own answer, forgotten after it.
   bool* upgradeAll = nullptr;

@@ -58,10 +58,8 @@ void settleCompile(StartedCompile& started) {
   if (compileFailed(started.record)) keepFailedLevelOutdated(started);
 }
 
-CompileRecord finishOldest(CompilesUnderWay& underWay) {
-  StartedCompile& oldest = underWay.front();
-  settleCompile(oldest);
-  CompileRecord record = std::move(oldest.record);
+CompileRecord takeOldest(CompilesUnderWay& underWay) {
+  CompileRecord record = std::move(underWay.front().record);
   underWay.pop_front();
   return record;
 }

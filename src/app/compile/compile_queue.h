@@ -31,5 +31,5 @@ void stopUnderWay(CompilesUnderWay& underWay);
 bool oldestEnded(const CompilesUnderWay& underWay);
 // Its run has ended: its warnings counted, and a failed one's compiled file kept outdated.
 void settleCompile(StartedCompile& started);
-// The oldest, ended, settled and taken off the queue.
-CompileRecord finishOldest(CompilesUnderWay& underWay);
+// The oldest, settled already, taken off the queue.
+CompileRecord takeOldest(CompilesUnderWay& underWay);

@@ -10,7 +10,10 @@
 #include "app/compile/compiling.h"
 #include "app/goal_radius_question.h"
 #include "app/progress_clock.h"
+#include "mapfile/deploy_copy.h"
 #include "mapfile/goal_radius.h"
+#include "mapfile/level_files.h"
+#include "mapfile/safe_replace.h"
 #include "platform/files/path_parts.h"
 #include "platform/process/captured_run.h"
 #include "platform/screen/text_screen.h"
@@ -40,8 +43,7 @@ struct RunnerState {
   bool& upgradeAll;         // "All" answered to a question of this batch
 };
 
-// What keeps a yes from being carried out, for the bottom row.
-static const char* upgradeFailureText(UpgradeResult result) {
+const char* upgradeFailureText(UpgradeResult result) {
   switch (result) {
     case UpgradeResult::NameTooLong:
       return "its name leaves no room for the backup";
@@ -146,10 +148,16 @@ static void startMap(RunnerState& state, size_t at) {
       return;
     }
   } else if (hasOldGoalRadius(dir, map.name)) {
-    state.listener.goalRadiusLeft(map);
+    if (state.plan.upgradeUnasked) {
+      state.listener.goalRadiusUpgraded(map, rewriteGoalRadii(dir, map.name));
+    } else {
+      state.listener.goalRadiusLeft(map);
+    }
   }
   state.listener.compileStarting(map);
-  putUnderWay(state, at, startCompile(dir, map.mapPath, map.name, state.plan.copyTarget));
+  putUnderWay(
+      state, at,
+      startCompile(dir, map.mapPath, map.name, state.plan.copyTarget, state.plan.steps.options));
 }
 
 // Starts maps in the start order while fewer than -j compilers run.
@@ -175,6 +183,19 @@ static void tellOutput(RunnerState& state) {
   }
 }
 
+// A compile that succeeded is copied on where the profile deploys, before anyone is told.
+static CompileRecord settleAndDeploy(RunnerState& state) {
+  StartedCompile& oldest = state.underWay.front();
+  settleCompile(oldest);
+  const std::string& deployDir = state.plan.steps.deployDir;
+  if (!deployDir.empty() && !compileFailed(oldest.record)) {
+    DeployResult deployed = deployCopy(oldest.dir, compiledPathOf(oldest.mapName), deployDir);
+    oldest.record.deployFailure = deployed.failure;
+    if (deployed.failure.empty()) oldest.record.deployedTo = std::move(deployed.path);
+  }
+  return takeOldest(state.underWay);
+}
+
 // The rows from the first unfinished one on, as far as their compiles have ended.
 static void finishInOrder(RunnerState& state) {
   while (state.finished < state.states.size()) {
@@ -182,7 +203,7 @@ static void finishInOrder(RunnerState& state) {
     if (mapState == MapState::UnderWay) {
       if (!oldestEnded(state.underWay)) return;
       tellOutput(state);  // what it wrote last, before its end
-      state.session.records.push_back(finishOldest(state.underWay));
+      state.session.records.push_back(settleAndDeploy(state));
       state.underWayAt.pop_front();
       state.outputSeen.pop_front();
       mapState = MapState::Finished;

@@ -213,6 +213,8 @@ TEST_F(CompileVerdictOptionTest, ACompiledFileCutByAFullDiskFailsTheCompile) {
   if (cut.rfind("skip: ", 0) == 0) GTEST_SKIP() << cut.substr(6);
   EXPECT_EQ(cut,
             "1 set back|levels/a.map: disk full: the compiled file may be cut\n"
+            "Problems:\n"
+            "  levels/a.map: failed, disk full: the compiled file may be cut\n"
             "Compiled 1 level: 1 failed\n");
   // The same small disk with room to spare: a good compile.
   const std::string whole = compileOnDisk(
@@ -227,5 +229,7 @@ TEST_F(CompileVerdictOptionTest, ACompilerThatWroteNothingFailsTheRun) {
       false, [&](const std::string& levels) { writeFile(levels + "/a.map", goodMap, mapTime); });
   EXPECT_EQ(report,
             "1|levels/a.map: exit status 0, but no compiled file was written\n"
+            "Problems:\n"
+            "  levels/a.map: failed, exit status 0, but no compiled file was written\n"
             "Compiled 1 level: 1 failed\n");
 }

@@ -142,8 +142,9 @@ TEST_F(CompilerFaultTest, ACompilerThatCannotStartSaysWhy) {
     EXPECT_TRUE(inHeader);
     closeScreen();
     ASSERT_EQ(chdir(startDir.c_str()), 0);
-    EXPECT_EQ(compileOptionOutput(root + "/out"),
-              "./a.map: " + told + "\nCompiled 1 level: 1 failed\n");
+    EXPECT_EQ(compileOptionOutput(root + "/out"), "./a.map: " + told +
+                                                      "\nProblems:\n  ./a.map: failed, " + told +
+                                                      "\nCompiled 1 level: 1 failed\n");
   }
 }
 

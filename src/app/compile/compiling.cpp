@@ -24,11 +24,28 @@ void beginCompileCommand(CompileSession& session, uint32_t planned) {
   session.planned = planned;
 }
 
+// A compile whose copy the profile's deploy step could not make: the game would play an old one.
+static std::string deployFailureLine(const CompileRecords& records) {
+  for (const CompileRecord& record : records) {
+    if (record.deployFailure.empty()) continue;
+    return lineAboutPath("Not deployed: ", record.mapPath, " (" + record.deployFailure + ")",
+                         size_t(textColumns));
+  }
+  return "";
+}
+
 void finishCompileCommand(CompileSession& session) {
   session.outcome = commandOutcomeLine(session, size_t(textColumns));
   const bool warningsOnly = !session.outcome.empty() && failedCompiles(session.records) == 0 &&
                             session.upgradeFailedMap.empty();
   session.outcomeColor = warningsOnly ? colorYellow : colorLightRed;
+  if (session.outcome.empty() || warningsOnly) {
+    const std::string notDeployed = deployFailureLine(session.records);
+    if (!notDeployed.empty()) {
+      session.outcome = notDeployed;
+      session.outcomeColor = colorLightRed;
+    }
+  }
   if (session.outcome.empty()) session.outcome = session.refused;
 }
 
@@ -56,7 +73,8 @@ void finishBatchCommand(CompileSession& session, size_t levelsLooked) {
 // The compiler is given the map's path, or the held directory where others could redirect the
 // path.
 StartedCompile startCompile(const HeldDir& dir, const std::string& mapPath,
-                            const std::string& mapName, int copyTarget) {
+                            const std::string& mapName, int copyTarget,
+                            const std::vector<std::string>& options) {
   StartedCompile started;
   started.record.mapPath = mapPath;
   started.dir = sameDirAgain(dir);
@@ -64,35 +82,38 @@ StartedCompile startCompile(const HeldDir& dir, const std::string& mapPath,
   started.before = fileStampAt(dir, compiledPathOf(mapName));
   started.beforeTarget = targetStampAt(dir, compiledPathOf(mapName));
   started.record.run.copy.target = copyTarget;
-  startCompiler(started.record.run, started.dir, mapPath, mapName);
+  startCompiler(started.record.run, started.dir, mapPath, mapName, options);
   return started;
 }
 
 // A plan the window runs: stopped when the app says so, the progress line drawn.
-static CompilePlan windowPlan(unsigned jobs, StopCheck stop) {
+static CompilePlan windowPlan(unsigned jobs, const CompileSteps& steps, StopCheck stop) {
   CompilePlan plan;
   plan.jobs = jobs;
+  plan.steps = steps;
   plan.takeStop = stop;
   return plan;
 }
 
-static void runOneMap(CompileSession& session, PlannedCompile map, StopCheck stop) {
-  CompilePlan plan = windowPlan(1, stop);
+static void runOneMap(CompileSession& session, const CompileSteps& steps, PlannedCompile map,
+                      StopCheck stop) {
+  CompilePlan plan = windowPlan(1, steps, stop);
   plan.maps.push_back(std::move(map));
   WindowProgress listener(session);
   runCompilePlan(plan, session, listener);
 }
 
-void runCompiler(CompileSession& session, const std::string& mapPath) {
-  runOneMap(session, PlannedCompile{mapPath, lastName(mapPath), nullptr, 0}, nullptr);
+void runCompiler(CompileSession& session, const std::string& mapPath, const CompileSteps& steps) {
+  runOneMap(session, steps, PlannedCompile{mapPath, lastName(mapPath), nullptr, 0}, nullptr);
 }
 
-void compileSelected(CompileSession& session, const BrowserResult& shown, StopCheck stop) {
+void compileSelected(Batch& batch, const BrowserResult& shown, StopCheck stop) {
+  CompileSession& session = batch.compiles;
   beginCompileCommand(session, 1);
   const std::string& path = shown.selectedPath;
   const std::string name =
       path.starts_with(shown.filterDir) ? path.substr(shown.filterDir.size()) : lastName(path);
-  runOneMap(session, PlannedCompile{path, name, &shown.dir, 0}, stop);
+  runOneMap(session, batch.steps, PlannedCompile{path, name, &shown.dir, 0}, stop);
   finishCompileCommand(session);
 }
 
@@ -102,7 +123,7 @@ bool batchCompiles(BatchKind kind, const LevelRow& row) {
 
 CompilePlan passBatchPlan(Batch& batch, const HeldDir& dir, const std::string& filterDir,
                           const std::vector<std::string>& listedNames, StopCheck stop) {
-  CompilePlan plan = windowPlan(batch.jobs, stop);
+  CompilePlan plan = windowPlan(batch.jobs, batch.steps, stop);
   plan.upgradeAll = &batch.upgradeAll;
   for (size_t i = 0; i < listedNames.size(); ++i) {
     const std::string& name = listedNames[i];
@@ -118,7 +139,8 @@ CompilePlan passBatchPlan(Batch& batch, const HeldDir& dir, const std::string& f
 
 void compileMapList(Batch& batch, const std::vector<std::string>& mapPaths, StopCheck stop) {
   beginCompileCommand(batch.compiles, uint32_t(mapPaths.size()));
-  CompilePlan plan = windowPlan(batch.jobs, stop);
+  batch.compiles.wasBatch = true;
+  CompilePlan plan = windowPlan(batch.jobs, batch.steps, stop);
   plan.maps.reserve(mapPaths.size());
   for (const std::string& path : mapPaths) {
     plan.maps.push_back(PlannedCompile{path, lastName(path), nullptr, 0});  // held as it starts
@@ -159,10 +181,11 @@ struct WatchedCompile : WindowProgress {
 
 // Compiles the map under watching. A save made while it ran is noted against the file it read,
 // so the next passes see it and compile it once it is whole.
-static void compileWatched(CompileSession& session, Watching& watching, const PlannedCompile& map,
+static void compileWatched(Batch& batch, Watching& watching, const PlannedCompile& map,
                            MapText text, StopCheck stop) {
+  CompileSession& session = batch.compiles;
   beginCompileCommand(session, 1);
-  CompilePlan plan = windowPlan(1, stop);
+  CompilePlan plan = windowPlan(1, batch.steps, stop);
   plan.maps.push_back(map);
   WatchedCompile listener(session, text);
   runCompilePlan(plan, session, listener);
@@ -180,6 +203,6 @@ bool watchStep(Batch& batch, Watching& watching, const HeldDir& dir, const std::
   }
   const MapText text = mapTextOf(mapPath, stop, &batch.compiles);
   if (text.stopped || textCompiled(watching, mapPath, text.hash)) return false;
-  compileWatched(batch.compiles, watching, PlannedCompile{mapPath, mapName, &dir, 0}, text, stop);
+  compileWatched(batch, watching, PlannedCompile{mapPath, mapName, &dir, 0}, text, stop);
   return true;
 }

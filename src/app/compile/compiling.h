@@ -23,13 +23,15 @@ void finishBatchCommand(CompileSession& session, size_t levelsLooked);
 // The one way a compile starts: the map by its name in dir, held open, its path given to the
 // compiler; the compiler's output is copied on to copyTarget.
 StartedCompile startCompile(const HeldDir& dir, const std::string& mapPath,
-                            const std::string& mapName, int copyTarget);
+                            const std::string& mapName, int copyTarget,
+                            const std::vector<std::string>& options = {});
 // One map by its path, its directory held as the path leads now, the progress line drawn;
 // nothing stops it but its end.
-void runCompiler(CompileSession& session, const std::string& mapPath);
-// Enter: the selected map of the page shown, reached through the directory it showed. stop:
-// the user's say, looked at as the compile runs (so too below).
-void compileSelected(CompileSession& session, const BrowserResult& shown, StopCheck stop);
+void runCompiler(CompileSession& session, const std::string& mapPath,
+                 const CompileSteps& steps = {});
+// Enter: the selected map of the page shown, reached through the directory it showed, with the
+// batch's steps. stop: the user's say, looked at as the compile runs (so too below).
+void compileSelected(Batch& batch, const BrowserResult& shown, StopCheck stop);
 // Whether a batch of this kind compiles the row.
 bool batchCompiles(BatchKind kind, const LevelRow& row);
 // F2 or F3: every listed map the batch compiles, in list order, reached through dir.

@@ -45,6 +45,17 @@ static size_t lastTop(const OutputView& view) {
   return view.rows.size() > outputRowsShown ? view.rows.size() - outputRowsShown : 0;
 }
 
+OutputView openOutputViewAt(const CompileRecords& records, size_t record, size_t row) {
+  OutputView view = openOutputView(records);
+  for (size_t i = 0; i < view.order.size(); ++i) {
+    if (view.order[i] != record) continue;
+    view.shown = i;
+    showRecord(view, records);
+    view.top = std::min(row, lastTop(view));
+  }
+  return view;
+}
+
 void scrollOutputView(OutputView& view, ptrdiff_t rows) {
   view.top = size_t(std::clamp(ptrdiff_t(view.top) + rows, ptrdiff_t(0), ptrdiff_t(lastTop(view))));
 }
@@ -188,11 +199,18 @@ std::vector<KeyListLine> outputViewKeyLines() {
   return keyLinesOf("Compiler output (F5)", outputViewKeys);
 }
 
-bool showOutputView(const CompileRecords& records) {
-  OutputView view = openOutputView(records);
+static bool runOutputView(OutputView view, const CompileRecords& records) {
   for (;;) {
     drawOutputView(view, records);
     const ViewAction action = outputViewKey(view, records, waitForAnyKey());
     if (action != ViewAction::Stay) return action == ViewAction::Close;
   }
+}
+
+bool showOutputView(const CompileRecords& records) {
+  return runOutputView(openOutputView(records), records);
+}
+
+bool showOutputViewAt(const CompileRecords& records, size_t record, size_t row) {
+  return runOutputView(openOutputViewAt(records, record, row), records);
 }

@@ -19,6 +19,8 @@ struct OutputView {
 constexpr size_t outputRowsShown = 35;  // screen rows 2 to 36
 
 OutputView openOutputView(const CompileRecords& records);
+// The view on the record's compile, its row at the top as far as the output goes.
+OutputView openOutputViewAt(const CompileRecords& records, size_t record, size_t row);
 enum class ViewAction { Stay, Leave, Close };
 // Moves the shown rows by that many, as far as the output goes.
 void scrollOutputView(OutputView& view, ptrdiff_t rows);
@@ -30,3 +32,5 @@ ViewAction outputViewKey(OutputView& view, const CompileRecords& records, const 
 std::vector<KeyListLine> outputViewKeyLines();
 // Runs the view until Escape or F5 (false) or the close button (true); F12 saves it.
 bool showOutputView(const CompileRecords& records);
+// The same, opened as openOutputViewAt opens it.
+bool showOutputViewAt(const CompileRecords& records, size_t record, size_t row);

@@ -5,6 +5,7 @@
 #include <system_error>
 #include <thread>
 
+#include "app/active_profile.h"
 #include "app/app_state.h"
 #include "app/start/settings_file.h"
 #include "browser/level_scan.h"
@@ -40,6 +41,18 @@ static void readStartSettings(App& app) {
   if (!refusal.empty()) app.refusedSettings.push_back(refusal);
 }
 
+// A profile that cannot be read whole runs without what is wrong, which row 37 tells.
+static void readStartProfiles(App& app) {
+  app.profiles = readProfiles(app.startDir->fd);
+  if (!app.profileAsked.empty() && !chooseProfile(app.profiles, app.profileAsked)) {
+    app.refusedSettings.push_back(std::string(profilesFileName) + " has no profile [" +
+                                  app.profileAsked + "]; " +
+                                  (app.profiles.list.empty() ? "none is used" : "the first is"));
+  }
+  if (!app.profiles.problem.empty()) app.refusedSettings.push_back(app.profiles.problem);
+  useActiveProfile(app);
+}
+
 // The NOTICE screen tells what was refused; a browser page, on its bottom row until a key.
 static void tellRefusedOnTheBrowser(App& app) {
   if (!app.compilerFound || app.refusedSettings.empty()) return;
@@ -52,6 +65,7 @@ bool startUp(App& app) {
   app.startDir = std::make_shared<const HeldDir>(holdDirectory("."));
   app.refusedSettings.clear();
   readStartSettings(app);
+  readStartProfiles(app);
   const bool fullscreen = fullscreenAsked(app, app.startDir->fd);
   if (enterCompilerDir(app.settings)) {
     app.filter = app.settings.levelDir;
