@@ -1,6 +1,7 @@
 // The level author's loop: warnings told, the level sets under an empty list, F8 over the whole
 // tree, and F7 playing a level in a stand-in game that records how it was started.
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include "app/start/startup.h"
 #include "platform/process/child_groups.h"
 #include "testing/app_test.h"
+#include "testing/child_process.h"
 
 static const std::string goodMap = "{\n\"classname\" \"worldspawn\"\n}\n";
 static const std::string warningMap =
@@ -293,26 +295,33 @@ TEST_F(PlayTest, AnUpToDateLevelPlaysAtOnceInTheCompilerDirectoryAndIsReaped) {
 }
 
 // A game still running when a compile ends, or when bakeUI ends its compilers, plays on: it is
-// none of what a compile left behind.
+// none of what a compile left behind. The ending refuses every later start, so it runs in a
+// child process, which is made the reaper as bakeUI is (a fork does not inherit that).
 TEST_F(PlayTest, AGameOutlivesTheCompilesAfterItAndTheEndOfBakeUI) {
   writeFile(game, "#!/bin/sh\necho \"$$|$PWD|$*\" >> '" + gameLog + "'\nexec sleep 30\n");
   level("m01.map", goodMap, mapTime + 60);
   level("m02.map", goodMap);
   writePlayIni(game);
-  ASSERT_TRUE(startUp(app));
-  runKeys({keyF7});
-  const std::string line = awaitGame();
-  const pid_t pid = pid_t(std::stol(line.substr(0, line.find('|'))));
-  runKeys({keyDown, keyEnter});  // a compile ends, and with it what it left is swept
-  ASSERT_EQ(compileLog().size(), 1u);
-  EXPECT_EQ(kill(pid, 0), 0) << "the game was ended with the compile";
-  endAllChildGroups(100);
-  EXPECT_EQ(kill(pid, 0), 0) << "the game was ended with bakeUI's compilers";
-  kill(pid, SIGKILL);
+  const std::string report = reportFromChild([&] {
+    if (prctl(PR_SET_CHILD_SUBREAPER, 1) != 0 || !startUp(app)) return std::string("no start");
+    runKeys({keyF7});
+    const std::string line = awaitGame();
+    if (line.empty()) return std::string("no game");
+    const pid_t pid = pid_t(std::stol(line.substr(0, line.find('|'))));
+    runKeys({keyDown, keyEnter});  // a compile ends, and with it what it left is swept
+    std::string told = std::to_string(compileLog().size()) + " compiled, game ";
+    told += kill(pid, 0) == 0 ? "on" : "ended";
+    endAllChildGroups(100);
+    told += kill(pid, 0) == 0 ? ", on at the end" : ", ended at the end";
+    kill(pid, SIGKILL);
+    return told;
+  });
+  EXPECT_EQ(report, "1 compiled, game on, on at the end");
 }
 
 // A game that puts a child in a session of its own and ends (as `setsid -f` does) leaves that
-// child playing on through the compiles after it: it never came from a compile.
+// child playing on through the compiles after it: it never came from a compile. The ending runs
+// in a child process, as above.
 TEST_F(PlayTest, WhatAGameStartsInASessionOfItsOwnOutlivesTheNextCompile) {
   const std::string pidFile = root + "/session.pid";
   writeFile(game, "#!/bin/sh\necho \"$$|$PWD|$*\" >> '" + gameLog +
@@ -320,19 +329,24 @@ TEST_F(PlayTest, WhatAGameStartsInASessionOfItsOwnOutlivesTheNextCompile) {
   level("m01.map", goodMap, mapTime + 60);
   level("m02.map", goodMap);
   writePlayIni(game);
-  ASSERT_TRUE(startUp(app));
-  runKeys({keyDown, keyEnter, keyUp});  // a compile first: bakeUI is the reaper from then on
-  runKeys({keyF7});
-  const std::string line = awaitGame();
-  ASSERT_TRUE(endsSoon(pid_t(std::stol(line.substr(0, line.find('|'))))));
-  const std::vector<pid_t> session = awaitPids(pidFile, 1);
-  ASSERT_EQ(session.size(), 1u);
-  runKeys({keyDown, keyEnter});
-  ASSERT_EQ(compileLog().size(), 2u);
-  EXPECT_FALSE(processEnded(session[0])) << "the game's own session was swept with the compile";
-  endAllChildGroups(100);
-  EXPECT_FALSE(processEnded(session[0])) << "the game's own session was ended with bakeUI";
-  kill(session[0], SIGKILL);
+  const std::string report = reportFromChild([&] {
+    if (prctl(PR_SET_CHILD_SUBREAPER, 1) != 0 || !startUp(app)) return std::string("no start");
+    runKeys({keyDown, keyEnter, keyUp});  // a compile first: bakeUI is the reaper from then on
+    runKeys({keyF7});
+    const std::string line = awaitGame();
+    if (line.empty() || !endsSoon(pid_t(std::stol(line.substr(0, line.find('|'))))))
+      return std::string("the game did not end");
+    const std::vector<pid_t> session = awaitPids(pidFile, 1);
+    if (session.size() != 1) return std::string("no session");
+    runKeys({keyDown, keyEnter});
+    std::string told = std::to_string(compileLog().size()) + " compiled, session ";
+    told += processEnded(session[0]) ? "ended" : "on";
+    endAllChildGroups(100);
+    told += processEnded(session[0]) ? ", ended at the end" : ", on at the end";
+    kill(session[0], SIGKILL);
+    return told;
+  });
+  EXPECT_EQ(report, "2 compiled, session on, on at the end");
 }
 
 TEST_F(PlayTest, ANeverCompiledLevelIsCompiledFirstAndThePathAppended) {
