@@ -44,8 +44,11 @@ e2e_expect_eq "bravo's new count" "       1 instance" "$(attribute_column "$text
 e2e_expect_eq "bravo's new cache" "$(printf '1\r\n' | od -c)" "$(od -c <"$levels/.bravo-radius.dat")"
 
 e2e_log "a fresh cache file is believed until Delete resets it"
-printf '7\r\n' >"$levels/.charlie-radius.dat"
-touch -d '+1 minute' "$levels/.charlie-radius.dat"
+# Written beside it and renamed over it: a pass woken by a write in place could find the cache
+# empty, count the map anew and write its own count over this one.
+printf '7\r\n' >"$levels/.charlie-radius.new"
+touch -d '+1 minute' "$levels/.charlie-radius.new"
+mv "$levels/.charlie-radius.new" "$levels/.charlie-radius.dat"
 e2e_key "$APP_WID" Up
 text=$(app_screen "$game/shot.bmp")
 e2e_expect_eq "charlie from its cache" "       7 instances" "$(attribute_column "$text" 11)"

@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include "browser/level_sets.h"
 #include "testing/app_test.h"
 #include "testing/child_process.h"
@@ -313,8 +315,11 @@ TEST_F(CompileOptionTest, AProfileGivesItsOptionsAndDeploysWhatCompiled) {
   writeFile(startDir + "/profiles.ini",
             "[first]\n[ci]\noptions = --csv\njobs = 2\ndeploy = ../deployed\nbogus = 1\n");
   EXPECT_EQ(run({"--profile", "ci", "--compile", "all"}), 1);
-  EXPECT_EQ(compileLog(), (std::vector<std::string>{"[bake.exe] [levels/a.map] [data] [--csv]",
-                                                    "[bake.exe] [levels/b.map] [data] [--csv]"}));
+  // Two compiles side by side write the log in whichever order they end.
+  std::vector<std::string> compiled = compileLog();
+  std::sort(compiled.begin(), compiled.end());
+  EXPECT_EQ(compiled, (std::vector<std::string>{"[bake.exe] [levels/a.map] [data] [--csv]",
+                                                "[bake.exe] [levels/b.map] [data] [--csv]"}));
   EXPECT_EQ(readFile(root + "/deployed/a.sol"), readFile(gameDir + "/levels/a.sol"));
   EXPECT_EQ(dirNames(root + "/deployed"), std::set<std::string>{"a.sol"});
   EXPECT_NE(err.find("bakeUI: profiles.ini line 6: unknown key \"bogus\""), std::string::npos)

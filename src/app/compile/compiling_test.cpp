@@ -234,6 +234,18 @@ TEST_F(BatchTest, AllAnswerHoldsForTheRestOfTheBatchOnly) {
   EXPECT_EQ(compileLog().size(), 4u);  // every map compiled, whatever the answer
 }
 
+// The pages a command shows, row 37 left out (a slow compile's progress shows there), the
+// same page shown twice in a row counted once.
+static std::vector<std::vector<std::string>> pagesShown(const HeadlessWindow& window) {
+  std::vector<std::vector<std::string>> pages;
+  for (const auto& page : window.presented) {
+    std::vector<std::string> rows;
+    for (int row = 1; row <= 36; ++row) rows.push_back(trimmedRow(page, row));
+    if (pages.empty() || pages.back() != rows) pages.push_back(rows);
+  }
+  return pages;
+}
+
 TEST_F(BatchTest, QuestionInTheCompilingPassLeavesTheRowsInPlaceAndTheBatchGoesOn) {
   writeFile(gameDir + "/a.map",
             "{\r\n\"classname\" \"info_player_deathmatch\"\r\n\"radius\" \"0.125\"\r\n}\r\n");
@@ -241,14 +253,23 @@ TEST_F(BatchTest, QuestionInTheCompilingPassLeavesTheRowsInPlaceAndTheBatchGoesO
   ASSERT_TRUE(startUp(app));
   press(keyF2);
   type("n");
-  EXPECT_EQ(runKeys({}), 6u);  // the question shows a page of its own, and one without it
-  const auto& compiling = window.presented[window.presented.size() - 2];
-  ASSERT_TRUE(isQuestion(window.presented[window.presented.size() - 4]));
-  const auto& answered = window.presented[window.presented.size() - 3];
-  EXPECT_EQ(trimmedRow(answered, 36), "");
-  EXPECT_EQ(trimmedRow(compiling, 9).substr(0, 2), "a ");
-  EXPECT_EQ(statusOfRow(compiling, 9), "Updating level...");
-  EXPECT_EQ(trimmedRow(compiling, 10).substr(0, 2), "b ");
+  runKeys({});
+  // A slow compile's progress line adds passes of its own: the pages are compared, not passes.
+  const auto pages = pagesShown(window);
+  ASSERT_GE(pages.size(), 4u);
+  // The question shows a page of its own, then one without it, then the rows come back.
+  const auto& question = pages[pages.size() - 4];
+  const auto& answered = pages[pages.size() - 3];
+  const auto& compiling = pages[pages.size() - 2];
+  EXPECT_EQ(question[35].rfind("Old Tiltgreen goal radii detected for ./a.map.", 0), 0u)
+      << question[35];
+  EXPECT_EQ(std::count_if(pages.begin(), pages.end(),
+                          [](const auto& rows) { return rows[35].rfind("Old Tiltgreen", 0) == 0; }),
+            1);
+  EXPECT_EQ(answered[35], "");
+  EXPECT_EQ(compiling[8].substr(0, 2), "a ");
+  EXPECT_EQ(compiling[8].substr(77), "Updating level...");
+  EXPECT_EQ(compiling[9].substr(0, 2), "b ");
   EXPECT_EQ(compileLog().size(), 2u);
   EXPECT_EQ(statusOfRow(lastShown(), 9), "Level up-to-date");
 }
@@ -264,18 +285,6 @@ TEST_F(BatchTest, AMapWhoseUpgradeCannotBeMadeCompilesUnchangedWithABeep) {
   EXPECT_EQ(window.beeps, 1);
   EXPECT_EQ(readFile(gameDir + "/" + name + ".map"), content);
   EXPECT_EQ(compileLog().size(), 1u);
-}
-
-// The pages a command shows, row 37 left out (a slow compile's progress shows there), the
-// same page shown twice in a row counted once.
-static std::vector<std::vector<std::string>> pagesShown(const HeadlessWindow& window) {
-  std::vector<std::vector<std::string>> pages;
-  for (const auto& page : window.presented) {
-    std::vector<std::string> rows;
-    for (int row = 1; row <= 36; ++row) rows.push_back(trimmedRow(page, row));
-    if (pages.empty() || pages.back() != rows) pages.push_back(rows);
-  }
-  return pages;
 }
 
 TEST_F(BatchTest, FourAtOnceShowTheSamePagesAndCompileTheSameMapsAsOneAtATime) {
