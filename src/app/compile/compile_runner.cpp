@@ -3,23 +3,23 @@
 #include <algorithm>
 #include <chrono>
 #include <deque>
+#include <map>
 
 #include "app/compile/compile_order.h"
 #include "app/compile/compile_queue.h"
+#include "app/compile/compile_times.h"
 #include "app/compile/compiling.h"
 #include "app/goal_radius_question.h"
 #include "app/progress_clock.h"
 #include "mapfile/goal_radius.h"
 #include "mapfile/safe_replace.h"
+#include "platform/files/path_helpers.h"
 #include "platform/process/captured_run.h"
 #include "platform/screen/text_screen.h"
 
 using Clock = std::chrono::steady_clock;
 
 static constexpr int keyCheckMs = 50;
-// Each compile that waits for its row keeps its directory open: a slow first row must not let
-// the rest of a long batch run ahead into the limit of open files.
-static constexpr size_t maxUnderWay = 256;
 
 enum class MapState { Waiting, Refused, UnderWay, Finished };
 
@@ -31,10 +31,12 @@ struct RunnerState {
   std::vector<size_t> order;
   std::vector<MapState> states{};
   std::vector<std::optional<bool>> asks{};  // whether its map holds an old goal radius, once read
-  CompilesUnderWay underWay{};              // in list order, as the rows are finished
+  CompilesUnderWay underWay{};              // running, in list order
   std::deque<size_t> underWayAt{};          // each one's place in the plan
   std::deque<uint64_t> outputSeen{};        // the bytes of output each had when last told
-  size_t finished = 0;                      // the plan's maps before this one are all finished
+  // Ended and settled, its directory let go, waiting for its row: by place in the plan.
+  std::map<size_t, CompileRecord> ended{};
+  size_t finished = 0;      // the plan's maps before this one are all finished
   size_t firstWaiting = 0;  // in the start order: every map before it has started or ended
   bool& upgradeAll;         // "All" answered to a question of this batch
 };
@@ -126,19 +128,37 @@ static void startMore(RunnerState& state) {
     ++first;
   for (size_t k = first; k < state.order.size() && !state.session.stopAsked; ++k) {
     if (stillRunning(state.underWay) >= std::max(1u, state.plan.jobs)) return;
-    if (state.underWay.size() >= maxUnderWay) return;
     const size_t at = state.order[k];
     if (state.states[at] == MapState::Waiting) startMap(state, at);
   }
 }
 
-// Each compile's latest line, where it wrote more since it was last told.
+// The compile's latest line, where it wrote more since it was last told.
+static void tellOutputOf(RunnerState& state, size_t i) {
+  const CapturedOutput& output = state.underWay[i].record.run.output;
+  if (output.totalBytes == state.outputSeen[i]) return;
+  state.outputSeen[i] = output.totalBytes;
+  state.listener.compileOutput(state.plan.maps[state.underWayAt[i]], latestOutputLine(output));
+}
+
 static void tellOutput(RunnerState& state) {
-  for (size_t i = 0; i < state.underWay.size(); ++i) {
-    const CapturedOutput& output = state.underWay[i].record.run.output;
-    if (output.totalBytes == state.outputSeen[i]) continue;
-    state.outputSeen[i] = output.totalBytes;
-    state.listener.compileOutput(state.plan.maps[state.underWayAt[i]], latestOutputLine(output));
+  for (size_t i = 0; i < state.underWay.size(); ++i) tellOutputOf(state, i);
+}
+
+// A compile that has ended is settled at once and lets its directory go: however long the
+// first row takes, those after it only wait with their records.
+static void settleEnded(RunnerState& state) {
+  for (size_t i = 0; i < state.underWay.size();) {
+    if (!state.underWay[i].ended) {
+      ++i;
+      continue;
+    }
+    tellOutputOf(state, i);  // what it wrote last, before its end
+    settleCompile(state.underWay[i]);
+    state.ended.emplace(state.underWayAt[i], std::move(state.underWay[i].record));
+    state.underWay.erase(state.underWay.begin() + ptrdiff_t(i));
+    state.underWayAt.erase(state.underWayAt.begin() + ptrdiff_t(i));
+    state.outputSeen.erase(state.outputSeen.begin() + ptrdiff_t(i));
   }
 }
 
@@ -147,11 +167,10 @@ static void finishInOrder(RunnerState& state) {
   while (state.finished < state.states.size()) {
     MapState& mapState = state.states[state.finished];
     if (mapState == MapState::UnderWay) {
-      if (!oldestEnded(state.underWay)) return;
-      tellOutput(state);  // what it wrote last, before its end
-      state.session.records.push_back(finishOldest(state.underWay));
-      state.underWayAt.pop_front();
-      state.outputSeen.pop_front();
+      const auto done = state.ended.find(state.finished);
+      if (done == state.ended.end()) return;
+      state.session.records.push_back(std::move(done->second));
+      state.ended.erase(done);
       mapState = MapState::Finished;
       state.listener.compileEnded(state.plan.maps[state.finished], state.session.records.back());
     } else if (mapState == MapState::Waiting) {
@@ -182,23 +201,42 @@ static void tellProgress(RunnerState& state, ProgressClock& clock, size_t& await
   }
   if (!progressDue(clock)) return;
   state.listener.progress({awaited.record, stillRunning(state.underWay),
-                           state.session.records.size(), state.plan.maps.size(), state.plan.jobs});
+                           state.session.records.size() + state.ended.size(),
+                           state.plan.maps.size(), state.plan.jobs});
+}
+
+// What this run's compiles took, for the next batch's order; a stopped one or one that never
+// started tells nothing of its level.
+static void rememberTimes(const CompileRecords& records, size_t from, const std::string& workDir) {
+  std::vector<LevelTime> times;
+  for (size_t i = from; i < records.size(); ++i) {
+    const CapturedRun& run = records[i].run;
+    if (run.end != RunEnd::Exited && run.end != RunEnd::Signalled) continue;
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(run.duration).count();
+    times.push_back({compileTimeKey(records[i].mapPath, workDir), uint32_t(std::max<long>(ms, 0))});
+  }
+  rememberCompileTimes(userCompileTimesDir(), times);
 }
 
 void runCompilePlan(const CompilePlan& plan, CompileSession& session, CompileListener& listener) {
   const Clock::time_point began = Clock::now();
+  const std::string workDir = workingDirectory();
+  const size_t recordsBefore = session.records.size();
   bool ownAnswer = false;
-  RunnerState state{.plan = plan,
-                    .session = session,
-                    .listener = listener,
-                    .order = startOrder(plan),
-                    .upgradeAll = plan.upgradeAll ? *plan.upgradeAll : ownAnswer};
+  RunnerState state{
+      .plan = plan,
+      .session = session,
+      .listener = listener,
+      .order = startOrder(
+          plan, plan.jobs > 1 ? readCompileTimes(userCompileTimesDir()) : CompileTimes{}, workDir),
+      .upgradeAll = plan.upgradeAll ? *plan.upgradeAll : ownAnswer};
   state.states.assign(plan.maps.size(), MapState::Waiting);
   state.asks.assign(plan.maps.size(), std::nullopt);
   ProgressClock clock;
   size_t awaitedAt = plan.maps.size();
   for (;;) {
     serviceUnderWay(state.underWay);
+    settleEnded(state);
     finishInOrder(state);
     if (state.finished == plan.maps.size()) break;
     startMore(state);
@@ -208,5 +246,6 @@ void runCompilePlan(const CompilePlan& plan, CompileSession& session, CompileLis
     waitForUnderWay(state.underWay, keyCheckMs);
   }
   session.took = Clock::now() - began;
+  rememberTimes(session.records, recordsBefore, workDir);
   listener.batchDone(session);
 }
