@@ -29,6 +29,9 @@ struct CompileListener {
   virtual void goalRadiusLeft(const PlannedCompile&) {}
   // Now and then while a compile runs: first once it has run a moment, then every so often.
   virtual void progress(const RunnerProgress&) {}
+  // Now and then while a plan is made as it goes and no compile runs: the levels looked at and
+  // the compiles planned so far.
+  virtual void planning(size_t /*looked*/, size_t /*planned*/) {}
   // Every compile has ended, or the batch was stopped and what ran has ended.
   virtual void batchDone(const CompileSession&) {}
 };

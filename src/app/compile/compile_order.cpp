@@ -43,20 +43,20 @@ static int64_t mapBytes(const PlannedCompile& map, const HeldDir& workDir) {
   return found ? info.size : 0;
 }
 
-std::vector<size_t> startOrder(const CompilePlan& plan, const CompileTimes& times,
-                               const std::string& workDir) {
-  if (plan.jobs <= 1 || plan.maps.size() <= 1) {
-    std::vector<size_t> order(plan.maps.size());
+std::vector<size_t> startOrder(const std::vector<const PlannedCompile*>& maps, unsigned jobs,
+                               const CompileTimes& times, const std::string& workDir) {
+  if (jobs <= 1 || maps.size() <= 1) {
+    std::vector<size_t> order(maps.size());
     std::iota(order.begin(), order.end(), size_t(0));
     return order;
   }
   const HeldDir here = holdDirectory("");
-  std::vector<std::optional<uint32_t>> knownMs(plan.maps.size());
-  std::vector<int64_t> bytes(plan.maps.size());
-  for (size_t i = 0; i < plan.maps.size(); ++i) {
-    const auto known = times.ms.find(compileTimeKey(plan.maps[i].mapPath, workDir));
+  std::vector<std::optional<uint32_t>> knownMs(maps.size());
+  std::vector<int64_t> bytes(maps.size());
+  for (size_t i = 0; i < maps.size(); ++i) {
+    const auto known = times.ms.find(compileTimeKey(maps[i]->mapPath, workDir));
     if (known != times.ms.end()) knownMs[i] = known->second;
-    bytes[i] = mapBytes(plan.maps[i], here);
+    bytes[i] = mapBytes(*maps[i], here);
   }
   return longestFirst(knownMs, bytes);
 }

@@ -13,8 +13,8 @@
 // at the rate the timed ones ran (by size alone when none was timed); ties in list order.
 std::vector<size_t> longestFirst(const std::vector<std::optional<uint32_t>>& knownMs,
                                  const std::vector<int64_t>& bytes);
-// The plan's places in the order their compiles start: list order one at a time; with more at
+// The maps' places in the order their compiles start: list order one at a time; with more at
 // once, the longest first, so the batch does not end on one long compile while the rest wait.
 // workDir is the working directory's absolute path, for the maps' keys in times.
-std::vector<size_t> startOrder(const CompilePlan& plan, const CompileTimes& times,
-                               const std::string& workDir);
+std::vector<size_t> startOrder(const std::vector<const PlannedCompile*>& maps, unsigned jobs,
+                               const CompileTimes& times, const std::string& workDir);

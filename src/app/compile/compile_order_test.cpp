@@ -53,6 +53,11 @@ struct StartOrderTest : ::testing::Test {
     writeFile("sub/d.map", std::string(2000, '{'));
     plan.maps.push_back({"sub/d.map", "d.map", nullptr, 0});
   }
+  std::vector<const PlannedCompile*> maps() const {
+    std::vector<const PlannedCompile*> all;
+    for (const PlannedCompile& map : plan.maps) all.push_back(&map);
+    return all;
+  }
   void know(const std::string& path, uint32_t ms) {
     const std::string key = compileTimeKey(path, scratch.path);
     times.entries.push_back({key, ms});
@@ -63,15 +68,15 @@ struct StartOrderTest : ::testing::Test {
 TEST_F(StartOrderTest, OneAtATimeKeepsListOrder) {
   know("a.map", 9000);
   plan.jobs = 1;
-  EXPECT_EQ(startOrder(plan, times, scratch.path), (std::vector<size_t>{0, 1, 2, 3}));
+  EXPECT_EQ(startOrder(maps(), plan.jobs, times, scratch.path), (std::vector<size_t>{0, 1, 2, 3}));
 }
 
 TEST_F(StartOrderTest, SeveralAtOnceGoByTimeThenSize) {
   plan.jobs = 4;
-  EXPECT_EQ(startOrder(plan, times, scratch.path), (std::vector<size_t>{3, 2, 1, 0}));
+  EXPECT_EQ(startOrder(maps(), plan.jobs, times, scratch.path), (std::vector<size_t>{3, 2, 1, 0}));
   // a.map took long last time, found by its key whichever way its path is written; at the
   // timed maps' rate (9,100 ms for 910 bytes) d.map's 2,000 bytes come first, b.map's 500 next.
   know("./a.map", 9000);
   know("c.map", 100);
-  EXPECT_EQ(startOrder(plan, times, scratch.path), (std::vector<size_t>{3, 0, 1, 2}));
+  EXPECT_EQ(startOrder(maps(), plan.jobs, times, scratch.path), (std::vector<size_t>{3, 0, 1, 2}));
 }
