@@ -214,14 +214,15 @@ static void takeStopKey(RunnerState& state) {
   stopUnderWay(state.underWay);
 }
 
-// The progress of the compile of the first unfinished row; its clock starts with that compile.
+// The progress of the compile of the first unfinished row; its clock starts with that compile,
+// or, where the plan is made as it goes (no rows to show meanwhile), with the first one.
 static void tellProgress(RunnerState& state, ProgressClock& clock, size_t& awaitedAt) {
   if (state.underWay.empty()) return;
   const StartedCompile& awaited = state.underWay.front();
-  if (awaitedAt != state.underWayAt.front()) {
-    awaitedAt = state.underWayAt.front();
+  if (awaitedAt != state.underWayAt.front() && (!state.plan.more || awaitedAt == SIZE_MAX)) {
     clock = startProgressClock(awaited.record.run.started);
   }
+  awaitedAt = state.underWayAt.front();
   if (!progressDue(clock)) return;
   state.listener.progress({awaited.record, stillRunning(state.underWay),
                            state.session.records.size() + state.ended.size(), state.planned,

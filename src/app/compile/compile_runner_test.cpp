@@ -217,3 +217,70 @@ TEST_F(CompileRunnerTest, WhatEachCompileTookIsRemembered) {
   times = readCompileTimes(root + "/state/bakeUI");
   EXPECT_EQ(times.ms.at(gameDir + "/a.map"), 123456u);
 }
+
+// A plan made as it goes, one map a call, each call noted among the events.
+struct OneByOnePlan {
+  std::vector<std::string> names;
+  size_t next = 0;
+  std::vector<std::string>& events;
+  HeldDir& dir;
+  bool operator()(std::vector<StreamedCompile>& maps, size_t& looked,
+                  const std::function<bool()>&) {
+    if (next == names.size()) return false;
+    events.push_back("plan " + names[next]);
+    maps.push_back({{names[next], names[next], &dir, uint32_t(next)}, nullptr});
+    ++looked;
+    return ++next < names.size();
+  }
+};
+
+// The first compile starts before the rest are planned; the records still come in list order.
+TEST_F(CompileRunnerTest, APlanMadeAsItGoesStartsOnItsFirstMaps) {
+  for (const unsigned jobs : {1u, 3u}) {
+    CompileSession session;
+    EventLog log;
+    log.lastOutput.resize(3);
+    CompilePlan streamed;
+    streamed.jobs = jobs;
+    streamed.more = OneByOnePlan{{"a.map", "b.map", "c.map"}, 0, log.events, here};
+    runCompilePlan(streamed, session, log);
+    EXPECT_LT(at(log.events, "start a.map"), at(log.events, "plan b.map")) << jobs;
+    ASSERT_EQ(session.records.size(), 3u);
+    EXPECT_EQ(session.records[2].mapPath, "c.map");
+    EXPECT_EQ(session.planned, 3u);
+  }
+}
+
+static size_t planLooks = 0;
+
+// Ctrl+C once the plan has looked a while.
+static std::optional<RunKeyAction> stopAfterLooks() {
+  if (planLooks < 3) return std::nullopt;
+  return RunKeyAction::Stop;
+}
+
+// A plan that looks and looks and never finds a map: Ctrl+C ends it while it looks, and the
+// batch, stopped, started nothing.
+TEST_F(CompileRunnerTest, CtrlCStopsAPlanWhileItLooks) {
+  planLooks = 0;
+  size_t calls = 0;
+  CompilePlan endless;
+  endless.jobs = 2;
+  endless.takeStop = stopAfterLooks;
+  endless.more = [&](std::vector<StreamedCompile>&, size_t& looked,
+                     const std::function<bool()>& keepGoing) {
+    ++calls;
+    for (;;) {
+      ++looked;
+      ++planLooks;
+      if (!keepGoing()) return true;
+    }
+  };
+  CompileSession session;
+  EventLog log;
+  runCompilePlan(endless, session, log);
+  EXPECT_TRUE(session.stopAsked);
+  EXPECT_EQ(calls, 1u);
+  EXPECT_TRUE(session.records.empty());
+  EXPECT_EQ(log.events, std::vector<std::string>{"done"});
+}
