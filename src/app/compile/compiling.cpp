@@ -1,5 +1,7 @@
 #include "app/compile/compiling.h"
 
+#include <algorithm>
+
 #include "app/compile/compile_runner.h"
 #include "app/compile/map_compiler.h"
 #include "browser/level_sets.h"
@@ -30,8 +32,8 @@ void finishCompileCommand(CompileSession& session) {
 static std::string batchWentWellLine(const CompileSession& session, size_t levelsLooked) {
   const size_t done = session.records.size();
   if (session.stopAsked) {
-    return "Stopped: " + std::to_string(done) + " of " + std::to_string(session.planned) +
-           " compiled";
+    return "Stopped: " + std::to_string(done - failedCompiles(session.records)) + " of " +
+           std::to_string(session.planned) + " compiled";
   }
   if (done > 0) return std::to_string(done) + " compiled in " + secondsText(session.took);
   if (levelsLooked == 0) return "Nothing to compile: no level is listed";
@@ -39,9 +41,20 @@ static std::string batchWentWellLine(const CompileSession& session, size_t level
          (levelsLooked == 1 ? " level is up to date" : " levels are up to date");
 }
 
+// A batch Ctrl+C ended, where nothing went wrong but the compiles the stop itself ended.
+static bool onlyStopped(const CompileSession& session) {
+  if (!session.stopAsked || !session.upgradeFailedMap.empty() || !session.refused.empty() ||
+      warnedCompiles(session.records) != 0) {
+    return false;
+  }
+  return std::all_of(session.records.begin(), session.records.end(), [](const CompileRecord& r) {
+    return !compileFailed(r) || r.run.end == RunEnd::Stopped;
+  });
+}
+
 void finishBatchCommand(CompileSession& session, size_t levelsLooked) {
   finishCompileCommand(session);
-  if (!session.outcome.empty()) return;
+  if (!session.outcome.empty() && !onlyStopped(session)) return;
   session.outcome = batchWentWellLine(session, levelsLooked);
   session.outcomeColor = session.stopAsked ? colorYellow : colorGreen;
 }
