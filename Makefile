@@ -7,8 +7,8 @@ FUZZ_SECONDS ?= 60
 PREFIX ?= /usr/local
 DESTDIR ?=
 
-.PHONY: all deps deps-build configure build test unit sanitize asan tsan fuzz run package \
-	install uninstall clean
+.PHONY: all deps deps-build configure build test unit sanitize asan tsan fuzz run package dist \
+	install-build install uninstall installable clean
 
 all: build
 
@@ -55,21 +55,47 @@ run: build
 	cd build/demo && exec ../../$(BUILD)/bakeUI
 
 # The Debian package, hardened and repeatable: build/package/bakeui_<version>_<arch>.deb.
+# cpack gives the archive's members the modes the umask leaves; 022 makes them dpkg-deb's.
 package: configure-package
 	cmake --build build/package
-	cd build/package && cpack -G DEB
+	cd build/package && umask 022 && cpack -G DEB
 
-# The same build installed into $(DESTDIR)$(PREFIX), and every file of it removed again. The
-# install test points INSTALL_BUILD at a build of its own.
+# The same build installed into $(DESTDIR)$(PREFIX), stripped as the package's program is, and
+# every file of it removed again. Run as root (`sudo make install`), the build is brought up to
+# date as the owner of the build directory, so that no root-owned file is left in it; a build
+# that is not there yet is made first as a user (`make install-build`). The install test points
+# INSTALL_BUILD at a build of its own.
 INSTALL_BUILD ?= build/package
-install: $(INSTALL_BUILD)/build.ninja
+install-build: configure-package
 	cmake --build $(INSTALL_BUILD)
-	DESTDIR="$(DESTDIR)" cmake --install $(INSTALL_BUILD) --prefix "$(PREFIX)"
 
-uninstall: $(INSTALL_BUILD)/build.ninja
-	cmake --build $(INSTALL_BUILD)
+install: installable
+	DESTDIR="$(DESTDIR)" cmake --install $(INSTALL_BUILD) --prefix "$(PREFIX)" --strip
+	@$(give_back_manifest)
+
+uninstall: installable
 	DESTDIR="$(DESTDIR)" cmake -DBUILD_DIR=$(INSTALL_BUILD) -DPREFIX="$(PREFIX)" \
 	  -P cmake/uninstall.cmake
+	@$(give_back_manifest)
+
+installable:
+	@[ -f $(INSTALL_BUILD)/build.ninja ] || [ "$$(id -u)" != 0 ] || \
+	  { echo "nothing is built in $(INSTALL_BUILD): run 'make install-build' first, as yourself" >&2; \
+	    exit 1; }
+	@[ -f $(INSTALL_BUILD)/build.ninja ] || $(MAKE) --no-print-directory install-build
+	$(as_build_owner) cmake --build $(INSTALL_BUILD)
+
+# setpriv takes the ids as numbers: the owner needs no name on this machine.
+as_build_owner = $(if $(filter 0,$(shell id -u)),setpriv --reuid=$$(stat -c %u $(INSTALL_BUILD)) \
+	--regid=$$(stat -c %g $(INSTALL_BUILD)) --clear-groups)
+# An install writes the build's manifest; run as root, it goes back to the build's owner.
+give_back_manifest = [ "$$(id -u)" != 0 ] || [ ! -f $(INSTALL_BUILD)/install_manifest.txt ] || \
+	chown --reference=$(INSTALL_BUILD) $(INSTALL_BUILD)/install_manifest.txt
+
+# The release tarball of the tracked tree and its SHA-256, the same bit for bit from any run:
+# build/dist/bakeui-<version>.tar.gz.
+dist:
+	scripts/make-dist build/dist
 
 clean:
 	rm -rf build

@@ -1,5 +1,6 @@
 // Stand-in for the game's map compiler, for tests: bake.exe <map path> <data dir>.
-// Writes the map's base name + ".sol" beside it when the map's braces balance. Knobs for tests:
+// Writes the map's name less a lower-case ".map" (the only ending it strips) + ".sol" beside it
+// when the map's braces balance. Knobs for tests:
 // BAKE_STANDIN_LOG, BAKE_STANDIN_SLEEP_MS, BAKE_STANDIN_WAIT_FILE, BAKE_STANDIN_MODE,
 // BAKE_STANDIN_PID_FILE (the pids of the stand-in and of any child it leaves, one a line),
 // BAKE_STANDIN_FLOOD_BYTES, BAKE_STANDIN_BURN_MS (that much CPU time spent before the compile;
@@ -12,8 +13,11 @@
 // child and hangs), escape (leaves a child in a session of its own, then hangs), both (both
 // streams, then exit 3), halfcrash (half a compiled file written in place, then a signal),
 // flood (BAKE_STANDIN_FLOOD_BYTES of messages, then the compile), touch (the compile, then the
-// map's modification time set to now, as some compilers do). A map that names "mtrl/missing_"
-// compiles with a warning line.
+// map's modification time set to now, as some compilers do), nowrite (the messages of a
+// compile, no compiled file, exit 0, as the game's compiler does when it cannot write one),
+// careless (the compiled file written in place, BAKE_STANDIN_SOL_BYTES long, failed writes
+// ignored and exit 0, as the game's compiler does on a full disk). A map that names
+// "mtrl/missing_" compiles with a warning line.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -236,6 +240,16 @@ static bool writeCompiled(const std::string& target, const std::string& map,
   return true;
 }
 
+// In place and never checked: on a full disk what fits is kept and the rest is lost in silence.
+static void writeCarelessly(const std::string& target) {
+  const char* bytes = getenv("BAKE_STANDIN_SOL_BYTES");
+  const std::string body(bytes == nullptr ? 64 : size_t(atoll(bytes)), 's');
+  if (FILE* out = fopen(target.c_str(), "wb")) {
+    fwrite(body.data(), 1, body.size(), out);
+    fclose(out);
+  }
+}
+
 int main(int argc, char** argv) {
   logArguments(argc, argv);
   if (argc != 3) {
@@ -287,11 +301,16 @@ int main(int argc, char** argv) {
     printf("bake.exe: braces do not balance in %s\n", map.c_str());
     return 1;
   }
-  const bool hasMapEnding = map.size() > 4 && map.compare(map.size() - 4, 4, ".map") == 0;
+  const bool hasMapEnding = map.size() >= 4 && map.compare(map.size() - 4, 4, ".map") == 0;
   const std::string target = (hasMapEnding ? map.substr(0, map.size() - 4) : map) + ".sol";
   printf("bake.exe: %ld entities, %ld brushes\n", shape.entities, shape.brushes);
   if (shape.unknownMaterial) printf("bake.exe: warning: unknown material in %s\n", map.c_str());
   if (modeName == "halfcrash") writeHalfAndCrash(target);
+  if (modeName == "nowrite" || modeName == "careless") {
+    if (modeName == "careless") writeCarelessly(target);
+    printf("bake.exe: wrote %s\n", target.c_str());
+    return 0;
+  }
   if (!writeCompiled(target, map, shape)) {
     printf("bake.exe: cannot write %s\n", target.c_str());
     return 1;

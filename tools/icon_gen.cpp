@@ -1,5 +1,5 @@
 // Build-time generator: the program's icon (platform/screen/app_icon.h) as a square PNG, deflated.
-// Usage: icon_gen SIZE out.png (SIZE a multiple of 16: 48 and 128 are installed)
+// Usage: icon_gen SIZE out.png (SIZE a multiple of 16: 16 to 256 are installed)
 #include <zlib.h>
 
 #include <cstdint>
@@ -24,16 +24,17 @@ static void putChunk(Bytes& png, const char* type, const Bytes& data) {
   putBigEndian(png, uint32_t(crc32(0, png.data() + typeAt, uInt(png.size() - typeAt))));
 }
 
-// RGB rows, each after its filter byte 0 (none): the tile is opaque, so no alpha is stored.
+// RGBA rows, each after its filter byte 0 (none): icon themes and software centres expect an
+// alpha channel, even where every pixel is opaque.
 static Bytes iconRows(int size) {
   const std::vector<uint32_t> pixels = appIconPixels(size);
   Bytes raw;
-  raw.reserve(size_t(size) * (1 + 3 * size_t(size)));
+  raw.reserve(size_t(size) * (1 + 4 * size_t(size)));
   for (int y = 0; y < size; ++y) {
     raw.push_back(0);
     for (int x = 0; x < size; ++x) {
       const uint32_t color = pixels[size_t(y) * size + x];
-      for (int shift = 16; shift >= 0; shift -= 8) raw.push_back(uint8_t(color >> shift));
+      for (int shift : {16, 8, 0, 24}) raw.push_back(uint8_t(color >> shift));
     }
   }
   return raw;
@@ -53,7 +54,7 @@ static bool png(int size, Bytes& out) {
   Bytes header, data;
   putBigEndian(header, uint32_t(size));
   putBigEndian(header, uint32_t(size));
-  header.insert(header.end(), {8, 2, 0, 0, 0});  // 8-bit RGB, deflate, no filter, no interlace
+  header.insert(header.end(), {8, 6, 0, 0, 0});  // 8-bit RGBA, deflate, no filter, no interlace
   if (!deflated(iconRows(size), data)) return false;
   out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   putChunk(out, "IHDR", header);

@@ -76,6 +76,23 @@ TEST_F(AuthorLoopTest, WarningsAfterOneCompileAreToldInYellow) {
   EXPECT_EQ(app.batch.compiles.records[0].warnings, 1u);
 }
 
+// The compiler's lines name the level: a name that holds a warning word warns of nothing.
+TEST_F(AuthorLoopTest, ALevelNamedWithAWarningWordCompilesWithoutWarnings) {
+  configure("levels/");
+  level("levels/missing_piece.map", goodMap);
+  level("levels/trial-and-error.map", goodMap);
+  level("levels/unknown-cannot-failed.map", warningMap);
+  ASSERT_TRUE(startUp());
+  runKeys({keyF2});
+  EXPECT_EQ(trimmedRow(lastShown(), 37),
+            "3 compiled; 1 of 3 compiles printed warnings  <F5> Show output");
+  const CompileRecords& records = app.batch.compiles.records;
+  ASSERT_EQ(records.size(), 3u);
+  EXPECT_EQ(records[0].warnings, 0u) << records[0].mapPath;
+  EXPECT_EQ(records[1].warnings, 0u) << records[1].mapPath;
+  EXPECT_EQ(records[2].warnings, 1u) << records[2].mapPath;
+}
+
 TEST_F(AuthorLoopTest, TheEmptyListShowsTheSetsBelowItThatFit) {
   configure("levels/");
   writeTree();
@@ -326,6 +343,24 @@ TEST_F(PlayTest, ANeverCompiledLevelIsCompiledFirstAndThePathAppended) {
   EXPECT_EQ(compileLog(), std::vector<std::string>{logLine("./m01.map")});
   const std::string line = awaitGame();
   EXPECT_EQ(line.substr(line.find('|') + 1), realGameDir() + "|" + realGameDir() + "/m01.sol");
+}
+
+// The compiler strips only a lower-case ".map": X.MAP compiles to X.MAP.sol, and that file is
+// what the row dates, F3 judges and F7 plays.
+TEST_F(PlayTest, AMapNamedInCapitalsHasTheCompiledFileTheCompilerWrites) {
+  level("X.MAP", goodMap);
+  level("y.map", goodMap);
+  writePlayIni(game);
+  ASSERT_TRUE(startUp());
+  runKeys({keyF7});
+  EXPECT_EQ(compileLog(), std::vector<std::string>{logLine("./X.MAP")});
+  EXPECT_TRUE(pathExists(gameDir + "/X.MAP.sol"));
+  const std::string line = awaitGame();
+  EXPECT_EQ(line.substr(line.find('|') + 1), realGameDir() + "|" + realGameDir() + "/X.MAP.sol");
+  runKeys({keyF3});
+  EXPECT_EQ(compileLog().size(), 2u);  // y.map only
+  EXPECT_EQ(trimmedRow(lastShown(), 9).substr(77), "Level up-to-date");
+  EXPECT_EQ(trimmedRow(lastShown(), 10).substr(77), "Level up-to-date");
 }
 
 // Saved 0.8 s after its compile, in the same second: outdated, so compiled before it is played.

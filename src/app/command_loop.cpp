@@ -56,8 +56,11 @@ static std::vector<std::string> watchListedMaps(const BrowserView& view,
                                                 const BrowserResult& shown) {
   std::vector<std::string> compiled;
   if (!app.watching.on) return compiled;
-  for (const std::string& name :
-       listedMapNames(app.memory, view.filter, shown.filterDir, shown.dir)) {
+  const std::vector<std::string> names =
+      listedMapNames(app.memory, view.filter, shown.filterDir, shown.dir);
+  // After the listing took the directory's latest events: a close read there is seen now.
+  noteWriters(app.watching, *app.memory.listing, shown.filterDir);
+  for (const std::string& name : names) {
     if (watchStep(app.batch, app.watching, shown.dir, shown.filterDir + name, name)) {
       compiled.push_back(name);
     }
@@ -88,7 +91,6 @@ static void browserPassOnAppState() {
                          {passStopWanted, showProgressLine}};
   BrowserResult& shown = app.shown;
   PagePass pass = beginPage(app.memory, view, shown);
-  if (app.watching.on) noteWriters(app.watching, *app.memory.listing, shown.filterDir);
   if (app.batch.kind != BatchKind::None) {
     const CompilePlan plan =
         passBatchPlan(app.batch, shown.dir, shown.filterDir,

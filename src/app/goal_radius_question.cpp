@@ -43,9 +43,12 @@ UpgradeResult upgradeGoalRadii(const std::string& mapPath, bool& upgradeAll) {
 }
 
 UpgradeResult upgradeGoalRadii(const HeldDir& dir, const std::string& mapPath,
-                               const std::string& mapName, bool& upgradeAll) {
+                               const std::string& mapName, bool& upgradeAll,
+                               const std::function<bool()>& stopWanted) {
+  const std::optional<bool> old = hasOldGoalRadiusUnlessStopped(dir, mapName, stopWanted);
+  if (!old) return UpgradeResult::Stopped;
+  if (!*old) return UpgradeResult::NotNeeded;
   if (!upgradeAll) {
-    if (!hasOldGoalRadius(dir, mapName)) return UpgradeResult::NotNeeded;
     // Asked only when a yes can be carried out.
     if (const std::optional<UpgradeResult> obstacle = whyNotUpgradable(dir, mapName)) {
       return *obstacle;

@@ -50,6 +50,8 @@ bool isPlainFile(const std::string& path) {
 }
 }  // namespace
 
+struct LinkCase;
+
 struct HostileFileTest : AppTest {
   std::string outside, target, levels;
 
@@ -66,6 +68,7 @@ struct HostileFileTest : AppTest {
   void link(const std::string& to, const std::string& at) {
     ASSERT_EQ(symlink(to.c_str(), at.c_str()), 0) << at;
   }
+  void runCase(const LinkCase& c);
 };
 
 struct LinkCase {
@@ -75,6 +78,39 @@ struct LinkCase {
 
   std::function<void(HostileFileTest&)> check;
 };
+
+// The case's files made afresh, then the whole program run on its keys and Escape.
+void HostileFileTest::runCase(const LinkCase& c) {
+  std::filesystem::remove_all(levels);
+  std::filesystem::create_directory(levels);
+  std::filesystem::remove(gameDir + "/shot.bmp");
+  std::filesystem::remove_all(root + "/maps");
+  if (!pathExists(gameDir + "/bake.exe")) installCompiler(gameDir);
+  writeFile(startDir + "/bakeUI.ini", gameDir + "\r\nlevels/\r\n");
+  writeFile(levels + "/a.map", oldMap);
+  ASSERT_EQ(chdir(startDir.c_str()), 0);
+  writeFile(target, targetBytes, targetTime);
+  ASSERT_EQ(chmod(target.c_str(), 0640), 0);
+  resetAppState();
+  c.arrange(*this);
+  const auto before = treeState(outside);
+  ASSERT_TRUE(startUp());
+  int answer = 0;  // the set-up asks for the compiler directory, then the level directory
+  for (const Key& key : c.keys) {
+    if (key == "?") {
+      type(answer++ == 0 ? gameDir : "levels/");
+    } else {
+      press(key);
+    }
+  }
+  press(keyEscape);
+  EXPECT_EQ(runCommandLoop(), 0);
+  EXPECT_TRUE(window.script.empty()) << "not every key was read";
+  EXPECT_EQ(treeState(outside), before) << "a file outside changed";
+  c.check(*this);
+  closeScreen();
+  window.presented.clear();
+}
 
 TEST_F(HostileFileTest, NoWriteGoesThroughALink) {
   const std::vector<Key> askForRadius = {keyF4, "r", "a",      "d", "i",
@@ -126,22 +162,6 @@ TEST_F(HostileFileTest, NoWriteGoesThroughALink) {
          EXPECT_EQ(readFile(t.levels + "/a.map.bak"), oldMap);
          EXPECT_EQ(readFile(t.levels + "/a.sol").substr(0, 13), "SOL stand-in\n");
        }},
-      {"a map that is another user's link to a file not theirs",
-       [](HostileFileTest& t) {
-         writeFile(t.target, oldMap, targetTime);  // it would be upgraded, were it followed
-         t.link(t.target, t.levels + "/b.map");
-         // Only root can give a link away; run as anyone else, the link stays one's own.
-         if (geteuid() == 0) {
-           ASSERT_EQ(lchown((t.levels + "/b.map").c_str(), 65534, 65534), 0);
-         }
-       },
-       {keyDown, keyEnter},  // no question: a yes could not be carried out
-       [](HostileFileTest& t) {
-         if (geteuid() != 0) return;
-         EXPECT_FALSE(pathExists(t.levels + "/b.map.bak"));
-         EXPECT_NE(trimmedRow(t.lastShown(), 37).find("not followed"), std::string::npos)
-             << trimmedRow(t.lastShown(), 37);
-       }},
       {"a link where the settings file goes",
        [](HostileFileTest& t) {
          unlink((t.startDir + "/bakeUI.ini").c_str());
@@ -155,34 +175,25 @@ TEST_F(HostileFileTest, NoWriteGoesThroughALink) {
   };
   for (const LinkCase& c : cases) {
     SCOPED_TRACE(c.name);
-    std::filesystem::remove_all(levels);
-    std::filesystem::create_directory(levels);
-    std::filesystem::remove(gameDir + "/shot.bmp");
-    std::filesystem::remove_all(root + "/maps");
-    if (!pathExists(gameDir + "/bake.exe")) installCompiler(gameDir);
-    writeFile(startDir + "/bakeUI.ini", gameDir + "\r\nlevels/\r\n");
-    writeFile(levels + "/a.map", oldMap);
-    ASSERT_EQ(chdir(startDir.c_str()), 0);
-    writeFile(target, targetBytes, targetTime);
-    ASSERT_EQ(chmod(target.c_str(), 0640), 0);
-    resetAppState();
-    c.arrange(*this);
-    const auto before = treeState(outside);
-    ASSERT_TRUE(startUp());
-    int answer = 0;  // the set-up asks for the compiler directory, then the level directory
-    for (const Key& key : c.keys) {
-      if (key == "?") {
-        type(answer++ == 0 ? gameDir : "levels/");
-      } else {
-        press(key);
-      }
-    }
-    press(keyEscape);
-    EXPECT_EQ(runCommandLoop(), 0);
-    EXPECT_TRUE(window.script.empty()) << "not every key was read";
-    EXPECT_EQ(treeState(outside), before) << "a file outside changed";
-    c.check(*this);
-    closeScreen();
-    window.presented.clear();
+    runCase(c);
   }
+}
+
+TEST_F(HostileFileTest, AnotherUsersLinkToAMapIsNotFollowed) {
+  // Run as anyone else, the link would stay one's own, which bakeUI rightly follows.
+  if (geteuid() != 0) GTEST_SKIP() << "only root can give a link to another user";
+  const LinkCase c = {
+      "a map that is another user's link to a file not theirs",
+      [](HostileFileTest& t) {
+        writeFile(t.target, oldMap, targetTime);  // it would be upgraded, were it followed
+        t.link(t.target, t.levels + "/b.map");
+        ASSERT_EQ(lchown((t.levels + "/b.map").c_str(), 65534, 65534), 0);
+      },
+      {keyDown, keyEnter},  // no question: a yes could not be carried out
+      [](HostileFileTest& t) {
+        EXPECT_FALSE(pathExists(t.levels + "/b.map.bak"));
+        EXPECT_NE(trimmedRow(t.lastShown(), 37).find("not followed"), std::string::npos)
+            << trimmedRow(t.lastShown(), 37);
+      }};
+  runCase(c);
 }

@@ -19,11 +19,9 @@ int main(int argc, char** argv) {
   const CommandLine options = parseCommandLine({argv, argv + argc});
   switch (options.action) {
     case CommandLineAction::ShowHelp:
-      std::fputs(usageText().c_str(), stdout);
-      return 0;
+      return printInfoText(stdout, usageText());
     case CommandLineAction::ShowVersion:
-      std::fputs(versionText().c_str(), stdout);
-      return 0;
+      return printInfoText(stdout, versionText());
     case CommandLineAction::Refuse:
       std::fprintf(stderr, "%s\n", options.error.c_str());
       return usageStatus;

@@ -35,15 +35,28 @@ TEST_F(ThreadLimitsTest, F4CountsOnTheLogicThreadWhenNoReaderCanStart) {
     for (int row = 9; row <= 14; ++row) text += trimmedRow(lastShown(), row).substr(56, 20) + "\n";
     return text;
   });
-  // No cache is written in a directory that is not the user's: the counts are kept in memory.
+  // No cache is written in a directory that is not the user's: the counts are kept in memory,
+  // marked. Run as a plain user, the child is that user, in a directory of its own.
+  const std::string mark = geteuid() == 0 ? "!" : " ";
   EXPECT_EQ(report,
             "status 0\n"
-            "       1 instance  !\n"
-            "       2 instances !\n"
-            "       3 instances !\n"
-            "       4 instances !\n"
-            "       5 instances !\n"
-            "       6 instances !\n");
+            "       1 instance  " +
+                mark +
+                "\n"
+                "       2 instances " +
+                mark +
+                "\n"
+                "       3 instances " +
+                mark +
+                "\n"
+                "       4 instances " +
+                mark +
+                "\n"
+                "       5 instances " +
+                mark +
+                "\n"
+                "       6 instances " +
+                mark + "\n");
 }
 
 // The program itself, as the unprivileged user: it cannot start the thread that takes SIGTERM,

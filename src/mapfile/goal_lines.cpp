@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "mapfile/safe_replace.h"
+#include "platform/files/data_extent.h"
 #include "platform/files/open_file.h"
 #include "text/quote_text.h"
 
@@ -102,7 +103,27 @@ struct MapReader {
   bool ended = false;
   bool failed = false;
   uint64_t bytesRead = 0;
+  bool skipHoles = false;  // a scan reads only where the file holds data
+  uint64_t dataEnd = 0;    // where the data extent read now ends
 };
+
+// Past the data found so far the next is looked for. A hole holds no line end: what was cut
+// before it and what follows it up to the next line end are one line, too long to be of a kind.
+void passHole(MapReader& reader) {
+  if (!reader.skipHoles || reader.nextRead < reader.dataEnd) return;
+  const DataExtent extent = dataExtentFrom(reader.fd, reader.nextRead);
+  reader.dataEnd = extent.end;
+  if (extent.start <= reader.nextRead) return;
+  reader.held = 0;
+  reader.midLine = true;
+  reader.nextRead = extent.start;
+}
+
+// What the next read asks for: a chunk, never past the data extent when holes are skipped.
+size_t readSize(const MapReader& reader) {
+  if (!reader.skipHoles) return reader.chunk;
+  return size_t(std::min<uint64_t>(reader.chunk, reader.dataEnd - reader.nextRead));
+}
 
 // Reads the next piece after what was carried; false when nothing is held any more.
 bool fill(MapReader& reader) {
@@ -110,8 +131,9 @@ bool fill(MapReader& reader) {
   const size_t room = longestKept + reader.chunk + slack;
   if (reader.buffer.size() < room) reader.buffer.resize(room);
   if (!reader.ended) {
-    const int64_t got =
-        readBytesAt(reader.fd, reader.buffer.data() + reader.held, reader.chunk, reader.nextRead);
+    passHole(reader);
+    const int64_t got = readBytesAt(reader.fd, reader.buffer.data() + reader.held, readSize(reader),
+                                    reader.nextRead);
     if (got <= 0) {
       reader.ended = true;
       reader.failed = got < 0;
@@ -309,11 +331,20 @@ struct Gathered {
 }  // namespace
 
 bool holdsOldGoalLine(int fd) {
+  return holdsOldGoalLine(fd, {}).value_or(false);
+}
+
+std::optional<bool> holdsOldGoalLine(int fd, const std::function<bool()>& stopWanted) {
   MapReader reader;
   reader.fd = fd;
+  reader.skipHoles = true;
   Entities at;
   bool found = false;
-  while (!found && fill(reader)) {
+  while (!found) {
+    const uint64_t readBefore = reader.bytesRead;
+    if (!fill(reader)) break;
+    const bool anotherRead = readBefore > 0 && reader.bytesRead > readBefore;
+    if (anotherRead && stopWanted && stopWanted()) return std::nullopt;
     eachKindLine(reader, [&](LineKind kind, size_t, size_t) {
       follow(at, kind);
       found = at.depth > 0 && at.goal == Goal::Yes && at.oldRadius;

@@ -4,11 +4,17 @@
 // are never touched. The map is streamed: memory does not grow with its size.
 #pragma once
 #include <cstdint>
+#include <functional>
+#include <optional>
 
 #include "mapfile/text_file.h"
 
-// True when the map open as fd holds an old goal radius line.
+// True when the map open as fd holds an old goal radius line. Only its data is read: holes are
+// passed over.
 bool holdsOldGoalLine(int fd);
+// The same, given up between two reads (a megabyte each) once stopWanted says yes: none then. A
+// map read in one is never stopped.
+std::optional<bool> holdsOldGoalLine(int fd, const std::function<bool()>& stopWanted);
 // The map open as fd into out, every old goal radius line given the new radius and every other
 // byte (line ends included) as it was; false when fewer or more than size bytes were read.
 bool writeWithNewGoalLines(int fd, uint64_t size, TextFile& out);

@@ -16,8 +16,14 @@ bool hasOldGoalRadius(const std::string& mapPath) {
 }
 
 bool hasOldGoalRadius(const HeldDir& dir, const std::string& mapName) {
+  return hasOldGoalRadiusUnlessStopped(dir, mapName, {}).value_or(false);
+}
+
+std::optional<bool> hasOldGoalRadiusUnlessStopped(const HeldDir& dir, const std::string& mapName,
+                                                  const std::function<bool()>& stopWanted) {
   TextFile map = openInputAt(dir.fd, mapName, true);
-  const bool found = map.fd >= 0 && holdsOldGoalLine(map.fd);
+  const std::optional<bool> found =
+      map.fd >= 0 ? holdsOldGoalLine(map.fd, stopWanted) : std::optional<bool>(false);
   closeFile(map);
   return found;
 }
@@ -106,5 +112,5 @@ UpgradeResult rewriteGoalRadii(const HeldDir& dir, const std::string& mapName) {
 
 bool upgradeFailed(UpgradeResult result) {
   return result != UpgradeResult::NotNeeded && result != UpgradeResult::Declined &&
-         result != UpgradeResult::Upgraded;
+         result != UpgradeResult::Upgraded && result != UpgradeResult::Stopped;
 }

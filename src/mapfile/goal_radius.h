@@ -1,5 +1,6 @@
 // The old goal radius line of a map: found, and replaced by the new one.
 #pragma once
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -7,6 +8,9 @@
 
 bool hasOldGoalRadius(const std::string& mapPath);
 bool hasOldGoalRadius(const HeldDir& dir, const std::string& mapName);
+// The same, given up between two reads once stopWanted says yes: none then.
+std::optional<bool> hasOldGoalRadiusUnlessStopped(const HeldDir& dir, const std::string& mapName,
+                                                  const std::function<bool()>& stopWanted);
 enum class UpgradeResult {
   NotNeeded,      // no old goal line
   Declined,       // the answer was "n"
@@ -16,6 +20,7 @@ enum class UpgradeResult {
   UntrustedLink,  // the map is another user's link to a file not theirs; not followed
   WriteFailed,    // the new text or its placing failed (a full disk, say); the map is as it was
   BackupFailed,   // the backup could not be made; the map is as it was
+  Stopped,        // a stop came while the map was read; nothing was asked or changed
 };
 
 // What keeps the map from being rewritten before anything is written (a link not to be

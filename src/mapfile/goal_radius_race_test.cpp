@@ -86,6 +86,8 @@ bool freshMap(const std::string& path, const std::string& content, mode_t mode) 
 struct GoalRadiusRaceTest : ScratchDirTest {};
 
 TEST_F(GoalRadiusRaceTest, AnotherUserSwappingLinksInTheDirectoryChangesNothingOutside) {
+  // Run as anyone else, the other user's process would have the test's own user.
+  if (geteuid() != 0) GTEST_SKIP() << "only root can run a process as another user";
   const std::string levels = dir + "levels/", outside = dir + "outside/";
   ASSERT_EQ(chmod(scratch.path.c_str(), 0755), 0);  // the other user reaches levels/ through it
   ASSERT_EQ(mkdir(levels.c_str(), 0777), 0);

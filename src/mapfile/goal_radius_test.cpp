@@ -403,3 +403,78 @@ TEST_F(GoalRadiusTest, AnEndingSignalDuringTheUpgradeLeavesNoTempFile) {
   EXPECT_GT(sawOld, 0);
   EXPECT_GT(sawNew, 0);
 }
+
+// A sparse map is read only where it holds data: a hole holds no line end, so the line it lies
+// in is one line of zeros and whatever touches it, of no kind.
+TEST_F(GoalRadiusTest, AHugeSparseMapIsReadOnlyWhereItHoldsData) {
+  constexpr uint64_t gigabyte = uint64_t(1) << 30, huge = 100 * gigabyte;
+  const std::string opened = "{\n" + goalClass + "\n";
+  struct Case {
+    const char* what;
+    std::vector<std::pair<uint64_t, std::string>> pieces;
+    bool found;
+  };
+  const Case cases[] = {
+      {"the old line after the hole", {{0, opened}, {huge, "\n" + oldLine + "\n}\n"}}, true},
+      {"the old line before a hole to the end", {{0, opened + oldLine + "\n}\n"}}, true},
+      {"a hole first", {{huge, "\n" + opened + oldLine + "\n}\n"}}, true},
+      {"the old line cut by the hole",
+       {{0, opened + oldLine.substr(0, 12)}, {huge, oldLine.substr(12) + "\n}\n"}},
+       false},
+      {"the old line of another entity after it",
+       {{0, opened}, {huge, "\n}\n{\n\"classname\" \"misc_teleporter\"\n" + oldLine + "\n}\n"}},
+       false},
+      {"the goal's classname cut by the hole",
+       {{0, "{\n" + goalClass.substr(0, 9)},
+        {huge, goalClass.substr(9) + "\n" + oldLine + "\n}\n"}},
+       false},
+  };
+  for (const Case& c : cases) {
+    if (!writeSparseFile(map, c.pieces, 2 * huge)) GTEST_SKIP() << "no sparse files here";
+    int asked = 0;
+    const std::optional<bool> found =
+        hasOldGoalRadiusUnlessStopped(holdDirectory(dir), "hole01.map", [&] {
+          ++asked;
+          return false;
+        });
+    EXPECT_EQ(found, std::optional<bool>(c.found)) << c.what;
+    EXPECT_LE(asked, 4) << c.what << ": more reads than the data takes";
+  }
+}
+
+// The rewrite writes the holes out as the zeros they read as, and finds what the scan found.
+TEST_F(GoalRadiusTest, ASparseMapIsUpgradedWithItsHolesAsZeros) {
+  const uint64_t size = 8u << 20;
+  if (!writeSparseFile(map, {{0, "{\n" + goalClass + "\n"}, {size / 2, "\n" + oldLine + "\n}\n"}},
+                       size)) {
+    GTEST_SKIP() << "no sparse files here";
+  }
+  const std::string expected = upgradedByModel(map);
+  ASSERT_NE(expected, readFile(map));
+  EXPECT_TRUE(hasOldGoalRadius(map));
+  EXPECT_EQ(rewriteGoalRadii(map), UpgradeResult::Upgraded);
+  EXPECT_EQ(readFile(map), expected);
+}
+
+TEST_F(GoalRadiusTest, AStopBetweenTwoReadsGivesUpTheScan) {
+  const HeldDir held = holdDirectory(dir);
+  const auto stopAt = [&](int& asked) { return [&asked] { return ++asked > 0; }; };
+  // Dense: three megabytes of brush lines; sparse: pieces 10 GB apart.
+  std::string brushes;
+  while (brushes.size() < (3u << 20)) brushes += "( 0 0 0 ) ( 1 0 0 ) ( 0 1 0 ) stone 0 0 0\n";
+  writeFile(map, "{\n" + goalClass + "\n" + brushes + oldLine + "\n}\n");
+  int asked = 0;
+  EXPECT_EQ(hasOldGoalRadiusUnlessStopped(held, "hole01.map", stopAt(asked)), std::nullopt);
+  EXPECT_EQ(asked, 1);
+  std::vector<std::pair<uint64_t, std::string>> pieces;
+  for (uint64_t i = 0; i < 10; ++i) pieces.push_back({i * (10ull << 30), "{\n}\n"});
+  if (!writeSparseFile(map, pieces, 100ull << 30)) GTEST_SKIP() << "no sparse files here";
+  asked = 0;
+  EXPECT_EQ(hasOldGoalRadiusUnlessStopped(held, "hole01.map", stopAt(asked)), std::nullopt);
+  EXPECT_EQ(asked, 1);
+  // A map read in one is never stopped.
+  writeFile(map, goalEntity(oldLine + "\n"));
+  asked = 0;
+  EXPECT_EQ(hasOldGoalRadiusUnlessStopped(held, "hole01.map", stopAt(asked)), true);
+  EXPECT_EQ(asked, 0);
+}

@@ -8,8 +8,19 @@ std::string levelBaseOf(const std::string& mapName) {
                                             : "";
 }
 
+// The compiler strips only a lower-case ".map": "X.MAP" compiles to "X.MAP.sol".
+static bool endsInOtherCaseOfMap(const std::string& mapPath) {
+  if (mapPath.size() < mapEnding.size() || mapPath.ends_with(mapEnding)) return false;
+  const std::string_view end = std::string_view(mapPath).substr(mapPath.size() - mapEnding.size());
+  for (size_t i = 0; i < end.size(); ++i) {
+    const char c = end[i];
+    if ((c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c) != mapEnding[i]) return false;
+  }
+  return true;
+}
+
 std::string compiledPathOf(const std::string& mapPath) {
-  return levelBaseOf(mapPath) + ".sol";
+  return (endsInOtherCaseOfMap(mapPath) ? mapPath : levelBaseOf(mapPath)) + ".sol";
 }
 
 std::string cacheNameOf(const std::string& baseName, const std::string& attribute) {

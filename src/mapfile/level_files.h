@@ -8,7 +8,8 @@
 
 // The map's name less its ".map" (its last four bytes; nothing when it is shorter).
 std::string levelBaseOf(const std::string& mapName);
-// Where the compiler writes the compiled level of a map: its name less ".map", plus ".sol".
+// Where the compiler writes the compiled level of a map: its name less ".map", plus ".sol"; a
+// name ending in another case of ".map" ("X.MAP") keeps it whole ("X.MAP.sol").
 std::string compiledPathOf(const std::string& mapPath);
 // The hidden file that keeps a map's count of an attribute: "." + base + "-" + attribute + ".dat".
 std::string cacheNameOf(const std::string& baseName, const std::string& attribute);

@@ -17,7 +17,12 @@ TEST(LevelFiles, EachFileIsNamedFromTheMap) {
       {"-x.map", "-", "-x", "-x.sol", ".-x--.dat", "-x.map.bak"},
       {".map", "radius", "", ".sol", ".-radius.dat", ".map.bak"},
       {"a", "r", "", ".sol", ".-r.dat", "a.bak"},
-      {"höhle.MAP", "r", "höhle", "höhle.sol", ".höhle-r.dat", "höhle.MAP.bak"},
+      // The compiler strips only a lower-case ending; the cache keeps the name it always had.
+      {"höhle.MAP", "r", "höhle", "höhle.MAP.sol", ".höhle-r.dat", "höhle.MAP.bak"},
+      {"lv/X.Map", "r", "lv/X", "lv/X.Map.sol", ".lv/X-r.dat", "lv/X.Map.bak"},
+      {"x.mAP", "r", "x", "x.mAP.sol", ".x-r.dat", "x.mAP.bak"},
+      {".MAP", "r", "", ".MAP.sol", ".-r.dat", ".MAP.bak"},
+      {"a.nap", "r", "a", "a.sol", ".a-r.dat", "a.nap.bak"},
       // Names are made whole; whether a file system takes one that long is for the caller.
       {longBase + ".map", "radius", longBase, longBase + ".sol", "." + longBase + "-radius.dat",
        longBase + ".map.bak"},

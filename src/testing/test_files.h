@@ -11,6 +11,8 @@
 #include <iterator>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 inline void writeFile(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -46,4 +48,20 @@ inline std::set<std::string> dirNames(const std::string& dir) {
     names.insert(entry.path().filename().string());
   }
   return names;
+}
+
+// A file of size bytes that holds the pieces at their offsets and holes everywhere else; false
+// when the file system keeps no holes (the file then takes the space) or the file is not made.
+inline bool writeSparseFile(const std::string& path,
+                            const std::vector<std::pair<uint64_t, std::string>>& pieces,
+                            uint64_t size) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  bool made = ftruncate(fd, off_t(size)) == 0;
+  for (const auto& [offset, bytes] : pieces) {
+    made = made && pwrite(fd, bytes.data(), bytes.size(), off_t(offset)) == ssize_t(bytes.size());
+  }
+  const off_t hole = made ? lseek(fd, 0, SEEK_HOLE) : -1;
+  close(fd);
+  return made && hole >= 0 && uint64_t(hole) < size;
 }

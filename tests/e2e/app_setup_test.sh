@@ -34,12 +34,21 @@ e2e_wait_screen "$wid" 10 '^NOTICE: In order to use bakeUI'
 text=$(cat "$E2E_TMP/screen.txt")
 e2e_expect_eq "header" "$APP_TITLE - No attributes being scanned" "$(app_row "$text" 1)"
 
-e2e_log "the window's icon: the installed picture at 48 x 48, opaque black and cyan"
-# Forced to plain numbers: width, height, then one 0xAARRGGBB value a pixel.
-icon=$(xprop -id "$wid" -f _NET_WM_ICON 32c _NET_WM_ICON | sed 's/^[^=]*= //; s/, /\n/g')
-e2e_expect_eq "icon size" "48 48" "$(head -2 <<<"$icon" | tr '\n' ' ' | sed 's/ $//')"
-e2e_expect_eq "icon pixels" 2304 "$(tail -n +3 <<<"$icon" | wc -l)"
-e2e_expect_eq "icon colours" "4278190080 4278255615" "$(tail -n +3 <<<"$icon" | sort -un | tr '\n' ' ' | sed 's/ $//')"
+e2e_log "the window's icon: the installed picture at each installed size, opaque black and cyan"
+# Forced to plain numbers: for each size its width and height, then one 0xAARRGGBB value a pixel.
+icon=$(xprop -len 2000000 -id "$wid" -f _NET_WM_ICON 32c _NET_WM_ICON | sed 's/^[^=]*= //; s/, /\n/g')
+# Each size as "W H PIXELS COLOURS...", the colours as sorted numbers.
+sizes=$(awk '
+  function flush() { if (n) { line = w " " h " " n; for (c in seen) line = line " " c; print line } }
+  w == "" { w = $1; next }
+  h == "" { h = $1; n = 0; split("", seen); next }
+  { seen[$1] = 1; if (++n == w * h) { flush(); w = ""; h = ""; n = 0 } }' <<<"$icon" |
+  while read -r w h n colours; do echo "$w $h $n" $(tr ' ' '\n' <<<"$colours" | sort -n); done)
+e2e_expect_eq "the icon's sizes, pixels and colours" "16 16 256 4278190080 4278255615
+32 32 1024 4278190080 4278255615
+48 48 2304 4278190080 4278255615
+128 128 16384 4278190080 4278255615
+256 256 65536 4278190080 4278255615" "$sizes"
 
 e2e_log "a directory without bake.exe: nothing written, the NOTICE screen again"
 e2e_key "$wid" Return

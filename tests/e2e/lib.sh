@@ -34,10 +34,13 @@
 #                                fails with both values shown when they differ
 #   e2e_cpu_ticks PID [THREAD]   CPU time (user + system, in clock ticks) of the process, or of
 #                                its thread whose name is THREAD
+#   e2e_expect_private_shm PID   the process made at least one shared-memory segment (its put
+#                                to the window), and none that another user may attach
 #
 # Scripts run under "set -euo pipefail", so a helper that fails inside $(...) ends them too.
 # e2e_setup installs an EXIT trap; a script that needs its own must call e2e_cleanup from it.
-# Needs: Xvfb, xdotool, xwininfo, import (ImageMagick), $SHOT2TEXT and $E2E_BIN_send_close.
+# Needs: Xvfb, xdotool, xwininfo, import (ImageMagick), $SHOT2TEXT, $E2E_BIN_send_close and
+# $E2E_BIN_shm_modes.
 
 E2E_LIB_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 E2E_PIDS=()
@@ -215,4 +218,11 @@ e2e_cpu_ticks() {
   fi
   # Fields 14 and 15 are utime and stime; the name in field 2 may hold blanks, so cut after ")".
   sed 's/^.*) //' "$stat" | awk '{ print $12 + $13 }'
+}
+
+e2e_expect_private_shm() {
+  local modes
+  modes=$("${E2E_BIN_shm_modes:?the shm_modes program}" "$1") || e2e_fail "shm_modes failed"
+  [ -n "$modes" ] || e2e_fail "process $1 made no shared-memory segment: its put is not in use"
+  ! grep -qv ' 600$' <<<"$modes" || e2e_fail "segments of process $1 open to others: $modes"
 }

@@ -38,6 +38,9 @@ colors=$(e2e_screen_text "$E2E_TMP/window.bmp" --colors | sed -n 8p)
 e2e_expect_eq "row 4 colours" \
   "  1-6:00FF00/000000 7-14:FF00FF/000000 15-32:FF6060/FFFFFF 33-100:------/000000" "$colors"
 
+e2e_log "the window's pixels are shared with the display alone"
+e2e_expect_private_shm "$pid"
+
 e2e_log "keys arrive as their codes"
 e2e_key "$wid" a shift+a F2 shift+F2 ctrl+a Up Delete Next F12 Escape Return
 e2e_wait_lines "$out" 12

@@ -98,6 +98,9 @@ e2e_key "$wid" Down Down Up
 app_screen "$shot" >/dev/null
 e2e_wait_until 10 "the window to show F12's page at its own size" window_is_shot 1 100 50
 
+e2e_log "the window's pixels, at each size, are shared with the display alone"
+e2e_expect_private_shm "$APP_PID"
+
 e2e_log "a German keyboard: typed ö, AltGr+Q and AltGr+7; Alt+Q gives nothing"
 xdotool windowsize "$wid" 800 600  # the shots read 800 x 600 from here on
 e2e_wait_until 10 "the window to be resized" has_size 800x600

@@ -3,6 +3,8 @@
 # /usr, with the library packages it needs computed (SDL2 and the C++ runtime at least), its
 # control fields as a distribution takes them, its documents readable, its dates the source's.
 source "$(dirname "$0")/lib.sh"
+# A umask that would hide the package's directories from everyone but root, were it let through.
+umask 077
 cpack -G DEB -B "$PKG_TMP" --config "$BUILD_DIR/CPackConfig.cmake" >"$PKG_TMP/cpack.log" 2>&1 ||
   pkg_fail "cpack failed: $(cat "$PKG_TMP/cpack.log")"
 deb=$PKG_TMP/bakeui_${BAKEUI_VERSION:?}_$(dpkg --print-architecture).deb
@@ -38,22 +40,37 @@ dates=$(dpkg-deb --fsys-tarfile "$deb" | tar -tv --full-time --numeric-owner |
 [ "$dates" = "$(TZ=UTC0 date -d "@$epoch" '+%Y-%m-%d %H:%M:%S') " ] ||
   pkg_fail "the entries' dates are $dates, not those of $epoch"
 
+# 0755 directories and programs, 0644 files, as dpkg then makes them.
+wrong=$(dpkg-deb --fsys-tarfile "$deb" | tar -tv | awk '
+  ($1 ~ /^d/ && $1 != "drwxr-xr-x") || ($1 ~ /^-/ && $6 ~ /\/bin\// && $1 != "-rwxr-xr-x") ||
+  ($1 ~ /^-/ && $6 !~ /\/bin\// && $1 != "-rw-r--r--") { print $1, $6 }')
+[ -z "$wrong" ] || pkg_fail "entries of the wrong mode: $wrong"
+
 mkdir "$PKG_TMP/unpacked"
 dpkg-deb -x "$deb" "$PKG_TMP/unpacked"
 doc=$PKG_TMP/unpacked/usr/share/doc/bakeui
 
 # The copyright in the machine-readable format: the project under MIT (Expat), the embedded
-# glyphs under CC BY-SA 4.0 with their author and origin, each licence's text in the file.
+# glyphs under CC BY-SA 4.0 with their author and origin, each licence's text in the file, and
+# every file pattern one of the source tree (the glyphs are made in the build, from a font
+# outside it, so they are told of in the header).
 copyright=$doc/copyright
 head -1 "$copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
   pkg_fail "copyright: not the machine-readable format"
 stanza() { awk -v first="$1" 'BEGIN{RS=""} index($0, first) == 1' "$copyright"; }
 grep -qx 'License: Expat' <<<"$(stanza 'Files: *')" || pkg_fail "copyright: the project's stanza"
-glyphs=$(stanza 'Files: generated/font_glyphs.cpp')
-for line in 'Copyright: 2015-2016 VileR' 'License: CC-BY-SA-4.0'; do
-  grep -qxF "$line" <<<"$glyphs" || pkg_fail "copyright: the glyphs' stanza lacks '$line'"
-done
-grep -qF 'https://int10h.org/oldschool-pc-fonts/' <<<"$glyphs" || pkg_fail "copyright: the font's origin"
+header=$(stanza 'Format: ')
+grep -qE '^(Copyright:)? +2015-2016 VileR$' <<<"$header" || pkg_fail "copyright: the glyphs' author"
+grep -qx 'License: Expat and CC-BY-SA-4.0' <<<"$header" || pkg_fail "copyright: the whole's licences"
+grep -qF 'https://int10h.org/oldschool-pc-fonts/' <<<"$header" || pkg_fail "copyright: the font's origin"
+while read -r line; do
+  set -f  # the patterns are the file's, not this directory's
+  read -r -a patterns <<<"$line"
+  set +f
+  for pattern in "${patterns[@]}"; do
+    compgen -G "$SOURCE_DIR/$pattern" >/dev/null || pkg_fail "copyright: '$pattern' is no path of the source"
+  done
+done < <(sed -n 's/^Files: //p' "$copyright")
 grep -qF 'Permission is hereby granted, free of charge' <<<"$(stanza 'License: Expat')" ||
   pkg_fail "copyright: the MIT licence's text"
 grep -qF 'Attribution-ShareAlike 4.0 International Public License' <<<"$(stanza 'License: CC-BY-SA-4.0')" ||
@@ -70,5 +87,7 @@ cmp -s <(zcat "$doc/changelog.gz") "$SOURCE_DIR/dist/changelog" || pkg_fail "cha
 
 # The program in the package is the one built here, and it runs.
 pkg_check_version "$PKG_TMP/unpacked/usr/bin/bakeUI"
-pkg_check_icon "$PKG_TMP/unpacked/usr/share/icons/hicolor/128x128/apps/bakeUI.png" 128
+for size in $pkg_icon_sizes; do
+  pkg_check_icon "$PKG_TMP/unpacked/usr/share/icons/hicolor/${size}x${size}/apps/bakeUI.png" "$size"
+done
 echo "deb: $(basename "$deb"), Depends: $depends"

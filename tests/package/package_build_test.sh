@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The package as `make package` builds it, from two copies of the source at two paths: the same
-# .deb bit for bit, and lintian (when installed) reports no error, no warning, no hardening tag.
+# The package as `make package` builds it, from two copies of the source at two paths under two
+# umasks: the same .deb bit for bit, and lintian (when installed) reports no error, no warning,
+# no hardening tag.
 source "$(dirname "$0")/lib.sh"
 version=${BAKEUI_VERSION:?BAKEUI_VERSION is the project version}
 deb_name=bakeui_${version}_$(dpkg --print-architecture).deb
@@ -23,19 +24,18 @@ copy_source() {
 build_package() {
   local source=$1
   copy_source "$source"
-  (cd "$source" && cmake --preset package >"$PKG_TMP/configure.log" 2>&1 &&
-    cmake --build build/package -j 8 >"$PKG_TMP/build.log" 2>&1 &&
-    cd build/package && cpack -G DEB >"$PKG_TMP/cpack.log" 2>&1) ||
+  (umask "$2" && CMAKE_BUILD_PARALLEL_LEVEL=8 make -C "$source" --no-print-directory package \
+    >"$PKG_TMP/build.log" 2>&1) ||
     pkg_fail "package build in $source failed: $(tail -20 "$PKG_TMP"/*.log)"
   [ -f "$source/build/package/$deb_name" ] || pkg_fail "no $deb_name in $source/build/package"
 }
 
 first=$PKG_TMP/one/bakeui
 second=$PKG_TMP/another-place/src/bakeui-$version
-build_package "$first"
-build_package "$second"
+build_package "$first" 022
+build_package "$second" 077
 cmp "$first/build/package/$deb_name" "$second/build/package/$deb_name" ||
-  pkg_fail "two builds at two paths differ: $(diff <(dpkg-deb -c "$first/build/package/$deb_name") \
+  pkg_fail "two builds at two paths and umasks differ: $(diff <(dpkg-deb -c "$first/build/package/$deb_name") \
     <(dpkg-deb -c "$second/build/package/$deb_name"))"
 dpkg-deb --fsys-tarfile "$first/build/package/$deb_name" | tar -xO ./usr/bin/bakeUI |
   grep -qaF "$PKG_TMP" && pkg_fail "the program holds a path of the build"

@@ -25,7 +25,7 @@ static std::string warningsText(size_t count) {
 
 // "levels/a.map", "levels/b.map: exit status 1", "levels/c.map: 2 warnings".
 static std::string compileLine(const CompileRecord& record) {
-  if (compileFailed(record)) return record.mapPath + ": " + runEndText(record.run);
+  if (compileFailed(record)) return record.mapPath + ": " + compileEndText(record);
   if (record.warnings > 0) return record.mapPath + ": " + warningsText(record.warnings);
   return record.mapPath;
 }

@@ -273,3 +273,49 @@ TEST_F(CompileOutputTest, AnUpgradeThatCouldNotBeMadeIsReported) {
                               ("./" + name + ".map").substr(242 - (100 - 31 - why.size())) + why);
   EXPECT_EQ(inkOf(37), colorLightRed);
 }
+
+// A 100 GB sparse map: its holes are passed over, and a stop key between two reads ends the
+// command before its compile, however long the rest of the map would take.
+TEST_F(CompileOutputTest, AHugeSparseMapIsReadAtOnceAndAStopKeyEndsItsRead) {
+  constexpr uint64_t tenGigabytes = 10ull << 30;
+  const std::string goalClass = "\"classname\" \"info_player_deathmatch\"";
+  const std::string huge = gameDir + "/huge.map";
+  if (!writeSparseFile(
+          huge, {{0, "{\n" + goalClass + "\n"}, {10 * tenGigabytes, "\n\"radius\" \"0.125\"\n}\n"}},
+          10 * tenGigabytes + 64)) {
+    GTEST_SKIP() << "no sparse files here";
+  }
+  start("fail");  // ends before it reads the map
+  HangGuard guard(60);
+  press(keyEnter);
+  press("n");
+  EXPECT_FALSE(runPass());
+  bool asked = false;
+  for (const auto& page : window.presented) {
+    asked = asked ||
+            trimmedRow(page, 36).rfind("Old Tiltgreen goal radii detected for ./huge.map", 0) == 0;
+  }
+  EXPECT_TRUE(asked);
+  EXPECT_EQ(compileLog().size(), 1u);
+  std::vector<std::pair<uint64_t, std::string>> pieces;
+  for (uint64_t i = 0; i < 10; ++i) pieces.push_back({i * tenGigabytes, "{\n}\n"});
+  ASSERT_TRUE(writeSparseFile(huge, pieces, 10 * tenGigabytes));
+  press(keyEnter);
+  press(keyCtrlC);  // queued while the map is read
+  EXPECT_FALSE(runPass());
+  EXPECT_FALSE(pass(keyInsert));
+  EXPECT_EQ(shownRow(37), "Not compiled: ./huge.map (stopped)");
+  EXPECT_EQ(inkOf(37), colorLightRed);
+  EXPECT_EQ(compileLog().size(), 1u);
+  // Escape and the close button stop it too, and then end bakeUI.
+  for (const Key& key : {keyEscape, keyClose}) {
+    if (key == keyClose) {
+      closeScreen();
+      start("fail");
+    }
+    press(keyEnter);
+    press(key);
+    EXPECT_TRUE(runPass());
+    EXPECT_EQ(compileLog().size(), 1u);
+  }
+}

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "app/compile/compile_verdict.h"
 #include "app/compile/output_rows.h"
 #include "mapfile/level_files.h"
 #include "platform/files/file_status.h"
@@ -50,7 +51,10 @@ static void keepFailedLevelOutdated(const StartedCompile& started) {
 }
 
 void settleCompile(StartedCompile& started) {
-  started.record.warnings = troubleLineCount(keptOutputText(started.record.run.output));
+  started.record.warnings = troubleLineCount(keptOutputText(started.record.run.output),
+                                             ownNamesOf(started.record.mapPath));
+  started.record.fault = compileVerdict(started.record.run, started.dir,
+                                        compiledPathOf(started.mapName), started.beforeTarget);
   if (compileFailed(started.record)) keepFailedLevelOutdated(started);
 }
 

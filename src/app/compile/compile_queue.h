@@ -15,6 +15,7 @@ struct StartedCompile {
   HeldDir dir;  // the map's, as the page showed it
   std::string mapName;
   FileStamp before;
+  FileStamp beforeTarget;  // the same through a link: the file the compiler writes
   bool ended = false;
 };
 

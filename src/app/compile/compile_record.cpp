@@ -5,7 +5,11 @@
 #include "platform/screen/utf8_cells.h"
 
 bool compileFailed(const CompileRecord& record) {
-  return !runSucceeded(record.run);
+  return !runSucceeded(record.run) || !record.fault.empty();
+}
+
+std::string compileEndText(const CompileRecord& record) {
+  return record.fault.empty() ? runEndText(record.run) : record.fault;
 }
 
 size_t failedCompiles(const CompileRecords& records) {
@@ -61,7 +65,7 @@ std::string compileOutcomeLine(const CompileRecords& records, size_t width) {
     if (warned > 0)
       return lineAboutPath("Compiled with warnings: ", record.mapPath, showOutput, width);
     return lineAboutPath("Compile failed: ", record.mapPath,
-                         " (" + runEndText(record.run) + ")" + showOutput, width);
+                         " (" + compileEndText(record) + ")" + showOutput, width);
   }
   const std::string of = " of " + std::to_string(records.size());
   std::string line = failed > 0 ? std::to_string(failed) + of + " compiles failed"
@@ -89,7 +93,7 @@ std::string commandOutcomeLine(const CompileSession& session, size_t width) {
   if (records.size() == 1) {
     before = "Compile failed: ";
     path = &records.front().mapPath;
-    after = " (" + runEndText(records.front().run) + "), its upgrade too (" +
+    after = " (" + compileEndText(records.front()) + "), its upgrade too (" +
             session.upgradeFailedWhy + ")" + hint;
   } else {
     before = std::to_string(failed) + " of " + std::to_string(records.size()) +

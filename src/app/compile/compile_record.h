@@ -13,6 +13,8 @@ struct CompileRecord {
   std::string mapPath;
   CapturedRun run;
   size_t warnings = 0;  // the kept output's lines that report trouble, counted when it ended
+  // Why a compile its compiler called good did not make its level; empty when it did.
+  std::string fault;
 };
 
 using CompileRecords = std::vector<CompileRecord>;
@@ -33,6 +35,8 @@ struct CompileSession {
 };
 
 bool compileFailed(const CompileRecord& record);
+// How it ended: the compiler's ending ("exit status 1"), or why a good ending was not taken.
+std::string compileEndText(const CompileRecord& record);
 size_t failedCompiles(const CompileRecords& records);
 // A compile that succeeded but printed lines that report trouble.
 bool compileWarned(const CompileRecord& record);

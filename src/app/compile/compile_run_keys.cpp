@@ -20,6 +20,14 @@ std::optional<RunKeyAction> takeRunKey() {
   return actionOfKey(compileRunKeys, key, std::optional<RunKeyAction>());
 }
 
+bool takeReadStop(CompileSession& session) {
+  const Key key = takeQueuedKey({keyCtrlC, keyEscape, keyClose});
+  if (key.empty()) return false;
+  session.stopAsked = true;
+  if (key != keyCtrlC) session.quitAsked = true;
+  return true;
+}
+
 std::vector<KeyListLine> compileRunKeyLines() {
   return keyLinesOf("While a compile runs", compileRunKeys);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <map>
 
 #include "app/compile/compile_order.h"
@@ -73,16 +74,36 @@ static const char* upgradeFailureText(UpgradeResult result) {
   }
 }
 
-// An old goal line that could not be upgraded is never passed over in silence.
-static void upgradeBeforeCompiling(RunnerState& state, const PlannedCompile& map,
+// A stop key while the map was read for its goal radius: it is not compiled, nor is the rest.
+static void stopBeforeCompiling(RunnerState& state, const PlannedCompile& map) {
+  if (state.session.refused.empty())
+    state.session.refused = "Not compiled: " + map.mapPath + " (stopped)";
+  stopUnderWay(state.underWay);
+}
+
+// Between two reads of a long map the stop keys are looked at, where the batch has any.
+static std::function<bool()> readStop(RunnerState& state) {
+  if (!state.plan.takeStop) return nullptr;
+  return [&state] { return takeReadStop(state.session); };
+}
+
+// An old goal line that could not be upgraded is never passed over in silence. False when a stop
+// came while the map was read.
+static bool upgradeBeforeCompiling(RunnerState& state, const PlannedCompile& map,
                                    const HeldDir& dir) {
-  const UpgradeResult result = upgradeGoalRadii(dir, map.mapPath, map.name, state.upgradeAll);
-  if (!upgradeFailed(result)) return;
+  const UpgradeResult result =
+      upgradeGoalRadii(dir, map.mapPath, map.name, state.upgradeAll, readStop(state));
+  if (result == UpgradeResult::Stopped) {
+    stopBeforeCompiling(state, map);
+    return false;
+  }
+  if (!upgradeFailed(result)) return true;
   beep();
   if (state.session.upgradeFailedMap.empty()) {
     state.session.upgradeFailedMap = map.mapPath;
     state.session.upgradeFailedWhy = upgradeFailureText(result);
   }
+  return true;
 }
 
 // The compiler is given a path: it must still lead to the directory the page showed, or the
@@ -99,12 +120,13 @@ static bool stillShown(CompileSession& session, const PlannedCompile& map) {
 }
 
 // A map that would ask its question is started only at its row, once every map before it has
-// been finished: the questions come in list order, over the rows drawn before them.
-static bool asksQuestion(RunnerState& state, size_t at, const HeldDir& dir) {
+// been finished: the questions come in list order, over the rows drawn before them. None when a
+// stop came while the map was read.
+static std::optional<bool> asksQuestion(RunnerState& state, size_t at, const HeldDir& dir) {
   if (!state.plan.askGoalRadius || state.upgradeAll) return false;
   std::optional<bool>& asks = state.asks[at - state.base];
-  if (!asks) asks = hasOldGoalRadius(dir, mapAt(state, at).name);
-  return *asks;
+  if (!asks) asks = hasOldGoalRadiusUnlessStopped(dir, mapAt(state, at).name, readStop(state));
+  return asks;
 }
 
 static void putUnderWay(RunnerState& state, size_t at, StartedCompile started) {
@@ -122,13 +144,22 @@ static void startMap(RunnerState& state, size_t at) {
   const PlannedCompile& map = mapAt(state, at);
   const HeldDir own = map.dir ? HeldDir{} : holdDirectory(directoryOf(map.mapPath));
   const HeldDir& dir = map.dir ? *map.dir : own;
-  if (asksQuestion(state, at, dir) && state.base != at) return;
+  const std::optional<bool> asks = asksQuestion(state, at, dir);
+  if (!asks) {
+    stopBeforeCompiling(state, map);
+    stateAt(state, at) = MapState::Refused;
+    return;
+  }
+  if (*asks && state.base != at) return;
   if (map.dir && !stillShown(state.session, map)) {
     stateAt(state, at) = MapState::Refused;  // its row is not compiled either
     return;
   }
   if (state.plan.askGoalRadius) {
-    upgradeBeforeCompiling(state, map, dir);
+    if (!upgradeBeforeCompiling(state, map, dir)) {
+      stateAt(state, at) = MapState::Refused;
+      return;
+    }
   } else if (hasOldGoalRadius(dir, map.name)) {
     state.listener.goalRadiusLeft(map);
   }

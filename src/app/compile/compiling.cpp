@@ -1,7 +1,8 @@
 #include "app/compile/compiling.h"
 
-#include <algorithm>
+#include <functional>
 
+#include "app/compile/compile_run_keys.h"
 #include "app/compile/compile_runner.h"
 #include "app/compile/map_compiler.h"
 #include "browser/level_sets.h"
@@ -32,8 +33,8 @@ void finishCompileCommand(CompileSession& session) {
 static std::string batchWentWellLine(const CompileSession& session, size_t levelsLooked) {
   const size_t done = session.records.size();
   if (session.stopAsked) {
-    return "Stopped: " + std::to_string(done - failedCompiles(session.records)) + " of " +
-           std::to_string(session.planned) + " compiled";
+    return "Stopped: " + std::to_string(done) + " of " + std::to_string(session.planned) +
+           " compiled";
   }
   if (done > 0) return std::to_string(done) + " compiled in " + secondsText(session.took);
   if (levelsLooked == 0) return "Nothing to compile: no level is listed";
@@ -41,20 +42,9 @@ static std::string batchWentWellLine(const CompileSession& session, size_t level
          (levelsLooked == 1 ? " level is up to date" : " levels are up to date");
 }
 
-// A batch Ctrl+C ended, where nothing went wrong but the compiles the stop itself ended.
-static bool onlyStopped(const CompileSession& session) {
-  if (!session.stopAsked || !session.upgradeFailedMap.empty() || !session.refused.empty() ||
-      warnedCompiles(session.records) != 0) {
-    return false;
-  }
-  return std::all_of(session.records.begin(), session.records.end(), [](const CompileRecord& r) {
-    return !compileFailed(r) || r.run.end == RunEnd::Stopped;
-  });
-}
-
 void finishBatchCommand(CompileSession& session, size_t levelsLooked) {
   finishCompileCommand(session);
-  if (!session.outcome.empty() && !onlyStopped(session)) return;
+  if (!session.outcome.empty()) return;
   session.outcome = batchWentWellLine(session, levelsLooked);
   session.outcomeColor = session.stopAsked ? colorYellow : colorGreen;
 }
@@ -68,6 +58,7 @@ StartedCompile startCompile(const HeldDir& dir, const std::string& mapPath,
   started.dir = sameDirAgain(dir);
   started.mapName = mapName;
   started.before = fileStampAt(dir, compiledPathOf(mapName));
+  started.beforeTarget = targetStampAt(dir, compiledPathOf(mapName));
   started.record.run.copy.target = copyTarget;
   startCompiler(started.record.run, started.dir, mapPath, mapName);
   return started;
@@ -170,11 +161,16 @@ size_t compileOutdatedTree(Batch& batch, const HeldDir& top, const std::string& 
 struct MapText {
   FileStamp file;
   std::optional<uint64_t> hash;
+  bool stopped = false;  // a stop key came while it was read: no hash, and no compile
 };
 
-static MapText mapTextOf(const std::string& mapPath) {
-  const FileStamp file = targetStampOf(mapPath);
-  return MapText{file, contentHashOf(mapPath)};
+// A stop key (noted in the session) gives up the read between two of its chunks.
+static MapText mapTextOf(const std::string& mapPath, CompileSession* stopsTo = nullptr) {
+  MapText text{targetStampOf(mapPath), std::nullopt};
+  std::function<bool()> stop;
+  if (stopsTo != nullptr) stop = [&] { return text.stopped = takeReadStop(*stopsTo); };
+  text.hash = contentHashOf(mapPath, stop);
+  return text;
 }
 
 // The window's listener of a watched compile: the text it reads is taken again just before it
@@ -209,8 +205,8 @@ bool watchStep(Batch& batch, Watching& watching, const HeldDir& dir, const std::
       !(compiledOlder(datedLevelRow(dir, mapName)) || savedDuringCompile(watching, mapPath))) {
     return false;
   }
-  const MapText text = mapTextOf(mapPath);
-  if (textCompiled(watching, mapPath, text.hash)) return false;
+  const MapText text = mapTextOf(mapPath, &batch.compiles);
+  if (text.stopped || textCompiled(watching, mapPath, text.hash)) return false;
   compileWatched(batch.compiles, watching, PlannedCompile{mapPath, mapName, &dir, 0}, text);
   return true;
 }

@@ -356,22 +356,3 @@ TEST_F(BatchTest, F8CompilesTheOutdatedMapsOfTheWholeTreeInListOrder) {
                 "[bake.exe] [./set/a.map] [data]", "[bake.exe] [./set/inner/deep.map] [data]"}));
   EXPECT_EQ(app.batch.compiles.planned, 4u);
 }
-
-// Ctrl+C in a batch whose compiles are under way stops them: the batch is told as stopped,
-// not as failed, by what it compiled before.
-TEST_F(BatchTest, CtrlCDuringABatchIsToldAsStopped) {
-  writeMaps(3);
-  setenv("BAKE_STANDIN_WAIT_FILE", (root + "/never").c_str(), 1);  // each runs until stopped
-  ASSERT_TRUE(startUp());
-  app.batch.jobs = 2;
-  press(keyF2);
-  press(keyCtrlC);
-  press(keyEscape);
-  EXPECT_EQ(runCommandLoop(), 0);
-  unsetenv("BAKE_STANDIN_WAIT_FILE");
-  EXPECT_EQ(app.batch.compiles.records.size(), 2u);
-  EXPECT_EQ(trimmedRow(lastShown(), 37), "Stopped: 0 of 3 compiled");
-  Color ink, background;
-  cellColors(lastShown(), 37, 1, ink, background);
-  EXPECT_EQ(ink, colorYellow);
-}

@@ -12,8 +12,19 @@ struct OutputRow {
   bool marked = false;
 };
 
-// "error", "warning", "unknown", "cannot", "failed" or "missing", in any case.
-bool reportsTrouble(const std::string& line);
-std::vector<OutputRow> outputRows(const std::string& output, size_t width);
+// The names a compile's output holds that are never words of its message: its map's and its
+// compiled file's, without their folders.
+struct OwnNames {
+  std::string map, compiled;
+};
+OwnNames ownNamesOf(const std::string& mapPath);
+
+// "error", "warning", "unknown", "cannot", "failed" or "missing" (or the same with an "s"), in
+// any case, as a whole word of the message: never inside a path (a blank-separated word that
+// holds a "/") or a word that names the map or its compiled file, so that a level named
+// "missing_piece" or "trial-and-error" is no warning.
+bool reportsTrouble(const std::string& line, const OwnNames& names = {});
+std::vector<OutputRow> outputRows(const std::string& output, size_t width,
+                                  const OwnNames& names = {});
 // The lines of output that the view marks, each counted once however many rows it takes.
-size_t troubleLineCount(const std::string& output);
+size_t troubleLineCount(const std::string& output, const OwnNames& names = {});

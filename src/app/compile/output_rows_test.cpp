@@ -106,3 +106,40 @@ TEST(OutputRows, TroubleLinesAreCountedOncePerLineAsTheViewShowsThem) {
   };
   for (const auto& c : cases) EXPECT_EQ(troubleLineCount(c.output), c.count) << c.output;
 }
+
+// A trouble word counts only as a word of the message: never inside a path or a name of the
+// compile's own files, nor inside a longer word.
+TEST(OutputRows, TroubleWordsCountOnlyAsWholeWordsOfTheMessage) {
+  const struct {
+    const char* mapPath;
+    std::string line;
+    bool marked;
+  } cases[] = {
+      {"levels/missing_piece.map", "bake.exe: wrote levels/missing_piece.sol", false},
+      {"levels/trial-and-error.map", "bake.exe: compiling levels/trial-and-error.map", false},
+      {"trial-and-error.map", "bake.exe: wrote trial-and-error.sol", false},
+      {"trial-and-error.map", "trial-and-error.map:12: 3 brushes", false},
+      {"trial-and-error.map", "bake.exe: \"trial-and-error.sol\" written", false},
+      {"my missing level.map", "bake.exe: wrote my missing level.sol", false},
+      {"X.MAP", "bake.exe: wrote X.MAP.sol", false},
+      {"a.map", "bake.exe: 0 entities in a.map, missingtextures off", false},
+      {"a.map", "erroneous unknownness", false},
+      {"a.map", "bake.exe: data/error_sounds loaded", false},
+      {"a.map", "warning: unknown material \"mtrl/nosuch\"", true},
+      {"levels/missing_piece.map", "levels/missing_piece.map:4: error: brace", true},
+      {"trial-and-error.map", "trial-and-error.map: Missing texture", true},
+      {"a.map", "bake.exe: 2 errors, 1 warnings", true},
+      {"a.map", "compile FAILED.", true},
+      {"a.map", "(cannot)", true},
+      {"a.map", "\twarning\tat brush 3", true},
+      {"error.map", "error.map:3: error: bad plane", true},
+      {"error.map", "bake.exe: wrote error.sol", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(reportsTrouble(c.line, ownNamesOf(c.mapPath)), c.marked) << c.line;
+    const std::vector<OutputRow> rows = outputRows(c.line + "\n", 100, ownNamesOf(c.mapPath));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].marked, c.marked) << "F5: " << c.line;
+    EXPECT_EQ(troubleLineCount(c.line + "\n", ownNamesOf(c.mapPath)), c.marked ? 1u : 0u);
+  }
+}

@@ -20,8 +20,9 @@ static void setForeground(Color color) {
 }
 
 static void showRecord(OutputView& view, const CompileRecords& records) {
-  view.rows =
-      outputRows(keptOutputText(records[view.order[view.shown]].run.output), size_t(textColumns));
+  const CompileRecord& record = records[view.order[view.shown]];
+  view.rows = outputRows(keptOutputText(record.run.output), size_t(textColumns),
+                         ownNamesOf(record.mapPath));
   view.top = 0;
 }
 
@@ -63,7 +64,7 @@ static std::string clockText(std::time_t when) {
 
 static std::string headerText(const OutputView& view, const CompileRecords& records) {
   const CompileRecord& record = records[view.order[view.shown]];
-  std::string after = "  " + runEndText(record.run) + "  " + secondsText(record.run.duration) +
+  std::string after = "  " + compileEndText(record) + "  " + secondsText(record.run.duration) +
                       "  started " + clockText(record.run.startedAt);
   if (records.size() > 1) {
     after += "  (" + std::to_string(view.shown + 1) + " of " + std::to_string(records.size()) + ")";

@@ -5,8 +5,12 @@
 #include <getopt.h>
 
 #include <cctype>
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 
+#include "app/key_list.h"
+#include "app/key_text.h"
 #include "platform/process/cpu_cores.h"
 
 #ifndef BAKEUI_VERSION
@@ -16,6 +20,8 @@
 namespace {
 
 enum LongOnly { scaleOption = 1000, userConfigOption, compileOption };
+
+constexpr size_t helpWidth = 79;  // a terminal's 80 columns, the last one left free
 
 const char* const shortOptions = "+:hVj::C:";  // "+": no reordering, so -j may look ahead
 
@@ -155,6 +161,14 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
   return result;
 }
 
+int printInfoText(std::FILE* out, const std::string& text) {
+  const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+  // Buffered bytes meet a full device only at the flush.
+  if (written && std::fflush(out) == 0 && !std::ferror(out)) return 0;
+  std::fprintf(stderr, "bakeUI: write error: %s\n", std::strerror(errno));
+  return 1;
+}
+
 std::string versionText() {
   return std::string("bakeUI ") + BAKEUI_VERSION +
          "\n"
@@ -167,6 +181,7 @@ std::string versionText() {
 }
 
 std::string usageText() {
+  // The keys' lines are the F1 page's, from the one key table.
   return R"(Usage: bakeUI [OPTION]...
   or:  bakeUI [-j N] [-C DIR | --user-config] --compile outdated|all [PREFIX]
 Lists the .map levels under a path prefix, shows which are up to date and
@@ -187,16 +202,8 @@ compiles them with the game's map compiler bake.exe, in an 800 x 600 window.
   -h, --help           show this help and leave
   -V, --version        show the version and leave
 
-Keys: type to edit the filter (a path prefix; / moves into a directory); Up,
-Down, Page Up and Page Down select; Enter compiles the selected level, F2
-every shown level, F3 only the outdated ones; Ctrl+C stops a compile; F6
-watches, compiling a shown level when its map is saved; F4 counts an
-attribute across the shown maps; Delete resets their attribute cache; F5
-shows what the compiler said; F7 plays the selected level (compiling it first
-when it is not up to date); F8 compiles every outdated level under the
-filter's directory and its subdirectories; F1 lists the keys; F12 saves the
-screen as shot.bmp; Escape leaves.
-
+)" + keyListPlainText(keyListLines(), helpWidth) +
+         R"(
 bakeUI.ini (the compiler and level directories) and FS.ini (present: full
 screen) are read from the start directory: the one bakeUI was started in, DIR,
 or the --user-config directory. The first-run set-up writes bakeUI.ini there.

@@ -1,5 +1,6 @@
 // The program's options: parsed and checked here, acted on where each one belongs.
 #pragma once
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,9 @@ CommandLine parseCommandLine(const std::vector<std::string>& args);
 
 std::string usageText();
 std::string versionText();  // "bakeUI <version>", then the copyright and licence lines
+// Writes a text --help or --version prints; the exit status: 1, with a line on standard error,
+// when it could not all be written (a full disk, a closed pipe), else 0.
+int printInfoText(std::FILE* out, const std::string& text);
 
 // The cores this process may run on, at least 1 and at most maxJobs.
 int usableCores();

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
+
+#include "app/key_list.h"
+
 namespace {
 
 struct OptionCase {
@@ -148,6 +153,39 @@ TEST(CommandLineTest, VersionAndUsageTexts) {
     EXPECT_LE(end - start, 80u) << usage.substr(start, end - start);
     start = end + 1;
   }
+}
+
+// The keys --help lists are the F1 page's, the output view's Home, End and Tab among them.
+TEST(CommandLineTest, HelpListsEveryKeyOfTheKeyList) {
+  const std::string usage = usageText();
+  for (const KeyListLine& line : keyListLines()) {
+    const std::string wanted = line.keys[0] == '\0' ? std::string("\n") + line.what + ":\n"
+                                                    : std::string("\n  ") + line.keys + "  ";
+    EXPECT_NE(usage.find(wanted), std::string::npos) << wanted;
+  }
+  for (const char* key : {"\n  Home, End  ", "\n  Tab, Shift+Tab  "}) {
+    EXPECT_NE(usage.find(key), std::string::npos) << key;
+  }
+}
+
+TEST(CommandLineTest, InfoTextThatCannotBeWrittenFails) {
+  std::FILE* full = std::fopen("/dev/full", "w");
+  ASSERT_NE(full, nullptr);
+  testing::internal::CaptureStderr();
+  const int status = printInfoText(full, usageText());
+  const std::string said = testing::internal::GetCapturedStderr();
+  std::fclose(full);
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(said, std::string("bakeUI: write error: ") + std::strerror(ENOSPC) + "\n");
+
+  std::FILE* file = std::tmpfile();
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(printInfoText(file, versionText()), 0);
+  std::rewind(file);
+  std::string read(versionText().size() + 1, '\0');
+  read.resize(std::fread(read.data(), 1, read.size(), file));
+  std::fclose(file);
+  EXPECT_EQ(read, versionText());
 }
 
 TEST(CommandLineTest, UsableCoresIsAtLeastOne) {

@@ -25,8 +25,13 @@ struct PlantedSettingsTest : FaultTest {
     writeFile(theirDir + "/bake.exe", "#!/bin/sh\ntouch '" + ranMark + "'\n");
     writeFile(theirDir + "/m.map", "{\n}\n");
     ASSERT_EQ(chmod((theirDir + "/bake.exe").c_str(), 0755), 0);
-    ASSERT_EQ(chown(theirDir.c_str(), otherUser, otherUser), 0);
+    if (asRoot()) {
+      ASSERT_EQ(chown(theirDir.c_str(), otherUser, otherUser), 0);
+    }
   }
+
+  // Only root can write a file as another user or give them a directory.
+  static bool asRoot() { return geteuid() == 0; }
 
   // The file written by the other user themselves, as a planted one would be.
   void plant(const std::string& name, const std::string& content) {
@@ -79,8 +84,13 @@ TEST_F(PlantedSettingsTest, SettingsAreReadOnlyWhereNoOtherUserCouldHavePutThem)
       {"yours in a shared sticky directory", 01777, false, false, ""},
       {"yours in your own directory", 0755, false, false, ""},
   };
+  bool anotherUsersLeftOut = false;
   for (const PlantedCase& c : cases) {
     SCOPED_TRACE(c.name);
+    if ((c.theirFile || c.theirStartDir) && !asRoot()) {
+      anotherUsersLeftOut = true;
+      continue;
+    }
     std::filesystem::remove_all(startDir);
     ASSERT_EQ(mkdir(startDir.c_str(), 0755), 0);
     ASSERT_EQ(chmod(startDir.c_str(), c.startMode), 0);
@@ -121,9 +131,11 @@ TEST_F(PlantedSettingsTest, SettingsAreReadOnlyWhereNoOtherUserCouldHavePutThem)
     closeScreen();
     window.presented.clear();
   }
+  if (anotherUsersLeftOut) GTEST_SKIP() << "only root can plant another user's files: ran the rest";
 }
 
 TEST_F(PlantedSettingsTest, APlantedPlayCommandNeverRunsNorIsWrittenOver) {
+  if (!asRoot()) GTEST_SKIP() << "only root can plant another user's files";
   ASSERT_EQ(chmod(startDir.c_str(), 01777), 0);
   configure("./");
   writeFile(gameDir + "/m01.map", "{\n}\n", time(nullptr) - 60);
@@ -142,6 +154,7 @@ TEST_F(PlantedSettingsTest, APlantedPlayCommandNeverRunsNorIsWrittenOver) {
 }
 
 TEST_F(PlantedSettingsTest, APlantedMarkerAsksForNoFullscreenAndIsTold) {
+  if (!asRoot()) GTEST_SKIP() << "only root can plant another user's files";
   ASSERT_EQ(chmod(startDir.c_str(), 01777), 0);
   configure("./");
   plant("FS.ini", "");

@@ -28,6 +28,7 @@
 
 #include "backends/sdl/library_function.h"
 #include "backends/sdl/sdl_keys.h"
+#include "backends/sdl/x_icon.h"
 #include "backends/sdl/x_put.h"
 #include "platform/process/clean_end.h"
 #include "platform/screen/app_icon.h"
@@ -120,8 +121,9 @@ static void wakeWindow() {
   SDL_PushEvent(&event);
 }
 
-// The page goes onto the window's own surface, only the rows that changed; a display whose
-// driver gives a window no surface gets the whole page through a renderer instead.
+// The page goes onto a surface, only the rows that changed: on X one of bakeUI's own, put by
+// bakeUI alone, elsewhere the window's own; a display whose driver gives a window no surface
+// gets the whole page through a renderer instead.
 struct WindowParts {
   SDL_Window* window = nullptr;
   CellPage taken;                       // the visible page as last taken
@@ -133,6 +135,7 @@ struct WindowParts {
   std::vector<PixelRows> bands;         // kept, as rects is, so that a key allocates nothing
   std::vector<SDL_Rect> rects;
   SDL_Surface* lastSurface = nullptr;  // the window surface drawn on last; a new one is blank
+  SDL_Surface* ownSurface = nullptr;   // on X: the window's pixels, the window's size
   SDL_Renderer* renderer = nullptr;    // no window surface only
   SDL_Texture* texture = nullptr;
   XPutter put;               // on X only
@@ -144,6 +147,7 @@ static void destroyParts(WindowParts& parts) {
   if (parts.texture) SDL_DestroyTexture(parts.texture);
   if (parts.renderer) SDL_DestroyRenderer(parts.renderer);
   if (parts.shownSurface) SDL_FreeSurface(parts.shownSurface);
+  if (parts.ownSurface) SDL_FreeSurface(parts.ownSurface);
   if (parts.window) SDL_DestroyWindow(parts.window);
   parts = WindowParts();
 }
@@ -164,7 +168,8 @@ static int fittingScale(int wanted) {
   return scale;
 }
 
-// The installed icon's picture, for window managers and task bars; SDL copies the pixels.
+// The installed icon's picture, for window managers and task bars; SDL copies the pixels. On X
+// every size is offered once the window is there.
 static void setWindowIcon(SDL_Window* window) {
   constexpr int size = 48;
   std::vector<uint32_t> pixels = appIconPixels(size);
@@ -193,7 +198,13 @@ static bool createParts(WindowParts& parts, const std::string& title, bool fulls
       SDL_PIXELFORMAT_ARGB8888);
   if (!parts.shownSurface) return false;
   SDL_SetSurfaceBlendMode(parts.shownSurface, SDL_BLENDMODE_NONE);  // alpha is never blended
-  if (SDL_GetWindowSurface(parts.window)) return true;
+  return true;
+}
+
+// On X the page reaches the window through bakeUI's own put alone: SDL's window surface would
+// share its pixels with the server through a segment any local user may attach (mode 0777).
+static bool chooseDrawing(WindowParts& parts) {
+  if (putsArgbSurfaces(parts.put) || SDL_GetWindowSurface(parts.window)) return true;
   parts.renderer = SDL_CreateRenderer(parts.window, -1, 0);
   if (!parts.renderer) return false;
   // Drawn the way the surface is: centred at the largest whole factor that fits.
@@ -314,11 +325,32 @@ static void blitRows(const WindowParts& parts, SDL_Surface* surface, const PageL
     SDL_BlitScaled(parts.shownSurface, &from, surface, &to);
 }
 
+// The surface to draw on: bakeUI's own where its put takes it, made anew at the window's size
+// (and so drawn whole) when that changes; otherwise the window's.
+static SDL_Surface* drawingSurface(WindowParts& parts) {
+  if (!putsArgbSurfaces(parts.put)) return SDL_GetWindowSurface(parts.window);
+  int width = 0, height = 0;
+  SDL_GetWindowSize(parts.window, &width, &height);
+  SDL_Surface*& own = parts.ownSurface;
+  if (own && own->w == width && own->h == height) return own;
+  if (own) SDL_FreeSurface(own);
+  parts.lastSurface = nullptr;  // a new one may have the old one's address
+  own = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
+  return own;
+}
+
+static void sendRects(WindowParts& parts, SDL_Surface* surface,
+                      const std::vector<SDL_Rect>& rects) {
+  parts.displayRead = putRects(parts.put, surface, rects);
+  if (parts.displayRead || surface == parts.ownSurface) return;
+  SDL_UpdateWindowSurfaceRects(parts.window, rects.data(), int(rects.size()));
+}
+
 // Puts the changed rows on the window, or the whole page with black around it when the window
 // needs all of it drawn (exposed, resized, a surface of its own made anew). A page shrunk into a
 // small window is drawn whole each time: rows shrunk one band at a time would not meet evenly.
 static void showOnSurface(WindowParts& parts, bool whole) {
-  SDL_Surface* surface = SDL_GetWindowSurface(parts.window);
+  SDL_Surface* surface = drawingSurface(parts);
   if (!surface) return;
   const PageLayout layout = pageLayoutIn(surface->w, surface->h);
   whole = whole || surface != parts.lastSurface || layout.scale == 0;
@@ -330,7 +362,7 @@ static void showOnSurface(WindowParts& parts, bool whole) {
       SDL_Rect to{layout.left, layout.top, layout.width, layout.height};
       SDL_BlitScaled(parts.shownSurface, &from, surface, &to);
     }
-    SDL_UpdateWindowSurface(parts.window);
+    sendRects(parts, surface, {{0, 0, surface->w, surface->h}});
     return;
   }
   std::vector<SDL_Rect>& rects = parts.rects;
@@ -339,10 +371,7 @@ static void showOnSurface(WindowParts& parts, bool whole) {
     blitRows(parts, surface, layout, rows);
     rects.push_back(placeOfRows(layout, rows));
   }
-  if (rects.empty()) return;
-  parts.displayRead = putRects(parts.put, surface, rects);
-  if (parts.displayRead) return;
-  SDL_UpdateWindowSurfaceRects(parts.window, rects.data(), int(rects.size()));
+  if (!rects.empty()) sendRects(parts, surface, rects);
 }
 
 static void showThroughRenderer(const WindowParts& parts) {
@@ -594,6 +623,13 @@ static void runWindow(std::string title, bool fullscreen) {
   }
   const XDisplay x = xDisplayOf(parts.window);
   parts.put = x.put;
+  if (x.display) offerIconSizes(x.display, x.window);
+  if (!chooseDrawing(parts)) {
+    destroyParts(parts);
+    SDL_Quit();
+    reportStart(failed);
+    return;
+  }
   wakesThroughFd.store(x.fd >= 0);
   SDL_StartTextInput();
   const char* report = std::getenv("BAKEUI_REPORT_FIRST_PAGE");

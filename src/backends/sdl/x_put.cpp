@@ -55,6 +55,11 @@ XPutter xPutterOf(Display* display, Window window) {
   return x;
 }
 
+bool putsArgbSurfaces(const XPutter& x) {
+  return x.gc && (x.depth == 24 || x.depth == 32) && x.visual->red_mask == 0xFF0000 &&
+         x.visual->green_mask == 0x00FF00 && x.visual->blue_mask == 0x0000FF;
+}
+
 // The image's own record only: its pixels are the segment's, and obdata points at ours.
 static void destroyImage(XImage* image) {
   image->data = nullptr;

@@ -24,6 +24,9 @@ struct XPutter {
 // Calls found in SDL's own X libraries; a putter with no gc where any is missing.
 XPutter xPutterOf(Display* display, Window window);
 void releaseXPutter(XPutter& x);
+// True when the putter puts 32-bit ARGB surfaces as they are: a window of a 24 or 32-bit
+// visual with the same masks.
+bool putsArgbSurfaces(const XPutter& x);
 // Puts the rectangles of the surface on the window and flushes, which reads in what the server
 // has sent; false where it cannot, and SDL must.
 bool putRects(XPutter& x, const SDL_Surface* surface, const std::vector<SDL_Rect>& rects);

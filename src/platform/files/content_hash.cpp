@@ -4,8 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include <algorithm>
 #include <cstring>
+
+#include "platform/files/data_extent.h"
+#include "platform/files/open_file.h"
 
 static constexpr uint64_t prime1 = 0x9E3779B185EBCA87ull;
 static constexpr uint64_t prime2 = 0xC2B2AE3D27D4EB4Full;
@@ -48,43 +51,64 @@ static uint64_t finish(HashState& state, const unsigned char* tail, size_t size)
   return hash ^ (hash >> 29);
 }
 
-// Fills the buffer unless the file ends first; the count read, or -1 on an error.
-static ssize_t readFull(int fd, unsigned char* buffer, size_t size) {
-  size_t got = 0;
-  while (got < size) {
-    const ssize_t n = read(fd, buffer + got, size - got);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return -1;
-    }
-    got += size_t(n);
-  }
-  return ssize_t(got);
+// A hole stands for its length, in a block no run of data bytes gives alone.
+static void mixHole(HashState& state, uint64_t length) {
+  unsigned char block[32];
+  std::memset(block, 0xff, sizeof block);
+  std::memcpy(block, &length, sizeof length);
+  mixBlocks(state, block, sizeof block);
 }
 
-std::optional<uint64_t> contentHashOf(const std::string& path) {
+// Mixes what is held in whole blocks and keeps the rest at the front.
+static void mixHeld(HashState& state, unsigned char* buffer, size_t& held) {
+  const size_t whole = held / 32 * 32;
+  mixBlocks(state, buffer, whole);
+  std::memmove(buffer, buffer + whole, held - whole);
+  held -= whole;
+}
+
+// The hash of the open file, read where it holds data; empty on an error or a stop.
+static std::optional<uint64_t> hashOfOpen(int fd, const std::function<bool()>& stopWanted) {
+  static constexpr size_t bufferSize = 1 << 16;
+  static constexpr uint64_t readsPerStopLook = 16;  // about a megabyte between two looks
+  static thread_local unsigned char buffer[bufferSize];
+  HashState state;
+  size_t held = 0;
+  uint64_t at = 0;
+  DataExtent extent;
+  for (uint64_t reads = 1;; ++reads) {
+    if (at >= extent.end) {
+      extent = dataExtentFrom(fd, at);
+      if (extent.start > at) {
+        mixHeld(state, buffer, held);
+        mixHole(state, extent.start - at);
+        at = extent.start;
+      }
+    }
+    const size_t want = size_t(std::min<uint64_t>(bufferSize - held, extent.end - at));
+    const int64_t got =
+        want == 0 ? 0 : readBytesAt(fd, reinterpret_cast<char*>(buffer) + held, want, at);
+    if (got < 0) return std::nullopt;
+    if (got == 0) {
+      const size_t whole = held / 32 * 32;
+      mixBlocks(state, buffer, whole);
+      return finish(state, buffer + whole, held - whole);
+    }
+    held += size_t(got);
+    at += uint64_t(got);
+    if (reads % readsPerStopLook == 0 && stopWanted && stopWanted()) return std::nullopt;
+    if (held == bufferSize) mixHeld(state, buffer, held);
+  }
+}
+
+std::optional<uint64_t> contentHashOf(const std::string& path,
+                                      const std::function<bool()>& stopWanted) {
   // Non-blocking, so a FIFO put in a map's place cannot hold the program at the open.
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return std::nullopt;
   struct stat info;
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    close(fd);
-    return std::nullopt;
-  }
-  static thread_local unsigned char buffer[1 << 16];
-  HashState state;
   std::optional<uint64_t> hash;
-  for (;;) {
-    const ssize_t got = readFull(fd, buffer, sizeof buffer);
-    if (got < 0) break;
-    const size_t whole = size_t(got) / 32 * 32;
-    mixBlocks(state, buffer, whole);
-    if (size_t(got) < sizeof buffer) {
-      hash = finish(state, buffer + whole, size_t(got) - whole);
-      break;
-    }
-  }
+  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) hash = hashOfOpen(fd, stopWanted);
   close(fd);
   return hash;
 }

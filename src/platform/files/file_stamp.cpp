@@ -35,6 +35,12 @@ FileStamp targetStampOf(const std::string& path) {
   return stat(path.c_str(), &status) == 0 ? stampOf(status) : FileStamp{};
 }
 
+FileStamp targetStampAt(const HeldDir& dir, const std::string& name) {
+  struct stat status;
+  const bool found = dir.fd >= 0 && fstatat(dir.fd, name.c_str(), &status, 0) == 0;
+  return found ? stampOf(status) : FileStamp{};
+}
+
 static bool sameTime(const struct timespec& a, const struct timespec& b) {
   return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }

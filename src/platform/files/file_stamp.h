@@ -21,6 +21,7 @@ FileStamp fileStampOf(const std::string& path);
 FileStamp fileStampAt(const HeldDir& dir, const std::string& name);
 // The same of the file the path leads to, through links: what a program that opens it reads.
 FileStamp targetStampOf(const std::string& path);
+FileStamp targetStampAt(const HeldDir& dir, const std::string& name);
 // True when the file's content may have changed: another file, size or modification time (to
 // the nanosecond); a change of mode or owner alone is none.
 bool modifiedSince(const FileStamp& before, const FileStamp& now);

@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <vector>
 
+// The sizes installed and offered to the window manager (BAKEUI_ICON_SIZES in the build).
+inline constexpr int appIconSizes[] = {16, 32, 48, 128, 256};
+
 // True for a size the picture scales to: a multiple of the glyph height, at most 1024.
 bool appIconSizeValid(int size);
 

@@ -1,0 +1,6 @@
+// The window's icon on X at every size the installed icons have, for window managers and task
+// bars to pick the one they show; SDL's own icon call offers a single size.
+#pragma once
+#include <X11/Xlib.h>
+
+void offerIconSizes(Display* display, Window window);
