@@ -22,7 +22,7 @@ using Clock = std::chrono::steady_clock;
 
 static constexpr int keyCheckMs = 50;
 
-enum class MapState { Waiting, Refused, UnderWay, Finished };
+enum class MapState { Waiting, Refused, UnderWay };
 
 // One run of a plan: what became of each map not finished yet, and the compiles under way in
 // list order. Places count the plan's maps in list order, from 0.
@@ -35,7 +35,7 @@ struct RunnerState {
   std::deque<StreamedCompile> streamed{};  // a plan made as it goes: its maps from base on
   std::deque<MapState> states{};           // from base on
   std::deque<std::optional<bool>> asks{};  // whether its map holds an old goal radius, once read
-  size_t base = 0;                         // the first unfinished place: all before it are
+  size_t base = 0;                         // the first place not finished yet
   size_t planned = 0;                      // places planned so far
   bool planComplete = false;
   size_t looked = 0;                  // levels the plan looked at, as it tells
