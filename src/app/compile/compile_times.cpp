@@ -1,5 +1,6 @@
 #include "app/compile/compile_times.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string_view>
 
@@ -29,7 +30,8 @@ std::string userCompileTimesDir() {
 }
 
 std::string compileTimeKey(const std::string& mapPath, const std::string& workDir) {
-  std::string path = mapPath.starts_with('/') ? mapPath : workDir + "/" + mapPath;
+  if (!mapPath.starts_with('/') && workDir.empty()) return "";  // no key, kept nowhere
+  const std::string path = mapPath.starts_with('/') ? mapPath : workDir + "/" + mapPath;
   // "a//./b" and "a/b" are one map; ".." is left, as a link may stand before it.
   std::string key;
   for (size_t at = 0; at < path.size();) {

@@ -28,7 +28,8 @@ struct CompileTimes {
 std::string compileTimesDir(const char* xdgStateHome, const char* home);
 // The directory for this user as the environment says.
 std::string userCompileTimesDir();
-// The key of a map given by its path from the working directory workDir (absolute).
+// The key of a map given by its path from the working directory workDir (absolute); empty when
+// a relative path has no working directory to be taken from.
 std::string compileTimeKey(const std::string& mapPath, const std::string& workDir);
 // The log's lines as read; false, with nothing kept, for anything that is not such a log.
 bool parseCompileTimes(TextFile& in, CompileTimes& times);

@@ -33,6 +33,8 @@ TEST(CompileTimeKeyTest, IsTheMapsAbsolutePath) {
       {"../mine/c.map", "/game/../mine/c.map"},  // a link may stand at /game: ".." stays
   };
   for (const auto& [path, key] : cases) EXPECT_EQ(compileTimeKey(path, "/game"), key) << path;
+  EXPECT_EQ(compileTimeKey("levels/a.map", ""), "");  // no working directory: no key
+  EXPECT_EQ(compileTimeKey("/g/a.map", ""), "/g/a.map");
 }
 
 struct CompileTimesTest : ::testing::Test {
