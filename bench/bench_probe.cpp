@@ -105,7 +105,7 @@ static double msBetween(std::chrono::steady_clock::time_point from,
   return std::chrono::duration<double, std::milli>(to - from).count();
 }
 
-static int outdatedOver(const std::string& levelDir, unsigned jobs, long stopMs) {
+static int outdatedOver(App& app, const std::string& levelDir, unsigned jobs, long stopMs) {
   OutdatedWindow outdatedWindow;
   outdatedWindow.commandKey = keyF8;
   outdatedWindow.stopMs = stopMs;
@@ -117,7 +117,7 @@ static int outdatedOver(const std::string& levelDir, unsigned jobs, long stopMs)
   app.filter = levelDir + "/";
   outdatedWindow.script = {keyF8, keyEscape};
   const long startKb = peakKb();
-  const int status = runCommandLoop();
+  const int status = runCommandLoop(app);
   closeScreen();
   const auto& w = outdatedWindow;
   std::printf(
@@ -160,7 +160,7 @@ static int browserPassOver(const std::string& dir, const std::string& attribute)
   return shown.listedCount > 0 ? 0 : 1;
 }
 
-static int commandOver(const std::string& levelDir, const Key& key, FILE* report) {
+static int commandOver(App& app, const std::string& levelDir, const Key& key, FILE* report) {
   BatchWindow batchWindow;
   batchWindow.commandKey = key;
   useWindowBackend(&batchWindow);
@@ -169,7 +169,7 @@ static int commandOver(const std::string& levelDir, const Key& key, FILE* report
   app.compilerFound = true;
   app.filter = levelDir + "/";
   batchWindow.script = {key, keyEscape};
-  const int status = runCommandLoop();
+  const int status = runCommandLoop(app);
   closeScreen();
   const std::chrono::duration<double, std::milli> took =
       batchWindow.lastShown - batchWindow.keyQueued;
@@ -178,14 +178,15 @@ static int commandOver(const std::string& levelDir, const Key& key, FILE* report
 }
 
 // Down and Up in turn, so the page moves on every key yet stays over the same rows.
-static int keysOver(const std::string& levelDir, int count, const std::string& attribute) {
+static int keysOver(App& app, const std::string& levelDir, int count,
+                    const std::string& attribute) {
   openSilentScreen();
   app.compilerFound = true;
   app.filter = levelDir + "/";
   app.attribute = attribute;
   for (int i = 0; i < count; ++i) window.script.push_back(i % 2 == 0 ? keyDown : keyUp);
   window.script.push_back(keyEscape);
-  const int status = runCommandLoop();
+  const int status = runCommandLoop(app);
   closeScreen();
   return status;
 }
@@ -194,6 +195,7 @@ int main(int argc, char** argv) {
   if (argc < 3) return usage();
   const std::string command = argv[1];
   const std::string path = argv[2];
+  App app;
   if (command == "make-levels" && argc == 4) {
     makeLevelDir(path, std::atoi(argv[3]));
   } else if (command == "make-map" && argc == 4) {
@@ -209,16 +211,16 @@ int main(int argc, char** argv) {
     rewriteGoalRadii(path);
   } else if (command == "batch" && (argc == 3 || argc == 4)) {
     app.batch.jobs = argc == 4 ? unsigned(std::max(1, std::atoi(argv[3]))) : 1u;
-    return commandOver(path, keyF2, stdout);
+    return commandOver(app, path, keyF2, stdout);
   } else if (command == "compile" && argc == 3) {
-    return commandOver(path, keyEnter, stderr);
+    return commandOver(app, path, keyEnter, stderr);
   } else if (command == "reset" && argc == 3) {
-    return commandOver(path, keyDelete, stderr);
+    return commandOver(app, path, keyDelete, stderr);
   } else if (command == "outdated" && (argc == 4 || argc == 5)) {
-    return outdatedOver(path, unsigned(std::max(1, std::atoi(argv[3]))),
+    return outdatedOver(app, path, unsigned(std::max(1, std::atoi(argv[3]))),
                         argc == 5 ? std::atol(argv[4]) : -1);
   } else if (command == "keys" && (argc == 4 || argc == 5)) {
-    return keysOver(path, std::atoi(argv[3]), argc == 5 ? argv[4] : "");
+    return keysOver(app, path, std::atoi(argv[3]), argc == 5 ? argv[4] : "");
   } else {
     return usage();
   }

@@ -89,12 +89,12 @@ static void reportLatencies(benchmark::State& state, std::vector<double> latenci
 }
 
 // The browser over dir on that window, keys queued afresh; false when the screen did not open.
-static bool openBrowserOn(WindowBackend* window, const std::string& dir) {
+static bool openBrowserOn(App& app, WindowBackend* window, const std::string& dir) {
   useWindowBackend(window);
   clearKeyQueue();
   if (!openScreen(false)) return false;
   setPages(1, 0);
-  resetAppState();
+  app = App{};
   app.compilerFound = true;
   app.filter = dir + "/";
   return true;
@@ -105,11 +105,12 @@ static void BM_KeyToPresent(benchmark::State& state) {
   std::filesystem::remove_all(benchDir);
   makeLevelDir(dir, 1000);
   TimedWindow window;
-  openBrowserOn(&window, dir);
+  App app;
+  openBrowserOn(app, &window, dir);
   // Opening the screen presented a page already: the first key must wait for the first pass,
   // or each latency would be paired with the key before it.
   const long opened = window.presents.load();
-  std::thread logic([] { runCommandLoop(); });
+  std::thread logic([&app] { runCommandLoop(app); });
   waitForPresentAfter(window, opened);
 
   std::mt19937 random(7);
@@ -145,13 +146,14 @@ static void BM_KeyToPresentThroughTheWindow(benchmark::State& state) {
   const std::string dir = benchDir + "window1000";
   std::filesystem::remove_all(dir);
   makeLevelDir(dir, 1000);
-  if (!openBrowserOn(sdlWindowBackend(), dir)) {
+  App app;
+  if (!openBrowserOn(app, sdlWindowBackend(), dir)) {
     useWindowBackend(nullptr);
     std::filesystem::remove_all(dir);
     state.SkipWithError("the window did not open");
     return;
   }
-  std::thread logic([] { runCommandLoop(); });
+  std::thread logic([&app] { runCommandLoop(app); });
   auto shownVersion = [] {
     std::lock_guard<std::mutex> lock(screenLock());
     return screen.shownVersion;

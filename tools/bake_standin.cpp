@@ -1,4 +1,5 @@
-// Stand-in for the game's map compiler, for tests: bake.exe <map path> <data dir>.
+// Stand-in for the game's map compiler, for tests: bake.exe <map path> <data dir> [--debug]
+// [--csv].
 // Writes the map's name less a lower-case ".map" (the only ending it strips) + ".sol" beside it
 // when the map's braces balance. Knobs for tests:
 // BAKE_STANDIN_LOG, BAKE_STANDIN_SLEEP_MS, BAKE_STANDIN_WAIT_FILE, BAKE_STANDIN_MODE,
@@ -250,10 +251,18 @@ static void writeCarelessly(const std::string& target) {
   }
 }
 
+// After the data directory the game's compiler takes --debug and --csv, nothing else.
+static bool knownOptions(int argc, char** argv) {
+  for (int i = 3; i < argc; ++i) {
+    if (strcmp(argv[i], "--debug") != 0 && strcmp(argv[i], "--csv") != 0) return false;
+  }
+  return true;
+}
+
 int main(int argc, char** argv) {
   logArguments(argc, argv);
-  if (argc != 3) {
-    fprintf(stderr, "usage: bake.exe <map path> <data dir>\n");
+  if (argc < 3 || !knownOptions(argc, argv)) {
+    fprintf(stderr, "usage: bake.exe <map path> <data dir> [--debug] [--csv]\n");
     return 2;
   }
   sleepIfAsked();

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "app/command_loop.h"
 #include "app/key_list.h"
 #include "app/key_text.h"
 

@@ -2,14 +2,17 @@
 
 #include <gtest/gtest.h>
 
-TEST(AppState, ResetRestoresTheStartValues) {
+TEST(App, StartsWithTheStartValuesAndAssignsBackToThem) {
+  App app;
   app.selectedIndex = 7;
   app.filter = "levels/";
   app.batch.upgradeAll = true;
-  resetAppState();
+  app.played.line = "Playing x.sol";
+  app = App{};
   EXPECT_EQ(app.selectedIndex, 1u);
   EXPECT_EQ(app.filter, "");
   EXPECT_FALSE(app.batch.upgradeAll);
+  EXPECT_EQ(app.played.line, "");
   EXPECT_EQ(app.settings.compilerDir, ".");
   EXPECT_EQ(app.settings.levelDir, "./");
 }

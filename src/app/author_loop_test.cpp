@@ -48,7 +48,7 @@ struct AuthorLoopTest : AppTest {
   void runKeys(const std::vector<Key>& keys) {
     for (const Key& key : keys) press(key);
     press(keyEscape);
-    EXPECT_EQ(runCommandLoop(), 0);
+    EXPECT_EQ(runCommandLoop(app), 0);
   }
 
   static std::string logLine(const std::string& map) { return "[bake.exe] [" + map + "] [data]"; }
@@ -68,7 +68,7 @@ struct AuthorLoopTest : AppTest {
 TEST_F(AuthorLoopTest, WarningsAfterOneCompileAreToldInYellow) {
   configure("./");
   level("w.map", warningMap);
-  ASSERT_TRUE(startUp());
+  ASSERT_TRUE(startUp(app));
   runKeys({keyEnter});
   EXPECT_EQ(trimmedRow(lastShown(), 37), "Compiled with warnings: ./w.map  <F5> Show output");
   EXPECT_EQ(inkAt(37), colorYellow);
@@ -82,7 +82,7 @@ TEST_F(AuthorLoopTest, ALevelNamedWithAWarningWordCompilesWithoutWarnings) {
   level("levels/missing_piece.map", goodMap);
   level("levels/trial-and-error.map", goodMap);
   level("levels/unknown-cannot-failed.map", warningMap);
-  ASSERT_TRUE(startUp());
+  ASSERT_TRUE(startUp(app));
   runKeys({keyF2});
   EXPECT_EQ(trimmedRow(lastShown(), 37),
             "3 compiled; 1 of 3 compiles printed warnings  <F5> Show output");
@@ -96,7 +96,7 @@ TEST_F(AuthorLoopTest, ALevelNamedWithAWarningWordCompilesWithoutWarnings) {
 TEST_F(AuthorLoopTest, TheEmptyListShowsTheSetsBelowItThatFit) {
   configure("levels/");
   writeTree();
-  ASSERT_TRUE(startUp());
+  ASSERT_TRUE(startUp(app));
   runKeys({});
   const auto& page = lastShown();
   EXPECT_EQ(trimmedRow(page, 9),
@@ -116,7 +116,7 @@ TEST_F(AuthorLoopTest, TheEmptyListShowsTheSetsBelowItThatFit) {
 TEST_F(AuthorLoopTest, AControlByteInASetsNameShowsAsItsGlyph) {
   configure("levels/");
   level("levels/e\tz/a.map", goodMap);
-  ASSERT_TRUE(startUp());
+  ASSERT_TRUE(startUp(app));
   runKeys({});
   EXPECT_EQ(trimmedRow(lastShown(), 9),
             "e\tz/                        1 map         1 outdated or never compiled");
@@ -126,7 +126,7 @@ TEST_F(AuthorLoopTest, TheSetRowsFollowTheFilterAndGoOnceMapsAreListed) {
   configure("levels/");
   writeTree();
   level("levels/easy/x/only.map", goodMap, mapTime + 60);
-  ASSERT_TRUE(startUp());
+  ASSERT_TRUE(startUp(app));
   type("h");
   runKeys({});
   EXPECT_EQ(trimmedRow(lastShown(), 9).substr(0, 5), "hard/");
@@ -147,7 +147,7 @@ TEST_F(AuthorLoopTest, TheSetRowsFollowTheFilterAndGoOnceMapsAreListed) {
 TEST_F(AuthorLoopTest, TheSetRowsAreSelectedAndEnteredByKey) {
   configure("levels/");
   writeTree();
-  ASSERT_TRUE(startUp());
+  ASSERT_TRUE(startUp(app));
   runKeys({});
   EXPECT_EQ(backgroundAt(9), colorNavy);  // the first set, as the first level row
   EXPECT_EQ(backgroundAt(10), colorBlack);
@@ -164,7 +164,7 @@ TEST_F(AuthorLoopTest, TheSetRowsAreSelectedAndEnteredByKey) {
 TEST_F(AuthorLoopTest, TheCountRowTellsEverySetAndTheRowsFollowTheSelection) {
   configure("levels/");
   for (int i = 10; i < 40; ++i) level("levels/s" + std::to_string(i) + "/a.map", goodMap);
-  ASSERT_TRUE(startUp());
+  ASSERT_TRUE(startUp(app));
   runKeys({});
   EXPECT_EQ(trimmedRow(lastShown(), 34).substr(0, 24), "30 level sets below: typ");
   EXPECT_EQ(trimmedRow(lastShown(), 33).substr(0, 4), "s34/");
@@ -181,7 +181,7 @@ TEST_F(AuthorLoopTest, TheCountRowTellsEverySetAndTheRowsFollowTheSelection) {
 TEST_F(AuthorLoopTest, CtrlCStopsTheReadingOfTheSets) {
   configure("levels/");
   for (int i = 100; i < 300; ++i) level("levels/s" + std::to_string(i) + "/a.map", goodMap);
-  ASSERT_TRUE(startUp());
+  ASSERT_TRUE(startUp(app));
   runKeys({keyCtrlC});
   const std::string stopped = trimmedRow(lastShown(), 34);
   EXPECT_NE(stopped.find(" level sets found before the reading was stopped"), std::string::npos)
@@ -196,7 +196,7 @@ TEST_P(F8Test, CompilesWhatIsOutdatedInTheWholeTreeAsOneBatch) {
   configure("levels/");
   writeTree();
   level("levels/top.map", goodMap, mapTime + 60);  // the directory's own, up to date
-  ASSERT_TRUE(startUp());
+  ASSERT_TRUE(startUp(app));
   app.batch.jobs = GetParam();
   runKeys({keyF8});
   const std::vector<std::string> expected{
@@ -227,7 +227,7 @@ TEST_F(AuthorLoopTest, F8AndTheSetRowsTakeALinkedSetAndWalkALoopOnce) {
   level("levels/plain/b.map", goodMap, mapTime + 60);
   ASSERT_EQ(symlink("../store/own", (levels + "/linked").c_str()), 0);
   ASSERT_EQ(symlink("..", (levels + "/plain/up").c_str()), 0);
-  ASSERT_TRUE(startUp());
+  ASSERT_TRUE(startUp(app));
   runKeys({});
   EXPECT_EQ(trimmedRow(lastShown(), 9),
             "linked/                     1 map         1 outdated or never compiled");
@@ -239,7 +239,7 @@ TEST_F(AuthorLoopTest, F8AndTheSetRowsTakeALinkedSetAndWalkALoopOnce) {
 TEST_F(AuthorLoopTest, F8WithNothingOutdatedCompilesNothing) {
   configure("levels/");
   level("levels/easy/a.map", goodMap, mapTime + 60);
-  ASSERT_TRUE(startUp());
+  ASSERT_TRUE(startUp(app));
   runKeys({keyF8});
   EXPECT_TRUE(compileLog().empty());
   EXPECT_EQ(trimmedRow(lastShown(), 37), "Nothing to compile: all 1 level is up to date");
@@ -276,7 +276,7 @@ struct PlayTest : AuthorLoopTest {
 TEST_F(PlayTest, AnUpToDateLevelPlaysAtOnceInTheCompilerDirectoryAndIsReaped) {
   level("m01.map", goodMap, mapTime + 60);
   writePlayIni("\"" + game + "\" --level {} --fast");
-  ASSERT_TRUE(startUp());
+  ASSERT_TRUE(startUp(app));
   runKeys({keyF7});
   EXPECT_TRUE(compileLog().empty());
   const std::string line = awaitGame();
@@ -299,7 +299,7 @@ TEST_F(PlayTest, AGameOutlivesTheCompilesAfterItAndTheEndOfBakeUI) {
   level("m01.map", goodMap, mapTime + 60);
   level("m02.map", goodMap);
   writePlayIni(game);
-  ASSERT_TRUE(startUp());
+  ASSERT_TRUE(startUp(app));
   runKeys({keyF7});
   const std::string line = awaitGame();
   const pid_t pid = pid_t(std::stol(line.substr(0, line.find('|'))));
@@ -320,7 +320,7 @@ TEST_F(PlayTest, WhatAGameStartsInASessionOfItsOwnOutlivesTheNextCompile) {
   level("m01.map", goodMap, mapTime + 60);
   level("m02.map", goodMap);
   writePlayIni(game);
-  ASSERT_TRUE(startUp());
+  ASSERT_TRUE(startUp(app));
   runKeys({keyDown, keyEnter, keyUp});  // a compile first: bakeUI is the reaper from then on
   runKeys({keyF7});
   const std::string line = awaitGame();
@@ -338,7 +338,7 @@ TEST_F(PlayTest, WhatAGameStartsInASessionOfItsOwnOutlivesTheNextCompile) {
 TEST_F(PlayTest, ANeverCompiledLevelIsCompiledFirstAndThePathAppended) {
   level("m01.map", goodMap);
   writePlayIni(game);
-  ASSERT_TRUE(startUp());
+  ASSERT_TRUE(startUp(app));
   runKeys({keyF7});
   EXPECT_EQ(compileLog(), std::vector<std::string>{logLine("./m01.map")});
   const std::string line = awaitGame();
@@ -351,7 +351,7 @@ TEST_F(PlayTest, AMapNamedInCapitalsHasTheCompiledFileTheCompilerWrites) {
   level("X.MAP", goodMap);
   level("y.map", goodMap);
   writePlayIni(game);
-  ASSERT_TRUE(startUp());
+  ASSERT_TRUE(startUp(app));
   runKeys({keyF7});
   EXPECT_EQ(compileLog(), std::vector<std::string>{logLine("./X.MAP")});
   EXPECT_TRUE(pathExists(gameDir + "/X.MAP.sol"));
@@ -369,7 +369,7 @@ TEST_F(PlayTest, ALevelSavedInTheSecondOfItsCompileIsCompiledFirst) {
   writeFile(gameDir + "/m01.sol", "SOL\n", mapTime, 100000000);
   setFileTime(gameDir + "/m01.map", mapTime, 900000000);
   writePlayIni(game);
-  ASSERT_TRUE(startUp());
+  ASSERT_TRUE(startUp(app));
   runKeys({keyF7});
   EXPECT_EQ(compileLog(), std::vector<std::string>{logLine("./m01.map")});
   awaitGame();
@@ -378,7 +378,7 @@ TEST_F(PlayTest, ALevelSavedInTheSecondOfItsCompileIsCompiledFirst) {
 TEST_F(PlayTest, AFailingCompileShowsItsFailureAndDoesNotPlay) {
   level("m01.map", failingMap, mapTime - 60);
   writePlayIni(game);
-  ASSERT_TRUE(startUp());
+  ASSERT_TRUE(startUp(app));
   runKeys({keyF7});
   EXPECT_EQ(compileLog().size(), 1u);
   EXPECT_EQ(trimmedRow(lastShown(), 37),
@@ -389,7 +389,7 @@ TEST_F(PlayTest, AFailingCompileShowsItsFailureAndDoesNotPlay) {
 
 TEST_F(PlayTest, WithoutPlayIniTheCommandIsAskedForAndSaved) {
   level("m01.map", goodMap, mapTime + 60);
-  ASSERT_TRUE(startUp());
+  ASSERT_TRUE(startUp(app));
   press(keyF7);
   type(game + " -l {}\r");
   runKeys({});
@@ -399,7 +399,7 @@ TEST_F(PlayTest, WithoutPlayIniTheCommandIsAskedForAndSaved) {
 
 TEST_F(PlayTest, AnEmptyAnswerWritesNothingAndPlaysNothing) {
   level("m01.map", goodMap, mapTime + 60);
-  ASSERT_TRUE(startUp());
+  ASSERT_TRUE(startUp(app));
   press(keyF7);
   press(keyEnter);
   runKeys({});
@@ -410,7 +410,7 @@ TEST_F(PlayTest, AnEmptyAnswerWritesNothingAndPlaysNothing) {
 TEST_F(PlayTest, AGameThatCannotStartSaysWhy) {
   level("m01.map", goodMap, mapTime + 60);
   writePlayIni(root + "/no-such-game --level {}");
-  ASSERT_TRUE(startUp());
+  ASSERT_TRUE(startUp(app));
   runKeys({keyF7});
   EXPECT_EQ(trimmedRow(lastShown(), 37),
             "Cannot play ./m01.sol: " + root + "/no-such-game: No such file or directory");
@@ -442,9 +442,9 @@ TEST_F(PlayTest, APlayIniLineLongerThan64KBIsRefusedAndTold) {
     SCOPED_TRACE(c.name);
     c.make(playIni, game);
     const auto sizeBefore = std::filesystem::file_size(playIni);
-    resetAppState();
+    app = App{};
     ASSERT_EQ(chdir(startDir.c_str()), 0);
-    ASSERT_TRUE(startUp());
+    ASSERT_TRUE(startUp(app));
     runKeys({keyF7});
     EXPECT_EQ(trimmedRow(lastShown(), 37), "play.ini has a line longer than 64 KB; not read");
     EXPECT_EQ(std::filesystem::file_size(playIni), sizeBefore);

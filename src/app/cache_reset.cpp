@@ -10,13 +10,12 @@
 #include "browser/level_scan.h"
 #include "mapfile/level_files.h"
 #include "platform/listing/file_listing.h"
-#include "platform/screen/keyboard.h"
 #include "platform/screen/utf8_cells.h"
 #include "text/grouped_number.h"
 
 using Clock = std::chrono::steady_clock;
 
-static constexpr unsigned clockEvery = 64;  // names between two looks at the clock and keys
+static constexpr unsigned clockEvery = 64;  // names between two looks at the clock and the stop
 
 // Whether a hidden ".dat" is the cache of a map listed in dir.
 static bool isCacheOfAListedMap(const HeldDir& dir, std::string_view name) {
@@ -36,7 +35,8 @@ static std::string progressText(unsigned long removed, Clock::duration took) {
 
 // Nothing of the directory is held but the entry being read: memory stays the same for a
 // hundred caches or a million.
-bool resetAttributeCache(const std::string& filter, const HeldDir& shownDir, std::string& told) {
+bool resetAttributeCache(const std::string& filter, const HeldDir& shownDir, std::string& told,
+                         StopCheck stop) {
   const std::string filterDir = filterDirOf(filter);
   // Without a page drawn yet there is no other directory it could differ from.
   HeldDir now;
@@ -58,12 +58,12 @@ bool resetAttributeCache(const std::string& filter, const HeldDir& shownDir, std
     }
     if (++sinceLook < clockEvery) return true;
     sinceLook = 0;
-    const Key stop = takeQueuedKey({keyCtrlC, keyClose});
-    if (stop == keyClose) {
+    const StopRequest asked = stop ? stop(StopWhile::Running) : StopRequest::None;
+    if (asked == StopRequest::StopAndLeave) {
       quit = true;
       return false;  // what is removed stays removed, the rest stays
     }
-    stopped = !stop.empty();
+    stopped = asked == StopRequest::Stop;
     if (stopped) return true;
     if (progressDue(progress)) showProgressLine(progressText(removed, Clock::now() - started));
     return true;

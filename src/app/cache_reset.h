@@ -3,9 +3,11 @@
 #pragma once
 #include <string>
 
+#include "app/stop_request.h"
 #include "platform/files/held_dir.h"
 
 // True when the window's close button asked to leave meanwhile.
 // shownDir: the directory the page showed, when one was shown. told: after Ctrl+C stopped it,
-// how far it went, for the bottom row.
-bool resetAttributeCache(const std::string& filter, const HeldDir& shownDir, std::string& told);
+// how far it went, for the bottom row. stop: the user's say, looked at now and then.
+bool resetAttributeCache(const std::string& filter, const HeldDir& shownDir, std::string& told,
+                         StopCheck stop);

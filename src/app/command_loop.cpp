@@ -5,13 +5,19 @@
 #include <utility>
 #include <vector>
 
+#include "app/active_profile.h"
 #include "app/app_state.h"
 #include "app/cache_reset.h"
 #include "app/compile/batch_page.h"
 #include "app/compile/compiling.h"
 #include "app/compile/output_view.h"
+#include "app/compile/problem_list_view.h"
+#include "app/edit_map.h"
+#include "app/goal_radius_question.h"
 #include "app/key_list.h"
+#include "app/key_stop.h"
 #include "app/play_level.h"
+#include "app/screen_keys.h"
 #include "app/start/first_run_setup.h"
 #include "browser/level_scan.h"
 #include "browser/level_sets.h"
@@ -28,8 +34,8 @@
 
 static constexpr uint32_t pageStep = 24;
 
-int runCommandLoop() {
-  while (!runPass()) {
+int runCommandLoop(App& app) {
+  while (!runPass(app)) {
   }
   return 0;
 }
@@ -52,7 +58,7 @@ static bool passStopWanted() {
 
 // Watching looks at every listed map of the filter's directory, drawn or not; the names of
 // those it compiled.
-static std::vector<std::string> watchListedMaps(const BrowserView& view,
+static std::vector<std::string> watchListedMaps(App& app, const BrowserView& view,
                                                 const BrowserResult& shown) {
   std::vector<std::string> compiled;
   if (!app.watching.on) return compiled;
@@ -61,7 +67,7 @@ static std::vector<std::string> watchListedMaps(const BrowserView& view,
   // After the listing took the directory's latest events: a close read there is seen now.
   noteWriters(app.watching, *app.memory.listing, shown.filterDir);
   for (const std::string& name : names) {
-    if (watchStep(app.batch, app.watching, shown.dir, shown.filterDir + name, name)) {
+    if (watchStep(app.batch, app.watching, shown.dir, shown.filterDir + name, name, takeStopKey)) {
       compiled.push_back(name);
     }
   }
@@ -69,7 +75,7 @@ static std::vector<std::string> watchListedMaps(const BrowserView& view,
 }
 
 // The rows of a pass that compiles nothing on them, after watching's work.
-static void drawRows(PagePass& pass, const BrowserView& view, BrowserResult& shown,
+static void drawRows(App& app, PagePass& pass, const BrowserView& view, BrowserResult& shown,
                      const std::vector<std::string>& compiled) {
   for (const LevelRow& row : pass.gathered.rows) {
     const bool changed =
@@ -80,35 +86,39 @@ static void drawRows(PagePass& pass, const BrowserView& view, BrowserResult& sho
 
 // The browser gathers the pass's rows; a batch takes every listed map, its compiling pass
 // finishing the rows as their compiles end, and watching compiles what was saved.
-static void browserPassOnAppState() {
+static void browserPass(App& app) {
+  const bool playTold = !app.played.line.empty();  // F7 told its outcome after its compile's
   const BrowserView view{app.filter,
                          app.attribute,
                          app.selectedIndex,
                          app.previousCount,
-                         app.batch.compiles.outcome,
-                         app.batch.compiles.outcomeColor,
+                         playTold ? app.played.line : app.batch.compiles.outcome,
+                         playTold ? app.played.color : app.batch.compiles.outcomeColor,
                          app.watching.on,
-                         {passStopWanted, showProgressLine}};
+                         {passStopWanted, showProgressLine},
+                         profileLine(app.profiles, app.batch.jobs, size_t(textColumns))};
   BrowserResult& shown = app.shown;
   PagePass pass = beginPage(app.memory, view, shown);
   if (app.batch.kind != BatchKind::None) {
-    const CompilePlan plan =
-        passBatchPlan(app.batch, shown.dir, shown.filterDir,
-                      listedMapNames(app.memory, view.filter, shown.filterDir, shown.dir));
+    const CompilePlan plan = passBatchPlan(
+        app.batch, shown.dir, shown.filterDir,
+        listedMapNames(app.memory, view.filter, shown.filterDir, shown.dir), takeStopKey);
     app.batch.compiles.planned = uint32_t(plan.maps.size());
     if (app.batch.compiling) {
       compileOnPage(plan, app.batch, pass, view, shown);
     } else {
-      drawRows(pass, view, shown, {});
+      drawRows(app, pass, view, shown, {});
     }
   } else {
-    drawRows(pass, view, shown, watchListedMaps(view, shown));
+    const std::vector<std::string> compiled = watchListedMaps(app, view, shown);
+    if (!compiled.empty()) app.played = {};  // a newer command's outcome takes the row
+    drawRows(app, pass, view, shown, compiled);
   }
   endPage(app.memory, pass, view, shown);
 }
 
 // A batch goes on by itself to its next pass; false when none is running.
-static bool advanceBatch() {
+static bool advanceBatch(App& app) {
   if (app.batch.kind == BatchKind::None) return false;
   if (app.batch.compiling) {
     endBatch(app.batch);  // the next pass shows the results
@@ -125,14 +135,14 @@ static constexpr auto sharePatience = std::chrono::seconds(1);
 // The filter's directory, where its listing showed a share, when its server does not answer a
 // look: the pass then touches nothing there, so that keys, Escape and the close button still
 // work. Elsewhere a look never hangs and none is taken ahead.
-static bool shareNotAnswering(const std::string& filterDir) {
+static bool shareNotAnswering(App& app, const std::string& filterDir) {
   const KeptListing& listing = *app.memory.listing;
   if (listing.watch.eventsTrusted || listing.directory != filterDir) return false;
   return !shareAnswers(app.shareProbe, filterDir.empty() ? "." : filterDir, sharePatience);
 }
 
 // A pass that leaves the share alone: the page says so, and offers no row to act on.
-static void shareNotAnsweringPass(const std::string& filterDir) {
+static void shareNotAnsweringPass(App& app, const std::string& filterDir) {
   app.shown.listedCount = app.previousCount;  // the selection stays where it was
   app.shown.selectedPath.clear();
   app.shown.mayCompile = false;
@@ -143,23 +153,21 @@ static void shareNotAnsweringPass(const std::string& filterDir) {
   copyPage();
 }
 
-bool runPass() {
+bool runPass(App& app) {
   app.previousCount = app.shown.listedCount;
   app.shown.listedCount = 0;
   drawHeader(app.attribute);
-  if (!app.compilerFound) return noticePass();
+  if (!app.compilerFound) return noticePass(app);
   const std::string filterDir = filterDirOf(app.filter);
-  if (shareNotAnswering(filterDir)) {
-    shareNotAnsweringPass(filterDir);
-    waitForKey();
-    return dispatchKey();
+  if (shareNotAnswering(app, filterDir)) {
+    shareNotAnsweringPass(app, filterDir);
+    return dispatchKey(app, waitForKey(app));
   }
-  browserPassOnAppState();
+  browserPass(app);
   if (app.batch.compiles.quitAsked) return true;  // the close button stopped a batch's compile
   // A batch reads no key, so it has no poll to wait for.
-  if (advanceBatch()) return false;
-  waitForKey();
-  return dispatchKey();
+  if (advanceBatch(app)) return false;
+  return dispatchKey(app, waitForKey(app));
 }
 
 static bool looksOnly(const Key& key) {
@@ -167,15 +175,19 @@ static bool looksOnly(const Key& key) {
 }
 
 // Blocks until a key comes or the disk changed under the page; either way a pass follows.
-void waitForKey() {
+Key waitForKey(App& app) {
   // A save that is still settling is looked at again when its quiet moment ends.
-  app.lastKey = waitForKeyOrWake(nextSaveLook(app.watching, WatchClock::now()));
+  const Key key = waitForKeyOrWake(nextSaveLook(app.watching, WatchClock::now()));
   // What went wrong stays in view until the next key, unless that key only looks.
-  if (!app.lastKey.empty() && !looksOnly(app.lastKey)) app.batch.compiles.outcome.clear();
+  if (!key.empty() && !looksOnly(key)) {
+    app.batch.compiles.outcome.clear();
+    app.played = {};
+  }
+  return key;
 }
 
 // The prompt is written onto the visible page, over the bottom row.
-static void askForAttribute() {
+static void askForAttribute(App& app) {
   setPages(0, 0);
   locate(promptRow, 1);
   printText(std::string(textColumns, ' '), false);
@@ -186,148 +198,164 @@ static void askForAttribute() {
 }
 
 // F8: the whole tree under the filter's directory, as one batch planned as it goes.
-static void compileEveryOutdated() {
+static void compileEveryOutdated(App& app) {
   const std::string filterDir = filterDirOf(app.filter);
   const std::string namePart = app.filter.substr(filterDir.size());
   const HeldDir dir = holdDirectory(filterDir);
-  const size_t looked =
-      compileOutdatedTree(app.batch, dir, filterDir, namePart,
-                          mapsMatching(*app.memory.listing, app.filter, dir, filterDir));
+  const size_t looked = compileOutdatedTree(
+      app.batch, dir, filterDir, namePart,
+      mapsMatching(*app.memory.listing, app.filter, dir, filterDir), takeStopKey);
   // Only a batch with nothing to do needs the count of the levels it looked at.
   finishBatchCommand(app.batch.compiles, app.batch.compiles.records.empty() ? looked : 0);
 }
 
-static void clampToListed() {
+static void clampToListed(App& app) {
   if (app.selectedIndex > app.shown.listedCount) app.selectedIndex = app.shown.listedCount;
 }
 
-static bool selectAbove(const Key&) {
-  if (app.selectedIndex > 1) --app.selectedIndex;
-  return false;
-}
-
-static bool selectBelow(const Key&) {
-  ++app.selectedIndex;
-  clampToListed();
-  return false;
-}
-
 // On the level sets the empty list shows, the selection moves among them.
-static bool onSetRows() {
+static bool onSetRows(const App& app) {
   return app.shown.listedCount == 0 && app.shown.setCount != 0;
 }
 
-static bool selectSetAbove(const Key&) {
-  app.selectedIndex = std::clamp<uint32_t>(app.selectedIndex, 2, app.shown.setCount + 1) - 1;
+static bool selectAbove(App& app, const Key&) {
+  if (onSetRows(app)) {
+    app.selectedIndex = std::clamp<uint32_t>(app.selectedIndex, 2, app.shown.setCount + 1) - 1;
+  } else if (app.selectedIndex > 1) {
+    --app.selectedIndex;
+  }
   return false;
 }
 
-static bool selectSetBelow(const Key&) {
-  app.selectedIndex = std::clamp<uint32_t>(app.selectedIndex + 1, 1, app.shown.setCount);
+static bool selectBelow(App& app, const Key&) {
+  if (onSetRows(app)) {
+    app.selectedIndex = std::clamp<uint32_t>(app.selectedIndex + 1, 1, app.shown.setCount);
+    return false;
+  }
+  ++app.selectedIndex;
+  clampToListed(app);
   return false;
 }
 
-static bool enterTheSelectedSet(const Key&) {
+static void enterTheSelectedSet(App& app) {
   app.filter = app.shown.filterDir + app.shown.selectedSet + "/";
   app.selectedIndex = 1;
-  return false;
 }
 
-static bool pageUp(const Key&) {
+static bool pageUp(App& app, const Key&) {
   app.selectedIndex = app.selectedIndex <= pageStep ? 1 : app.selectedIndex - pageStep;
   return false;
 }
 
-static bool pageDown(const Key&) {
+static bool pageDown(App& app, const Key&) {
   app.selectedIndex += pageStep;
-  clampToListed();
+  clampToListed(app);
   return false;
 }
 
-static bool eraseFromFilter(const Key&) {
+static bool eraseFromFilter(App& app, const Key&) {
   // A whole character goes; a byte that is not part of one goes alone.
   if (!app.filter.empty()) app.filter.erase(cellStartBefore(app.filter, app.filter.size()));
   app.selectedIndex = 1;
   return false;
 }
 
-static bool typeIntoFilter(const Key& key) {
+static bool typeIntoFilter(App& app, const Key& key) {
   app.filter += key;
   app.selectedIndex = 1;
   return false;
 }
 
-static bool compileTheSelected(const Key&) {
-  compileSelected(app.batch.compiles, app.shown);
+// On the level sets Enter enters the selected one; on a level it compiles it.
+static bool enterOrCompile(App& app, const Key&) {
+  if (onSetRows(app) && !app.shown.selectedSet.empty()) {
+    enterTheSelectedSet(app);
+    return false;
+  }
+  if (!app.shown.mayCompile) return false;
+  compileSelected(app.batch, app.shown, takeStopKey);
   return app.batch.compiles.quitAsked;
 }
 
-static bool startPassBatch(const Key& key) {
+static bool startPassBatch(App& app, const Key& key) {
   startBatch(app.batch, key == keyF2 ? BatchKind::All : BatchKind::Outdated);
   beginCompileCommand(app.batch.compiles, 0);  // the announcing pass counts its compiles
+  app.batch.compiles.wasBatch = true;
   return false;
 }
 
-static bool chooseAttribute(const Key&) {
-  askForAttribute();
+static bool chooseAttribute(App& app, const Key&) {
+  askForAttribute(app);
   return false;
 }
 
-static bool resetCaches(const Key&) {
+static bool resetCaches(App& app, const Key&) {
   CompileSession& told = app.batch.compiles;  // its bottom row tells what a command came to
-  const bool quit = resetAttributeCache(app.filter, app.shown.dir, told.outcome);
+  const bool quit = resetAttributeCache(app.filter, app.shown.dir, told.outcome, takeStopKey);
   if (!told.outcome.empty()) told.outcomeColor = colorYellow;
   return quit;
 }
 
-static bool showOutput(const Key&) {
-  return showOutputView(app.batch.compiles.records);
+// After a batch with problems, its list of them first.
+static bool showOutput(App& app, const Key&) {
+  const CompileSession& last = app.batch.compiles;
+  if (last.wasBatch && batchHadProblems(last.records))
+    return showProblemList(last.records,
+                           [&app](const std::string& map) { return editMap(app.profiles, map); });
+  return showOutputView(last.records);
 }
 
-static bool toggleWatching(const Key&) {
+static bool toggleWatching(App& app, const Key&) {
   app.watching.on ? stopWatching(app.watching) : startWatching(app.watching);
   return false;
 }
 
-static bool playTheSelected(const Key&) {
-  return playSelected();
+static bool playTheSelected(App& app, const Key&) {
+  return playSelected(app);
 }
 
-static bool compileTheTree(const Key&) {
-  compileEveryOutdated();
+static bool editTheSelected(App& app, const Key&) {
+  if (!app.shown.mayCompile) return false;  // no level is selected
+  const ToldLine told = editMap(app.profiles, app.shown.selectedPath);
+  app.batch.compiles.outcome = told.line;
+  app.batch.compiles.outcomeColor = told.color;
+  return false;
+}
+
+static bool nextProfileKey(App& app, const Key&) {
+  switchProfile(app);
+  return false;
+}
+
+static bool compileTheTree(App& app, const Key&) {
+  compileEveryOutdated(app);
   return app.batch.compiles.quitAsked;
 }
 
-static bool showKeys(const Key&) {
-  return showKeyList();
+static bool showKeys(App&, const Key&) {
+  return showKeyList(keyListLines());
 }
 
-static bool saveScreen(const Key&) {
+static bool saveScreen(App&, const Key&) {
   saveScreenshot("shot.bmp");
   return false;
 }
 
-static bool endWatching(const Key&) {
+static bool escape(App& app, const Key&) {
+  if (!app.watching.on) return true;
   stopWatching(app.watching);  // the first Escape ends watching, the next one bakeUI
   return false;
 }
 
-static bool leave(const Key&) {
+static bool leave(App&, const Key&) {
   return true;
 }
 
-// A browser command: when it applies (its key, and what the state must allow), what it does
-// (true when bakeUI ends), and its line on the F1 page, which an entry sharing the line above
-// leaves empty. The first entry that applies acts; the F1 page lists them in this order.
-struct BrowserCommand {
-  bool (*applies)(const Key& key);
-  bool (*act)(const Key& key);
-  KeyListLine help;
-};
+// A browser command: what it does, true when bakeUI ends. The first row that takes the key
+// acts; the F1 page lists the rows in this order.
+using BrowserCommand = bool (*)(App& app, const Key& key);
 
-static const BrowserCommand browserCommands[] = {
-    {[](const Key& k) { return k == keyUp && onSetRows(); }, selectSetAbove, {}},
-    {[](const Key& k) { return k == keyDown && onSetRows(); }, selectSetBelow, {}},
+static const ScreenKey<BrowserCommand> browserCommands[] = {
     {[](const Key& k) { return k == keyUp; },
      selectAbove,
      {"Up, Down", "Select the row above or below"}},
@@ -340,10 +368,9 @@ static const BrowserCommand browserCommands[] = {
      eraseFromFilter,
      {"Typing, Backspace", "Edit the filter: the path and start of the names of the listed maps"}},
     {isTypedText, typeIntoFilter, {}},
-    {[](const Key& k) { return k == keyEnter && onSetRows() && !app.shown.selectedSet.empty(); },
-     enterTheSelectedSet,
+    {[](const Key& k) { return k == keyEnter; },
+     enterOrCompile,
      {"Enter", "Compile the selected level; on the level sets, enter the selected set"}},
-    {[](const Key& k) { return k == keyEnter && app.shown.mayCompile; }, compileTheSelected, {}},
     {[](const Key& k) { return k == keyF2; }, startPassBatch, {"F2", "Compile every listed level"}},
     {[](const Key& k) { return k == keyF3; },
      startPassBatch,
@@ -366,28 +393,40 @@ static const BrowserCommand browserCommands[] = {
     {[](const Key& k) { return k == keyF8; },
      compileTheTree,
      {"F8", "Compile every outdated level here and in all the directories below"}},
+    {[](const Key& k) { return k == keyF9; },
+     editTheSelected,
+     {"F9", "Open the selected map in the profile's editor (edit in profiles.ini)"}},
+    {[](const Key& k) { return k == keyF10; },
+     nextProfileKey,
+     {"F10", "Make the next profile of profiles.ini active"}},
     {[](const Key& k) { return k == keyF1; }, showKeys, {"F1", "Show this list of keys"}},
     {[](const Key& k) { return k == keyF12; },
      saveScreen,
      {"F12", "Save the screen as shot.bmp in the compiler directory"}},
-    {[](const Key& k) { return k == keyEscape && app.watching.on; },
-     endWatching,
-     {"Escape", "Leave bakeUI"}},
-    {[](const Key& k) { return k == keyEscape || k == keyClose; }, leave, {}},
+    {[](const Key& k) { return k == keyEscape; }, escape, {"Escape", "Leave bakeUI"}},
+    {[](const Key& k) { return k == keyClose; }, leave, {}},
 };
 
 std::vector<KeyListLine> browserKeyLines() {
-  std::vector<KeyListLine> lines;
-  for (const BrowserCommand& command : browserCommands) {
-    if (command.help.keys != nullptr) lines.push_back(command.help);
-  }
+  std::vector<KeyListLine> lines = keyLinesOf("Level browser", browserCommands);
+  lines.erase(lines.begin());  // the heading: the F1 page puts its own
   return lines;
 }
 
-bool dispatchKey() {
-  const Key& key = app.lastKey;
-  for (const BrowserCommand& command : browserCommands) {
-    if (command.applies(key)) return command.act(key);
-  }
-  return false;
+const std::vector<KeyListLine>& keyListLines() {
+  static const std::vector<KeyListLine> lines = [] {
+    std::vector<KeyListLine> all = {{"", "Level browser"}};
+    for (const std::vector<KeyListLine>& group :
+         {browserKeyLines(), stopKeyLines(), goalQuestionKeyLines(), outputViewKeyLines(),
+          problemListKeyLines()}) {
+      all.insert(all.end(), group.begin(), group.end());
+    }
+    return all;
+  }();
+  return lines;
+}
+
+bool dispatchKey(App& app, const Key& key) {
+  const BrowserCommand command = actionOfKey<BrowserCommand>(browserCommands, key, nullptr);
+  return command != nullptr && command(app, key);
 }

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <future>
 #include <mutex>
 
@@ -42,8 +43,7 @@ TEST_F(CommandTableTest, SelectionMovesAndClamps) {
     SCOPED_TRACE(c.name);
     app.selectedIndex = c.selected;
     app.shown.listedCount = c.listed;
-    app.lastKey = c.key;
-    EXPECT_FALSE(dispatchKey());
+    EXPECT_FALSE(dispatchKey(app, c.key));
     EXPECT_EQ(app.selectedIndex, c.expected);
   }
 }
@@ -86,8 +86,7 @@ TEST_F(CommandTableTest, FilterTakesPrintableCharactersOnly) {
     app.filter = c.before;
     app.selectedIndex = 7;
     app.shown.listedCount = 10;
-    app.lastKey = c.key;
-    EXPECT_FALSE(dispatchKey());
+    EXPECT_FALSE(dispatchKey(app, c.key));
     EXPECT_EQ(app.filter, c.after);
     EXPECT_EQ(app.selectedIndex, c.selectsFirst ? 1u : 7u);
   }
@@ -95,8 +94,7 @@ TEST_F(CommandTableTest, FilterTakesPrintableCharactersOnly) {
 
 TEST_F(CommandTableTest, EscapeAndCloseEndTheProgram) {
   for (const Key& key : {keyEscape, keyClose}) {
-    app.lastKey = key;
-    EXPECT_TRUE(dispatchKey());
+    EXPECT_TRUE(dispatchKey(app, key));
   }
 }
 
@@ -105,14 +103,13 @@ TEST_F(CommandTableTest, EnterCompilesOnlyWhenTheRowAllowsIt) {
   writeFile("a b.map", "{\n}\n");
   app.shown.selectedPath = "a b.map";
   app.shown.dir = holdDirectory("");  // as the pass that drew the row left it
-  app.lastKey = keyEnter;
   app.shown.mayCompile = false;
-  EXPECT_FALSE(dispatchKey());
+  EXPECT_FALSE(dispatchKey(app, keyEnter));
   EXPECT_FALSE(pathExists("a b.sol"));
   EXPECT_TRUE(compileLog().empty());
 
   app.shown.mayCompile = true;
-  EXPECT_FALSE(dispatchKey());
+  EXPECT_FALSE(dispatchKey(app, keyEnter));
   EXPECT_TRUE(pathExists("a b.sol"));
   EXPECT_EQ(compileLog(), std::vector<std::string>{"[bake.exe] [a b.map] [data]"});
 }
@@ -124,8 +121,7 @@ TEST_F(CommandTableTest, DeleteRemovesOnlyAttributeCacheFiles) {
     writeFile(name, "3\r\n");
   }
   app.filter = "";
-  app.lastKey = keyDelete;
-  EXPECT_FALSE(dispatchKey());
+  EXPECT_FALSE(dispatchKey(app, keyDelete));
   EXPECT_FALSE(pathExists(".a-classname.dat"));
   EXPECT_FALSE(pathExists(".b-origin.dat"));
   EXPECT_TRUE(pathExists("levels/.c-radius.dat"));  // another directory
@@ -134,7 +130,7 @@ TEST_F(CommandTableTest, DeleteRemovesOnlyAttributeCacheFiles) {
   }
 
   app.filter = "levels/";
-  EXPECT_FALSE(dispatchKey());
+  EXPECT_FALSE(dispatchKey(app, keyDelete));
   EXPECT_FALSE(pathExists("levels/.c-radius.dat"));
   EXPECT_TRUE(pathExists("levels/a.map"));
 }
@@ -143,8 +139,7 @@ TEST_F(CommandTableTest, DeleteWithAPartialNameKeepsNonCacheMatches) {
   writeFile("x.y.dat", "1\r\n");   // matches "x.*.dat" but is not a cache file
   writeFile(".x-a.dat", "1\r\n");  // a cache file, but not under the filter "x"
   app.filter = "x";
-  app.lastKey = keyDelete;
-  dispatchKey();
+  dispatchKey(app, keyDelete);
   EXPECT_TRUE(pathExists("x.y.dat"));
   EXPECT_TRUE(pathExists(".x-a.dat"));
 }
@@ -172,8 +167,7 @@ TEST_F(CommandTableTest, DeleteRemovesOnlyTheCachesOfTheMapsThere) {
     SCOPED_TRACE(filter);
     ASSERT_EQ(chdir(gameDir.c_str()), 0);
     app.filter = filter;
-    app.lastKey = keyDelete;
-    EXPECT_FALSE(dispatchKey());
+    EXPECT_FALSE(dispatchKey(app, keyDelete));
     for (const auto& c : cases) {
       EXPECT_EQ(pathExists(shared + "/" + c.name), !c.deleted) << c.name;
     }
@@ -184,11 +178,10 @@ using CommandPromptTest = AppTest;
 
 TEST_F(CommandPromptTest, F4AsksOnTheBottomRowAndKeepsTheFirstField) {
   configure("./");
-  ASSERT_TRUE(startUp());
-  app.lastKey = keyF4;
+  ASSERT_TRUE(startUp(app));
   type("  origin,x");
   press(keyEnter);
-  EXPECT_FALSE(dispatchKey());
+  EXPECT_FALSE(dispatchKey(app, keyF4));
   EXPECT_EQ(app.attribute, "origin");
   const std::string prompt = "Which attribute do you wish to check across your maps? ";
   EXPECT_EQ(prompt.size(), 55u);
@@ -196,17 +189,15 @@ TEST_F(CommandPromptTest, F4AsksOnTheBottomRowAndKeepsTheFirstField) {
   EXPECT_EQ(screen.workPage, 1);
   EXPECT_EQ(screen.visiblePage, 0);
 
-  app.lastKey = keyF4;
   press(keyEnter);
-  dispatchKey();
+  dispatchKey(app, keyF4);
   EXPECT_EQ(app.attribute, "");  // an empty answer clears it
 }
 
 TEST_F(CommandPromptTest, F12WritesTheScreenIntoTheCompilerDirectory) {
   configure("./");
-  ASSERT_TRUE(startUp());
-  app.lastKey = keyF12;
-  EXPECT_FALSE(dispatchKey());
+  ASSERT_TRUE(startUp(app));
+  EXPECT_FALSE(dispatchKey(app, keyF12));
   EXPECT_EQ(std::filesystem::file_size(gameDir + "/shot.bmp"), 1440054u);
 }
 
@@ -215,13 +206,13 @@ using CommandLoopTest = AppTest;
 TEST_F(CommandLoopTest, EachKeyIsOnePassAndEscapeEndsWithStatusZero) {
   configure("./");
   for (int i = 1; i <= 3; ++i) writeFile(gameDir + "/m" + std::to_string(i) + ".map", "{\n}\n");
-  ASSERT_TRUE(startUp());
+  ASSERT_TRUE(startUp(app));
   press(keyDown);
   press(keyDown);
   press(keyUp);
   press(keyEscape);
   const size_t before = window.presented.size();
-  EXPECT_EQ(runCommandLoop(), 0);
+  EXPECT_EQ(runCommandLoop(app), 0);
   EXPECT_EQ(window.presented.size() - before, 4u);
   EXPECT_EQ(app.selectedIndex, 2u);
   EXPECT_EQ(app.previousCount, 3u);
@@ -233,11 +224,11 @@ TEST_F(CommandLoopTest, TypedSlashMovesTheListingIntoASubdirectory) {
   std::filesystem::create_directory(gameDir + "/sub");
   writeFile(gameDir + "/top.map", "{\n}\n");
   writeFile(gameDir + "/sub/inner.map", "{\n}\n");
-  ASSERT_TRUE(startUp());
+  ASSERT_TRUE(startUp(app));
   type("sub/");
   press(keyF12);
   press(keyEscape);
-  EXPECT_EQ(runCommandLoop(), 0);
+  EXPECT_EQ(runCommandLoop(app), 0);
   EXPECT_EQ(trimmedRow(lastShown(), 7), "Available levels (./sub/*.map)");
   EXPECT_EQ(pageRowText(lastShown(), 9).substr(0, 5), "inner");
   EXPECT_EQ(trimmedRow(lastShown(), 34), "1 map files found");
@@ -248,12 +239,12 @@ TEST_F(CommandLoopTest, TypedUmlautFindsTheUtf8NamedMapAndCompilesItByteForByte)
   for (const char* name : {"haus.map", "hohle.map", "h\xc3\xb6hle.map", "h\x94hle.map"}) {
     writeFile(gameDir + "/" + name, "{\n}\n");
   }
-  ASSERT_TRUE(startUp());
+  ASSERT_TRUE(startUp(app));
   press("h");
   press("\xc3\xb6");  // the ö key sends its UTF-8 bytes as one key
   press(keyEnter);
   press(keyEscape);
-  EXPECT_EQ(runCommandLoop(), 0);
+  EXPECT_EQ(runCommandLoop(app), 0);
   EXPECT_EQ(app.filter, "./h\xc3\xb6");
   EXPECT_EQ(trimmedRow(lastShown(), 7), "Available levels (./h\x94*.map)");
   EXPECT_EQ(trimmedRow(lastShown(), 9).substr(0, 5), "h\x94hle");
@@ -267,11 +258,11 @@ TEST_F(CommandLoopTest, TypedUmlautFindsTheUtf8NamedMapAndCompilesItByteForByte)
 TEST_F(CommandLoopTest, FilterMatchingNothingForbidsEnter) {
   configure("./");
   writeFile(gameDir + "/a.map", "{\n}\n");
-  ASSERT_TRUE(startUp());
+  ASSERT_TRUE(startUp(app));
   type("zz");
   press(keyEnter);
   press(keyEscape);
-  EXPECT_EQ(runCommandLoop(), 0);
+  EXPECT_EQ(runCommandLoop(app), 0);
   EXPECT_FALSE(app.shown.mayCompile);
   EXPECT_EQ(trimmedRow(lastShown(), 34), "");
   EXPECT_EQ(trimmedRow(lastShown(), 35),
@@ -281,19 +272,19 @@ TEST_F(CommandLoopTest, FilterMatchingNothingForbidsEnter) {
 
 TEST_F(CommandLoopTest, CloseKeyEndsTheLoop) {
   configure("./");
-  ASSERT_TRUE(startUp());
+  ASSERT_TRUE(startUp(app));
   press(keyClose);
-  EXPECT_EQ(runCommandLoop(), 0);
+  EXPECT_EQ(runCommandLoop(app), 0);
 }
 
 TEST_F(CommandLoopTest, ABatchStartsWithoutAnAllAnswerAndLeavesNoneBehind) {
   configure("./");
-  ASSERT_TRUE(startUp());
+  ASSERT_TRUE(startUp(app));
   app.batch.upgradeAll = true;
   press(keyF3);
   press(keyEscape);
   const size_t before = window.presented.size();
-  runCommandLoop();
+  runCommandLoop(app);
   EXPECT_EQ(window.presented.size() - before, 4u);  // the key's pass and the batch's three
   EXPECT_EQ(app.batch.kind, BatchKind::None);
   EXPECT_FALSE(app.batch.upgradeAll);
@@ -311,9 +302,8 @@ TEST_F(CommandTableTest, DeleteStopsAtCtrlCWithTheRestLeft) {
   }
   writeFile("levels/.other-radius.dat", "3\r\n");  // no map of that name: not ours
   app.filter = "levels/";
-  app.lastKey = keyDelete;
   queueKey(keyCtrlC);
-  EXPECT_FALSE(dispatchKey());
+  EXPECT_FALSE(dispatchKey(app, keyDelete));
   int left = 0;
   for (int i = 0; i < maps; ++i) {
     left += pathExists("levels/.m" + std::to_string(i) + "-radius.dat") ? 1 : 0;
@@ -325,7 +315,7 @@ TEST_F(CommandTableTest, DeleteStopsAtCtrlCWithTheRestLeft) {
   EXPECT_EQ(app.batch.compiles.outcome,
             "Stopped: " + std::to_string(maps - left) + " of 2,000 cache files removed");
   // Without a stop the next Delete takes the rest.
-  EXPECT_FALSE(dispatchKey());
+  EXPECT_FALSE(dispatchKey(app, keyDelete));
   for (int i = 0; i < maps; ++i)
     EXPECT_FALSE(pathExists("levels/.m" + std::to_string(i) + "-radius.dat"));
 }
@@ -344,8 +334,7 @@ TEST_F(CommandTableTest, EnterDoesNotCompileInADirectorySwappedSinceThePage) {
   app.shown.mayCompile = true;
   std::filesystem::rename("levels", "shown");
   ASSERT_EQ(symlink("elsewhere", "levels"), 0);
-  app.lastKey = keyEnter;
-  EXPECT_FALSE(dispatchKey());
+  EXPECT_FALSE(dispatchKey(app, keyEnter));
   EXPECT_TRUE(compileLog().empty());
   EXPECT_FALSE(pathExists("elsewhere/a.sol"));
   EXPECT_NE(app.batch.compiles.outcome.find("no longer leads to the directory shown"),
@@ -369,8 +358,8 @@ struct PromptAfterBottomLineTest : AppTest {
   }
   void run(std::initializer_list<Key> keys) {
     window.script.insert(window.script.end(), keys);
-    ASSERT_TRUE(startUp());
-    EXPECT_EQ(runCommandLoop(), 0);
+    ASSERT_TRUE(startUp(app));
+    EXPECT_EQ(runCommandLoop(app), 0);
   }
   // The last page shown whose row begins with the text.
   const std::vector<uint32_t>* lastPageWith(int row, const std::string& text) const {
@@ -438,8 +427,8 @@ struct HangingShareTest : AppTest {
     window.keysFromThread = true;
     writeFile(share.source.path + "/first.map", "{\n}\n");
     configure(share.mount.path + "/");
-    ASSERT_TRUE(startUp());
-    loop = std::async(std::launch::async, runCommandLoop);
+    ASSERT_TRUE(startUp(app));
+    loop = std::async(std::launch::async, runCommandLoop, std::ref(app));
   }
   void TearDown() override {
     share.answerAgain();  // a failed test's loop is not left waiting on the share

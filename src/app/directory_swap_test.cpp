@@ -125,8 +125,7 @@ TEST_F(DirectorySwapTest, DeleteNeverRemovesTheLinkedDirectorysFiles) {
   for (int i = 0; i < tries; ++i) {
     writeAt(subFd, ".wallet-keys.dat", "3\r\n");
     app.shown.dir = HeldDir{};
-    app.lastKey = keyDelete;
-    EXPECT_FALSE(dispatchKey());
+    EXPECT_FALSE(dispatchKey(app, keyDelete));
     ASSERT_EQ(stateOf(priv), before) << "try " << i;
   }
 }
@@ -179,15 +178,15 @@ TEST_F(DirectorySwapTest, EnterAndF8NeverCompileIntoTheLinkedDirectory) {
     std::filesystem::remove(gameDir + "/bake.exe");
     configure(command.filter);
     ASSERT_EQ(chdir(startDir.c_str()), 0);
-    resetAppState();
-    ASSERT_TRUE(startUp());
+    app = App{};
+    ASSERT_TRUE(startUp(app));
     startSwapping();
     int compiled = 0;
     for (int i = 0; i < compileTries; ++i) {
       unlinkat(subFd, "x.sol", 0);
       writeAt(subFd, "x.map", plainMap);
       press(command.key);
-      EXPECT_FALSE(runPass());  // the map as the pass found it, then the key on it
+      EXPECT_FALSE(runPass(app));  // the map as the pass found it, then the key on it
       compiled += faccessat(subFd, "x.sol", F_OK, 0) == 0 ? 1 : 0;
       ASSERT_EQ(stateOf(priv), before) << "try " << i;
     }

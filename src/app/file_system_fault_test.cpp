@@ -42,14 +42,14 @@ TEST_F(FileSystemFaultTest, OddNamesAreListedCountedAndCompiledWhole) {
                                           "'single'",   longBase};
   configure("./");
   for (const std::string& base : bases) writeFile(gameDir + "/" + base + ".map", mapText);
-  ASSERT_TRUE(startUp());
+  ASSERT_TRUE(startUp(app));
   app.attribute = "classname";
   HangGuard guard(120);
   EXPECT_FALSE(pass(keyBackspace));
   EXPECT_FALSE(pass(keyBackspace));  // an empty filter: a leading "-" is now the path's start
   EXPECT_FALSE(pass(keyF2));
-  EXPECT_FALSE(runPass());  // announcing
-  EXPECT_FALSE(runPass());  // compiling
+  EXPECT_FALSE(runPass(app));  // announcing
+  EXPECT_FALSE(runPass(app));  // compiling
   EXPECT_TRUE(pass(keyEscape));
 
   std::set<std::string> expectedLog, logged;
@@ -100,7 +100,7 @@ TEST_F(FileSystemFaultTest, EntriesThatAreNoMapAreLeftOutAndNothingBlocks) {
   ASSERT_LT(socketPath.size(), sizeof address.sun_path);
   std::copy(socketPath.begin(), socketPath.end(), address.sun_path);
   ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ASSERT_TRUE(startUp());
+  ASSERT_TRUE(startUp(app));
   app.attribute = "classname";
   HangGuard guard(120);
   EXPECT_FALSE(pass(keyF12));
@@ -114,7 +114,7 @@ TEST_F(FileSystemFaultTest, EntriesThatAreNoMapAreLeftOutAndNothingBlocks) {
   EXPECT_EQ(shownStatus(9), "Level up-to-date");
   press(keyEnter);
   type("y");
-  EXPECT_FALSE(runPass());
+  EXPECT_FALSE(runPass(app));
   EXPECT_TRUE(pass(keyEscape));
   close(sock);
 
@@ -142,15 +142,15 @@ TEST_F(FileSystemFaultTest, ReadOnlyDirectoryAndUnreadableMapAsAnUnprivilegedUse
   ASSERT_EQ(chmod(logPath.c_str(), 0666), 0);
 
   const std::string report = reportAsNobody([this] {
-    resetAppState();
-    if (!startUp()) return std::string("no screen");
+    app = App{};
+    if (!startUp(app)) return std::string("no screen");
     app.attribute = "classname";
     press(keyEnter);  // a.map: the question, answered yes
     type("y");
     press(keyDown);
     press(keyEnter);  // b.map: unreadable, so no question
     press(keyEscape);
-    const int status = runCommandLoop();
+    const int status = runCommandLoop(app);
     std::string text = "status " + std::to_string(status) + "\n";
     for (int row : {9, 10}) text += trimmedRow(lastShown(), row).substr(56) + "\n";
     return text;
@@ -181,7 +181,7 @@ TEST_F(FileSystemFaultTest, DirectoriesAndMapsComingAndGoingBetweenPasses) {
   configure("levels/");
   const std::string levels = gameDir + "/levels";
   writeMaps(levels, 1, 3);
-  ASSERT_TRUE(startUp());
+  ASSERT_TRUE(startUp(app));
   HangGuard guard(120);
   EXPECT_FALSE(pass(keyDown));
   EXPECT_EQ(shownRow(34), "3 map files found");

@@ -59,14 +59,14 @@ TEST_F(FullDiskTest, ASetUpThatCannotWriteItsSettingsSaysSo) {
     if (!refused.empty()) return refused;
     if (chdir(startDir.c_str()) != 0) return std::string("cannot enter the small disk");
     fillUp(startDir + "/filler");
-    resetAppState();
-    if (!startUp()) return std::string("no screen");
+    app = App{};
+    if (!startUp(app)) return std::string("no screen");
     press(keyEnter);
     type(gameDir);
     press(keyEnter);
     press(keyEnter);  // the compiler directory's own levels
     press(keyEscape);
-    std::string text = "status " + std::to_string(runCommandLoop()) + "\n";
+    std::string text = "status " + std::to_string(runCommandLoop(app)) + "\n";
     text += "found " + std::to_string(app.compilerFound) + "\n";
     text += trimmedRow(lastShown(), 9).substr(0, 7) + "\n";
     text += trimmedRow(lastShown(), 37) + "\n";
@@ -91,14 +91,14 @@ TEST_F(FullDiskTest, F4OnAFullDiskLeavesNoCacheAndSaysSo) {
     writeFile(levels + "/a.map", "{\n\"radius\" \"1\"\n}\n", time(nullptr) - 60);
     writeFile(levels + "/b.map", "{\n}\n", time(nullptr) - 60);
     fillUp(levels + "/filler");
-    resetAppState();
-    if (!startUp()) return std::string("no screen");
+    app = App{};
+    if (!startUp(app)) return std::string("no screen");
     press(keyF4);
     type("radius");
     press(keyEnter);
     press(keyDown);  // the next pass tries the caches again, and tells again
     press(keyEscape);
-    std::string text = "status " + std::to_string(runCommandLoop()) + "\n";
+    std::string text = "status " + std::to_string(runCommandLoop(app)) + "\n";
     for (int row : {9, 10}) text += trimmedRow(lastShown(), row).substr(56, 20) + "\n";
     text += trimmedRow(lastShown(), 37) + "\n";
     return text + namesOn(levels);

@@ -1,12 +1,28 @@
 #include "app/goal_radius_question.h"
 
-#include "app/goal_question_keys.h"
+#include "app/screen_keys.h"
 #include "browser/screen_layout.h"
 #include "mapfile/goal_radius.h"
 #include "mapfile/safe_replace.h"
 #include "platform/screen/keyboard.h"
 #include "platform/screen/text_screen.h"
 #include "text/wrap_text.h"
+
+static const ScreenKey<GoalAnswer> goalQuestionKeys[] = {
+    {[](const Key& k) { return k == "y"; },
+     GoalAnswer::Yes,
+     {"y, a, n", "Upgrade this map, this and the rest of the batch, or none"}},
+    {[](const Key& k) { return k == "a"; }, GoalAnswer::All, {}},
+    {[](const Key& k) { return k == "n"; }, GoalAnswer::No, {}},
+};
+
+GoalAnswer goalAnswerOf(const Key& key) {
+  return actionOfKey(goalQuestionKeys, key, GoalAnswer::None);
+}
+
+std::vector<KeyListLine> goalQuestionKeyLines() {
+  return keyLinesOf("Goal radius question", goalQuestionKeys);
+}
 
 // Blank, white on black, whatever the page showed there or the row before was drawn in.
 static void blankQuestionRows() {

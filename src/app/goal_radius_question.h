@@ -2,8 +2,18 @@
 #pragma once
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "app/key_list.h"
 #include "mapfile/goal_radius.h"
+#include "platform/screen/keyboard.h"
+
+enum class GoalAnswer { None, Yes, All, No };
+
+// None for a key that answers nothing: the question waits for another.
+GoalAnswer goalAnswerOf(const Key& key);
+// The question's keys as the F1 page lists them, under their heading.
+std::vector<KeyListLine> goalQuestionKeyLines();
 
 // Asks over the command line unless upgradeAll, then rewrites the map keeping a backup; the
 // answer "All" sets upgradeAll for the maps after it. Says what came of it.

@@ -91,10 +91,10 @@ void HostileFileTest::runCase(const LinkCase& c) {
   ASSERT_EQ(chdir(startDir.c_str()), 0);
   writeFile(target, targetBytes, targetTime);
   ASSERT_EQ(chmod(target.c_str(), 0640), 0);
-  resetAppState();
+  app = App{};
   c.arrange(*this);
   const auto before = treeState(outside);
-  ASSERT_TRUE(startUp());
+  ASSERT_TRUE(startUp(app));
   int answer = 0;  // the set-up asks for the compiler directory, then the level directory
   for (const Key& key : c.keys) {
     if (key == "?") {
@@ -104,7 +104,7 @@ void HostileFileTest::runCase(const LinkCase& c) {
     }
   }
   press(keyEscape);
-  EXPECT_EQ(runCommandLoop(), 0);
+  EXPECT_EQ(runCommandLoop(app), 0);
   EXPECT_TRUE(window.script.empty()) << "not every key was read";
   EXPECT_EQ(treeState(outside), before) << "a file outside changed";
   c.check(*this);

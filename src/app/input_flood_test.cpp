@@ -13,7 +13,7 @@ TEST_F(InputFloodTest, TenThousandKeysDuringACompileKeepTheNewestFifteen) {
   writeFile(gameDir + "/a.map", "{\n}\n");
   const std::string go = root + "/go";
   setenv("BAKE_STANDIN_WAIT_FILE", go.c_str(), 1);
-  ASSERT_TRUE(startUp());
+  ASSERT_TRUE(startUp(app));
   // Keys that would each act if they survived: prompts, batches, deletes, compiles.
   const Key junk[] = {keyF4, keyF2, keyDelete, keyEnter, "z", keyPageDown, keyF12, keyEscape};
   const std::string kept = "abcdefghijklmn";
@@ -27,7 +27,7 @@ TEST_F(InputFloodTest, TenThousandKeysDuringACompileKeepTheNewestFifteen) {
   });
   press(keyEnter);
   HangGuard guard(180);
-  EXPECT_EQ(runCommandLoop(), 0);
+  EXPECT_EQ(runCommandLoop(app), 0);
   flood.join();
   EXPECT_EQ(app.filter, "./" + kept);
   EXPECT_EQ(trimmedRow(lastShown(), 7), "Available levels (./" + kept + "*.map)");
@@ -49,7 +49,7 @@ static double timedPass(InputFloodTest& test, const Key& key) {
 TEST_F(InputFloodTest, FilterTypedTo65000Bytes) {
   configure("./");
   writeFile(gameDir + "/a.map", "{\n}\n");
-  ASSERT_TRUE(startUp());
+  ASSERT_TRUE(startUp(app));
   HangGuard guard(300);
   // Every key goes through the command table; every 6,500th also through a whole pass.
   const int length = 65000;
@@ -61,8 +61,7 @@ TEST_F(InputFloodTest, FilterTypedTo65000Bytes) {
     if ((i + 1) % 6500 == 0) {
       slowest = std::max(slowest, timedPass(*this, key));
     } else {
-      app.lastKey = key;
-      EXPECT_FALSE(dispatchKey());
+      EXPECT_FALSE(dispatchKey(app, key));
     }
   }
   EXPECT_EQ(app.filter, "./" + typed);

@@ -1,41 +1,39 @@
 #include "app/key_list.h"
 
-#include "app/command_loop.h"
-#include "app/compile/compile_run_keys.h"
-#include "app/compile/output_view_keys.h"
-#include "app/goal_question_keys.h"
-#include "app/key_list_keys.h"
+#include <algorithm>
+
+#include "app/screen_keys.h"
 #include "platform/screen/keyboard.h"
 #include "platform/screen/text_screen.h"
 
 static constexpr int keysColumn = 3;
 static constexpr int whatColumn = 24;
 
-const std::vector<KeyListLine>& keyListLines() {
-  static const std::vector<KeyListLine> lines = [] {
-    std::vector<KeyListLine> all = {{"", "Level browser"}};
-    for (const std::vector<KeyListLine>& group :
-         {browserKeyLines(), compileRunKeyLines(), goalQuestionKeyLines(), outputViewKeyLines()}) {
-      all.insert(all.end(), group.begin(), group.end());
-    }
-    return all;
-  }();
-  return lines;
+static const ScreenKey<KeyListAction> keyListKeys[] = {
+    {[](const Key& k) { return k == keyClose; }, KeyListAction::Leave, {}},
+};
+
+KeyListAction keyListActionOf(const Key& key) {
+  return actionOfKey(keyListKeys, key, KeyListAction::Back);
 }
 
 static void setForeground(Color color) {
   setColor(color, 0, keepBackground);
 }
 
-void drawKeyList() {
+void drawKeyList(const std::vector<KeyListLine>& lines) {
   setColor(colorWhite, colorBlack, keepNone);
   clearScreen();
   setForeground(colorCyan);
   printText("bakeUI keys", false);
   int row = 2;
-  for (const KeyListLine& line : keyListLines()) {
+  const size_t headings = size_t(std::count_if(
+      lines.begin(), lines.end(), [](const KeyListLine& line) { return line.keys[0] == '\0'; }));
+  // A blank row before each group while the page has room for them; rows 2 to 36 hold the list.
+  const bool blanks = lines.size() + headings <= size_t(textRows - 2);
+  for (const KeyListLine& line : lines) {
     const bool heading = line.keys[0] == '\0';
-    if (heading) ++row;  // a blank row before each group
+    if (heading && blanks) ++row;
     locate(row, 1);
     if (heading) {
       setForeground(colorCyan);
@@ -56,7 +54,7 @@ void drawKeyList() {
   copyPage();
 }
 
-bool showKeyList() {
-  drawKeyList();
+bool showKeyList(const std::vector<KeyListLine>& lines) {
+  drawKeyList(lines);
   return keyListActionOf(waitForAnyKey()) == KeyListAction::Leave;
 }

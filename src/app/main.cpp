@@ -9,6 +9,7 @@
 #include "app/start/start_directory.h"
 #include "app/start/startup.h"
 #include "backends/sdl/window_sdl.h"
+#include "platform/files/standard_streams.h"
 #include "platform/process/clean_end.h"
 #include "platform/screen/text_screen.h"
 
@@ -16,6 +17,7 @@
 static constexpr int usageStatus = 2;
 
 int main(int argc, char** argv) {
+  holdClosedStandardStreams();  // before anything is opened that could take their numbers
   const CommandLine options = parseCommandLine({argv, argv + argc});
   switch (options.action) {
     case CommandLineAction::ShowHelp:
@@ -30,7 +32,9 @@ int main(int argc, char** argv) {
       break;
   }
   // Before any thread starts (the window's, start-up's listing's): they inherit its signal mask.
-  installSignalHandling();
+  // A compile without a window ends itself on a signal, with a summary of how far it came.
+  installSignalHandling(options.action == CommandLineAction::Compile ? OnEndingSignal::Note
+                                                                     : OnEndingSignal::End);
   std::string error;
   if (!enterStartDirectory(options, error)) {
     std::fprintf(stderr, "bakeUI: %s\n", error.c_str());
@@ -38,14 +42,17 @@ int main(int argc, char** argv) {
   }
   if (options.action == CommandLineAction::Compile) return runCompileOption(options);
   setSdlWindowScale(options.scale);
+  App app;
   app.batch.jobs = unsigned(options.jobs);
+  app.commandLineJobs = options.jobsGiven ? unsigned(options.jobs) : 0;
+  app.profileAsked = options.profile;
   useWindowBackend(sdlWindowBackend());
   // Running blind would leave the user with no way to see or end the program.
-  if (!startUp()) {
+  if (!startUp(app)) {
     std::fputs("bakeUI: cannot open a window: no display available\n", stderr);
     return 1;
   }
-  const int status = runCommandLoop();
+  const int status = runCommandLoop(app);
   closeScreen();
   return status;
 }

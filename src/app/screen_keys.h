@@ -1,6 +1,6 @@
-// The keys of a screen that reads its own, as one table: which keys a row takes, what the
+// The keys of a screen, the browser's too, as one table: which keys a row takes, what the
 // screen does then, and the row's line on the F1 page (none for a key it shares with the row
-// before). The browser's commands are kept the same way.
+// before).
 #pragma once
 #include <vector>
 

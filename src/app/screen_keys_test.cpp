@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "app/goal_question_keys.h"
-#include "app/key_list_keys.h"
-#include "app/start/notice_keys.h"
+#include "app/goal_radius_question.h"
+#include "app/key_list.h"
+#include "app/start/first_run_setup.h"
 
 TEST(ScreenKeys, EachScreenTakesItsOwnKeys) {
   struct Case {

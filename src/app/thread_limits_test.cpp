@@ -24,14 +24,14 @@ TEST_F(ThreadLimitsTest, F4CountsOnTheLogicThreadWhenNoReaderCanStart) {
     writeLevel("levels/m" + std::to_string(i) + ".map", map + "}\n", time(nullptr) - 60);
   }
   const std::string report = reportAsNobody([this] {
-    resetAppState();
-    if (!startUp()) return std::string("no screen");
+    app = App{};
+    if (!startUp(app)) return std::string("no screen");
     allowNoThreadMore();
     press(keyF4);
     type("radius");
     press(keyEnter);
     press(keyEscape);
-    std::string text = "status " + std::to_string(runCommandLoop()) + "\n";
+    std::string text = "status " + std::to_string(runCommandLoop(app)) + "\n";
     for (int row = 9; row <= 14; ++row) text += trimmedRow(lastShown(), row).substr(56, 20) + "\n";
     return text;
   });

@@ -27,6 +27,7 @@ struct BrowserView {
   Color outcomeColor = colorLightRed;
   bool watching = false;  // F6: said on the bottom row while it holds nothing else
   PassHooks hooks;
+  std::string profileLine;  // the active profile in short, on its own row; empty: none
 };
 
 // What a pass found: how many maps it listed, and the selected one's path and what it allows.

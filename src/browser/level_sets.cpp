@@ -1,11 +1,14 @@
 #include "browser/level_sets.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <climits>
 #include <string_view>
 
 #include "browser/level_tree.h"
 #include "platform/files/file_status.h"
+#include "platform/files/unreadable_dir.h"
 #include "platform/listing/file_listing.h"
 #include "platform/listing/subdirectories.h"
 #include "text/grouped_number.h"
@@ -35,17 +38,52 @@ static std::vector<std::string> mapsOf(const HeldDir& dir, const std::string& na
   return names;
 }
 
-std::vector<std::string> mapsUnder(const std::string& filterDir, const std::string& namePart,
-                                   bool outdatedOnly) {
+// What a walk for a batch found: its maps, and the directories left out, their paths from the
+// filter's directory.
+struct MapsFound {
   std::vector<std::string> maps;
-  const HeldDir top = holdDirectory(filterDir);
-  walkLevelTree(top, namePart + "*", [&](const HeldDir& dir, const std::string& path) {
-    for (const std::string& name : mapsOf(dir, path.empty() ? namePart + "*.map" : "*.map")) {
-      if (!outdatedOnly || needsCompileIn(dir, name)) maps.push_back(filterDir + path + name);
+  std::vector<UnwalkedDir> left;
+  std::string tooLongAt;  // the last directory left out for its length, told once for below it
+};
+
+// The directory's maps that qualify; but the compiler is given a path, and one longer than the
+// system takes reaches nothing: such a directory is left out and told.
+static void takeMaps(MapsFound& found, const HeldDir& dir, const std::string& filterDir,
+                     const std::string& path, const std::string& pattern, bool outdatedOnly) {
+  if (!found.tooLongAt.empty() && path.starts_with(found.tooLongAt)) return;
+  const size_t length = filterDir.size() + path.size();
+  bool tooLong = length >= PATH_MAX;
+  for (const std::string& name : mapsOf(dir, pattern)) {
+    if (length + name.size() >= PATH_MAX) {
+      tooLong = true;
+    } else if (!outdatedOnly || needsCompileIn(dir, name)) {
+      found.maps.push_back(filterDir + path + name);
     }
+  }
+  if (!tooLong) return;
+  found.left.push_back({path, ENAMETOOLONG});
+  found.tooLongAt = path;
+}
+
+std::vector<std::string> mapsUnder(const std::string& filterDir, const std::string& namePart,
+                                   bool outdatedOnly, std::vector<UnwalkedDir>* unwalked) {
+  MapsFound found;
+  const HeldDir top = holdDirectory(filterDir);
+  if (top.fd < 0) {
+    const int why = whyNotReadable(holdDirectory(""), filterDir.empty() ? "." : filterDir);
+    if (why != 0) found.left.push_back({"", why});
+  }
+  const auto visit = [&](const HeldDir& dir, const std::string& path) {
+    takeMaps(found, dir, filterDir, path, path.empty() ? namePart + "*.map" : "*.map",
+             outdatedOnly);
     return true;
-  });
-  return maps;
+  };
+  walkLevelTree(top, namePart + "*", visit, &found.left);
+  for (UnwalkedDir& dir : found.left) {
+    dir.path = filterDir.empty() && dir.path.empty() ? "./" : filterDir + dir.path;
+  }
+  if (unwalked != nullptr) *unwalked = std::move(found.left);
+  return found.maps;
 }
 
 static DirStamp stampOf(const FileStatus& info, const std::string& path) {

@@ -8,6 +8,7 @@
 
 #include "browser/browser_memory.h"
 #include "browser/level_scan.h"
+#include "browser/level_tree.h"
 #include "browser/set_memory.h"
 #include "platform/files/held_dir.h"
 
@@ -29,8 +30,11 @@ SetRows levelSetsIn(SetMemory& memory, const HeldDir& filterDir, const std::stri
 
 // The maps under filterDir: its own whose names begin as namePart does, then those of each
 // matching subdirectory and everything below it, depth first; directories and each directory's
-// maps in listing order. With outdatedOnly, only those outdated or never compiled.
+// maps in listing order. With outdatedOnly, only those outdated or never compiled. unwalked,
+// when given, gets the directories whose maps were not taken, their paths from filterDir on:
+// those that could not be read, lie too deep, or whose paths (or their maps') are longer than
+// the system takes (ENAMETOOLONG).
 std::vector<std::string> mapsUnder(const std::string& filterDir, const std::string& namePart,
-                                   bool outdatedOnly);
+                                   bool outdatedOnly, std::vector<UnwalkedDir>* unwalked = nullptr);
 // The map at mapPath is outdated or never compiled, by the rows' rule (to the nanosecond).
 bool levelNeedsCompile(const std::string& mapPath);

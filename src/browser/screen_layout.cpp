@@ -195,6 +195,11 @@ PagePass beginPage(BrowserMemory& memory, const BrowserView& view, BrowserResult
     const ScreenDrawing drawing;
     printText(wrappedInstructions, true);
     printText("", true);
+    if (!view.profileLine.empty()) {
+      locate(profileRow, 1);
+      setForeground(colorWhite);
+      printTextAsGlyphs(view.profileLine, false);  // names from profiles.ini
+    }
     setForeground(colorCyan);
     locate(levelsTitleRow, 1);
     printText("Available levels (", false);

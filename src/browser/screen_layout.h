@@ -7,6 +7,7 @@
 extern const char* const programTitle;  // with the project's version
 
 // The rows of the browser page; whatever prints on it takes its row from here.
+constexpr int profileRow = 5;      // the active profile, where there is one
 constexpr int levelsTitleRow = 7;  // "Available levels", then the column titles and the list
 constexpr int countRow = 34;
 constexpr int selectionRow = 35;  // what the selected level allows

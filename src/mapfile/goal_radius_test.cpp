@@ -374,11 +374,10 @@ TEST_F(GoalRadiusTest, AnEndingSignalDuringTheUpgradeLeavesNoTempFile) {
   std::shuffle(steps.begin(), steps.end(), std::mt19937(5));
   int sawOld = 0, sawNew = 0;
   const int endingSignals[] = {SIGTERM, SIGINT, SIGHUP};
-  for (int round = 0; round < rounds; ++round) {
+  const auto oneRound = [&](int round, useconds_t delay) {
     for (const std::string& name : dirNames(dir)) std::remove((dir + name).c_str());
     writeFile(map, content);
     const bool named = round % 2 == 0;
-    const useconds_t delay = useconds_t(2 * span * steps[round] / (rounds - 1));
     const int signal = endingSignals[round % 3];
     const int status = childStatus([&] {
       installSignalHandling();
@@ -399,7 +398,14 @@ TEST_F(GoalRadiusTest, AnEndingSignalDuringTheUpgradeLeavesNoTempFile) {
     left.erase("hole01.map");
     left.erase("hole01.map.bak");
     EXPECT_TRUE(left.empty()) << "round " << round << ": " << *left.begin() << " left";
+  };
+  for (int round = 0; round < rounds; ++round) {
+    oneRound(round, useconds_t(2 * span * steps[round] / (rounds - 1)));
   }
+  // A loaded machine can shift every delay to one side of the rename: the sides not seen yet
+  // get rounds of their own, at no delay and at many spans.
+  for (int extra = 0; extra < 6 && sawOld == 0; ++extra) oneRound(extra, 0);
+  for (int extra = 0; extra < 6 && sawNew == 0; ++extra) oneRound(extra, useconds_t(8 * span));
   EXPECT_GT(sawOld, 0);
   EXPECT_GT(sawNew, 0);
 }

@@ -196,8 +196,12 @@ bool backUpOpenFile(int fd, const FileStatus& info, const OpenDir& dir,
   }
   // An older backup gives way to the current file: it always means the map before the last
   // upgrade.
+  return replaceWithCopy(fd, info, dir, backupName);
+}
+
+bool replaceWithCopy(int fd, const FileStatus& info, const OpenDir& dir, const std::string& name) {
   Replacement copy;
-  if (!startReplacement(copy, dir, backupName)) return false;
+  if (!startReplacement(copy, dir, name)) return false;
   if (!copyOpenFile(fd, info, copy.out) || !finishContent(copy, &info)) {
     abandon(copy);
     return false;

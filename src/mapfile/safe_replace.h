@@ -57,5 +57,9 @@ bool linkOpenFile(int fd, const OpenDir& dir, const std::string& name);
 bool backUpOpenFile(int fd, const FileStatus& info, const OpenDir& dir,
                     const std::string& backupName);
 
+// name in dir replaced whole by a synced copy of the open regular file fd, with its owner and
+// permission bits; false when the old one stays.
+bool replaceWithCopy(int fd, const FileStatus& info, const OpenDir& dir, const std::string& name);
+
 std::string directoryOf(const std::string& path);  // "." for a bare name, else up to the last "/"
 std::string lastName(const std::string& path);     // after the last "/"

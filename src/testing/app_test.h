@@ -1,4 +1,4 @@
-// Shared set-up of the application tests: a headless window, fresh state, a start directory
+// Shared set-up of the application tests: a headless window, a fresh App, a start directory
 // and a compiler directory holding the real stand-in compiler under the name bake.exe.
 #pragma once
 #include <gtest/gtest.h>
@@ -23,6 +23,7 @@
 #include "testing/working_dir.h"
 
 struct AppTest : ::testing::Test {
+  App app;  // the state the program's start would own, handed to each call as there
   SavedWorkingDir savedDir;
   HeadlessScreen headless;  // open already; startUp opens it afresh as the program does
   HeadlessWindow& window = headless.window;
@@ -34,7 +35,6 @@ struct AppTest : ::testing::Test {
   std::string stateHomeBefore;
 
   void SetUp() override {
-    resetAppState();
     ASSERT_FALSE(scratch.path.empty());
     startDir = root + "/start";
     gameDir = root + "/game";

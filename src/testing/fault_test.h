@@ -42,7 +42,7 @@ struct FaultTest : AppTest {
   // One pass of the loop on this key; true when the key ended the program.
   bool pass(const Key& key) {
     press(key);
-    const bool ended = runPass();
+    const bool ended = runPass(app);
     EXPECT_TRUE(window.script.empty()) << "the pass did not read its key";
     return ended;
   }

@@ -30,8 +30,8 @@ static void checkSettings(const std::string& content) {
   static const std::string start = madeDir("start");
   fuzzCheck(chdir(start.c_str()) == 0, "the start directory is there");
   putBytes(start + "/bakeUI.ini", content);
-  resetAppState();
-  fuzzCheck(startUp(), "startUp opens the screen");
+  App app;
+  fuzzCheck(startUp(app), "startUp opens the screen");
   const std::string first = firstField(content);
   fuzzCheck(app.settings.compilerDir == (first.empty() ? "." : first),
             "the compiler directory is the first field, or \".\"");

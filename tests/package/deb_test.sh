@@ -21,7 +21,7 @@ field() { dpkg-deb --field "$deb" "$1"; }
 [ "$(field Section)" = devel ] || pkg_fail "section '$(field Section)'"
 depends=$(field Depends)
 names=$(sed 's/ *([^)]*)//g; s/, */\n/g' <<<"$depends")
-for library in libc6 libstdc++6 libsdl2-2.0-0; do
+for library in libc6 libstdc++6 libsdl2-2.0-0 libinih1; do
   grep -qxF "$library" <<<"$names" || pkg_fail "Depends lacks $library: $depends"
 done
 [ -n "$(field Maintainer)" ] || pkg_fail "no Maintainer"

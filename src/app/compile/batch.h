@@ -2,6 +2,7 @@
 // each, and how many may run at once. The app's state owns the one batch; the code that
 // compiles is handed it.
 #pragma once
+#include "app/compile/compile_plan.h"
 #include "app/compile/compile_record.h"
 #include "browser/level_scan.h"
 
@@ -13,6 +14,7 @@ struct Batch {
   bool compiling = false;            // the second pass
   bool upgradeAll = false;           // "All" answered to a goal radius question of this batch
   unsigned jobs = 1;                 // -j: the compiles a batch runs at once
+  CompileSteps steps;                // the active profile's, for every compile
   CompileSession compiles;           // the last command's compiles
 };
 

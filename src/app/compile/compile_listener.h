@@ -6,6 +6,7 @@
 
 #include "app/compile/compile_plan.h"
 #include "app/compile/compile_record.h"
+#include "mapfile/goal_radius.h"
 
 // The batch between two events, for a progress line.
 struct RunnerProgress {
@@ -27,6 +28,8 @@ struct CompileListener {
   virtual void compileEnded(const PlannedCompile&, const CompileRecord&) {}
   // A map with an old goal radius, compiled as it is because the plan asks no question.
   virtual void goalRadiusLeft(const PlannedCompile&) {}
+  // Its old goal radius upgraded unasked, as the plan says, before its compile; or why not.
+  virtual void goalRadiusUpgraded(const PlannedCompile&, UpgradeResult) {}
   // Now and then while a compile runs: first once it has run a moment, then every so often.
   virtual void progress(const RunnerProgress&) {}
   // Now and then while a plan is made as it goes and no compile runs: the levels looked at and

@@ -37,7 +37,7 @@ struct CompileOutputTest : FaultTest {
   }
   void start(const char* mode) {
     setenv("BAKE_STANDIN_MODE", mode, 1);
-    ASSERT_TRUE(startUp());
+    ASSERT_TRUE(startUp(app));
   }
   Color inkOf(int row, int column = 1) const {
     Color foreground, background;
@@ -73,7 +73,7 @@ TEST_F(CompileOutputTest, AFailedCompileIsReportedUntilTheNextKeyAndF5ShowsBothS
   // F5 looks and comes back to the same page; the key after that clears the line.
   press(keyF5);
   press(keyEscape);  // read by the output view
-  EXPECT_FALSE(runPass());
+  EXPECT_FALSE(runPass(app));
   const std::vector<uint32_t> view = lastShown();
   EXPECT_EQ(trimmedRow(view, 1).substr(0, 26), "./a.map  exit status 3  0.") << trimmedRow(view, 1);
   EXPECT_EQ(trimmedRow(view, 2), "bake.exe: compiling ./a.map");
@@ -105,7 +105,7 @@ TEST_F(CompileOutputTest, CompilesThatSucceedLeaveThePageAsItAlwaysWas) {
     {
       StdoutToFile output(root + "/copied");
       EXPECT_FALSE(pass(command.key));
-      for (int i = 0; i < command.passesWithoutKey; ++i) EXPECT_FALSE(runPass());
+      for (int i = 0; i < command.passesWithoutKey; ++i) EXPECT_FALSE(runPass(app));
     }
     EXPECT_FALSE(pass(keyInsert));  // the page after the command
     EXPECT_EQ(shownRow(37).substr(0, command.outcome.size()), command.outcome);
@@ -204,8 +204,8 @@ TEST_F(CompileOutputTest, CtrlCEndsABatchThereAndTheClosingPassIsDrawn) {
   {
     StdoutToFile output(root + "/copied");
     EXPECT_FALSE(pass(keyF2));
-    EXPECT_FALSE(runPass());  // announcing
-    EXPECT_FALSE(runPass());  // compiling: stopped in its first compile
+    EXPECT_FALSE(runPass(app));  // announcing
+    EXPECT_FALSE(runPass(app));  // compiling: stopped in its first compile
   }
   user.join();
   EXPECT_FALSE(pass(keyInsert));       // the closing pass
@@ -223,7 +223,7 @@ TEST_F(CompileOutputTest, TheCloseButtonStopsTheCompileAndEndsBakeUI) {
   {
     StdoutToFile output(root + "/copied");
     press(keyEnter);
-    EXPECT_EQ(runCommandLoop(), 0);  // no Escape needed
+    EXPECT_EQ(runCommandLoop(app), 0);  // no Escape needed
   }
   user.join();
   for (pid_t pid : standinPids()) EXPECT_TRUE(endsSoon(pid)) << pid;
@@ -237,12 +237,12 @@ TEST_F(CompileOutputTest, ABatchTellsHowManyFailedAndF1ListsTheKeys) {
   {
     StdoutToFile output(root + "/copied");
     EXPECT_FALSE(pass(keyF2));
-    EXPECT_FALSE(runPass());
-    EXPECT_FALSE(runPass());
+    EXPECT_FALSE(runPass(app));
+    EXPECT_FALSE(runPass(app));
   }
   press(keyF1);
   press("x");
-  EXPECT_FALSE(runPass());  // the closing pass, then the key list until "x"
+  EXPECT_FALSE(runPass(app));  // the closing pass, then the key list until "x"
   EXPECT_EQ(shownRow(1), "bakeUI keys");
   const std::vector<uint32_t> closing = window.presented[window.presented.size() - 2];
   EXPECT_EQ(trimmedRow(closing, 37), "1 of 3 compiles failed  <F5> Show output");
@@ -251,7 +251,7 @@ TEST_F(CompileOutputTest, ABatchTellsHowManyFailedAndF1ListsTheKeys) {
   EXPECT_EQ(shownRow(37), "1 of 3 compiles failed  <F5> Show output");
   press(keyF1);
   press(keyClose);
-  EXPECT_TRUE(runPass());  // the close button on the key list ends bakeUI
+  EXPECT_TRUE(runPass(app));  // the close button on the key list ends bakeUI
 }
 
 // A goal radius upgrade that cannot be carried out is told on the bottom row like a failed
@@ -289,7 +289,7 @@ TEST_F(CompileOutputTest, AHugeSparseMapIsReadAtOnceAndAStopKeyEndsItsRead) {
   HangGuard guard(60);
   press(keyEnter);
   press("n");
-  EXPECT_FALSE(runPass());
+  EXPECT_FALSE(runPass(app));
   bool asked = false;
   for (const auto& page : window.presented) {
     asked = asked ||
@@ -302,7 +302,7 @@ TEST_F(CompileOutputTest, AHugeSparseMapIsReadAtOnceAndAStopKeyEndsItsRead) {
   ASSERT_TRUE(writeSparseFile(huge, pieces, 10 * tenGigabytes));
   press(keyEnter);
   press(keyCtrlC);  // queued while the map is read
-  EXPECT_FALSE(runPass());
+  EXPECT_FALSE(runPass(app));
   EXPECT_FALSE(pass(keyInsert));
   EXPECT_EQ(shownRow(37), "Not compiled: ./huge.map (stopped)");
   EXPECT_EQ(inkOf(37), colorLightRed);
@@ -315,7 +315,7 @@ TEST_F(CompileOutputTest, AHugeSparseMapIsReadAtOnceAndAStopKeyEndsItsRead) {
     }
     press(keyEnter);
     press(key);
-    EXPECT_TRUE(runPass());
+    EXPECT_TRUE(runPass(app));
     EXPECT_EQ(compileLog().size(), 1u);
   }
 }

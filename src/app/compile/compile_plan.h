@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/compile/compile_run_keys.h"
+#include "app/stop_request.h"
 #include "platform/files/held_dir.h"
 
 struct PlannedCompile {
@@ -33,15 +33,23 @@ struct StreamedCompile {
 using PlanMore = std::function<bool(std::vector<StreamedCompile>& maps, size_t& looked,
                                     const std::function<bool()>& keepGoing)>;
 
+// A profile's steps around each compile.
+struct CompileSteps {
+  std::vector<std::string> options;  // after "data" on the compiler's command line
+  std::string deployDir;             // where a successful compile's file is copied; empty: nowhere
+};
+
 struct CompilePlan {
   std::vector<PlannedCompile> maps;  // the whole plan, unless more makes it as it goes
   PlanMore more;
-  unsigned jobs = 1;          // -j: how many compiles run at once
-  bool askGoalRadius = true;  // false: an old goal radius is left as it is and reported
-  int copyTarget = 1;         // where the compilers' own output is copied on to
+  CompileSteps steps;
+  unsigned jobs = 1;            // -j: how many compiles run at once
+  bool askGoalRadius = true;    // false: an old goal radius is left as it is and reported
+  bool upgradeUnasked = false;  // with askGoalRadius false: upgraded as a yes would, not left
+  int copyTarget = 1;           // where the compilers' own output is copied on to
   // "All" answered to a goal radius question of the command, kept by its owner; none: the
   // run's own answer, forgotten after it.
   bool* upgradeAll = nullptr;
-  // The stop keys' reader; none where nothing can stop the batch but its end.
-  std::optional<RunKeyAction> (*takeStop)() = nullptr;
+  // Whether the user asked to stop; none where nothing can stop the batch but its end.
+  StopCheck takeStop = nullptr;
 };

@@ -15,6 +15,8 @@ struct CompileRecord {
   size_t warnings = 0;  // the kept output's lines that report trouble, counted when it ended
   // Why a compile its compiler called good did not make its level; empty when it did.
   std::string fault;
+  std::string deployedTo;     // the copy a deploy step made after it succeeded; empty: none
+  std::string deployFailure;  // why that copy could not be made; empty: none failed
 };
 
 using CompileRecords = std::vector<CompileRecord>;
@@ -23,6 +25,7 @@ using CompileRecords = std::vector<CompileRecord>;
 struct CompileSession {
   CompileRecords records;
   uint32_t planned = 0;    // the compiles a batch will run, counted in its announcing pass
+  bool wasBatch = false;   // F2, F3 or F8: F5 opens on the list of its problems
   bool stopAsked = false;  // Ctrl+C: the compile stops and a batch ends there
   bool quitAsked = false;  // the close button: the same, then bakeUI ends
   // The first goal radius upgrade a yes could not carry out, and why; empty when none failed.

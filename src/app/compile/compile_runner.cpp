@@ -12,7 +12,9 @@
 #include "app/compile/compiling.h"
 #include "app/goal_radius_question.h"
 #include "app/progress_clock.h"
+#include "mapfile/deploy_copy.h"
 #include "mapfile/goal_radius.h"
+#include "mapfile/level_files.h"
 #include "mapfile/safe_replace.h"
 #include "platform/files/path_helpers.h"
 #include "platform/process/captured_run.h"
@@ -56,8 +58,7 @@ static MapState& stateAt(RunnerState& state, size_t at) {
   return state.states[at - state.base];
 }
 
-// What keeps a yes from being carried out, for the bottom row.
-static const char* upgradeFailureText(UpgradeResult result) {
+const char* upgradeFailureText(UpgradeResult result) {
   switch (result) {
     case UpgradeResult::NameTooLong:
       return "its name leaves no room for the backup";
@@ -84,7 +85,7 @@ static void stopBeforeCompiling(RunnerState& state, const PlannedCompile& map) {
 // Between two reads of a long map the stop keys are looked at, where the batch has any.
 static std::function<bool()> readStop(RunnerState& state) {
   if (!state.plan.takeStop) return nullptr;
-  return [&state] { return takeReadStop(state.session); };
+  return [&state] { return noteStop(state.session, state.plan.takeStop(StopWhile::Reading)); };
 }
 
 // An old goal line that could not be upgraded is never passed over in silence. False when a stop
@@ -161,10 +162,16 @@ static void startMap(RunnerState& state, size_t at) {
       return;
     }
   } else if (hasOldGoalRadius(dir, map.name)) {
-    state.listener.goalRadiusLeft(map);
+    if (state.plan.upgradeUnasked) {
+      state.listener.goalRadiusUpgraded(map, rewriteGoalRadii(dir, map.name));
+    } else {
+      state.listener.goalRadiusLeft(map);
+    }
   }
   state.listener.compileStarting(map);
-  putUnderWay(state, at, startCompile(dir, map.mapPath, map.name, state.plan.copyTarget));
+  putUnderWay(
+      state, at,
+      startCompile(dir, map.mapPath, map.name, state.plan.copyTarget, state.plan.steps.options));
 }
 
 // Starts maps in the start order while fewer than -j compilers run.
@@ -193,6 +200,16 @@ static void tellOutput(RunnerState& state) {
   for (size_t i = 0; i < state.underWay.size(); ++i) tellOutputOf(state, i);
 }
 
+// A compile that succeeded is copied on where the profile deploys, before anyone is told.
+static void settleAndDeploy(RunnerState& state, StartedCompile& ended) {
+  settleCompile(ended);
+  const std::string& deployDir = state.plan.steps.deployDir;
+  if (deployDir.empty() || compileFailed(ended.record)) return;
+  DeployResult deployed = deployCopy(ended.dir, compiledPathOf(ended.mapName), deployDir);
+  ended.record.deployFailure = deployed.failure;
+  if (deployed.failure.empty()) ended.record.deployedTo = std::move(deployed.path);
+}
+
 // A compile that has ended is settled at once and lets its directory go: however long the
 // first row takes, those after it only wait with their records.
 static void settleEnded(RunnerState& state) {
@@ -202,7 +219,7 @@ static void settleEnded(RunnerState& state) {
       continue;
     }
     tellOutputOf(state, i);  // what it wrote last, before its end
-    settleCompile(state.underWay[i]);
+    settleAndDeploy(state, state.underWay[i]);
     state.ended.emplace(state.underWayAt[i], std::move(state.underWay[i].record));
     state.underWay.erase(state.underWay.begin() + ptrdiff_t(i));
     state.underWayAt.erase(state.underWayAt.begin() + ptrdiff_t(i));
@@ -238,10 +255,7 @@ static void finishInOrder(RunnerState& state) {
 // Ctrl+C stops the compiles under way, the close button too; every other key waits its turn.
 static void takeStopKey(RunnerState& state) {
   if (state.plan.takeStop == nullptr) return;
-  const std::optional<RunKeyAction> action = state.plan.takeStop();
-  if (!action) return;
-  state.session.stopAsked = true;
-  if (*action == RunKeyAction::StopAndLeave) state.session.quitAsked = true;
+  if (!noteStop(state.session, state.plan.takeStop(StopWhile::Running))) return;
   stopUnderWay(state.underWay);
 }
 

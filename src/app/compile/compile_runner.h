@@ -9,3 +9,5 @@
 // Runs the plan; the session, begun by the command, keeps each compile's record in list order,
 // the stop asked for, the first failed upgrade and the map refused, and how long it all took.
 void runCompilePlan(const CompilePlan& plan, CompileSession& session, CompileListener& listener);
+// What keeps a yes to a goal radius upgrade from being carried out: "disk full or read-only?".
+const char* upgradeFailureText(UpgradeResult result);

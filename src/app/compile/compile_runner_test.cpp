@@ -37,9 +37,9 @@ static size_t startsSeen = 0;
 static size_t stopAfterStarts = 0;
 
 // Ctrl+C, once the test's count of starts has been reached.
-static std::optional<RunKeyAction> stopOnceStarted() {
-  if (startsSeen < stopAfterStarts) return std::nullopt;
-  return RunKeyAction::Stop;
+static StopRequest stopOnceStarted(StopWhile) {
+  if (startsSeen < stopAfterStarts) return StopRequest::None;
+  return StopRequest::Stop;
 }
 
 struct StopCounter : EventLog {
@@ -254,9 +254,9 @@ TEST_F(CompileRunnerTest, APlanMadeAsItGoesStartsOnItsFirstMaps) {
 static size_t planLooks = 0;
 
 // Ctrl+C once the plan has looked a while.
-static std::optional<RunKeyAction> stopAfterLooks() {
-  if (planLooks < 3) return std::nullopt;
-  return RunKeyAction::Stop;
+static StopRequest stopAfterLooks(StopWhile) {
+  if (planLooks < 3) return StopRequest::None;
+  return StopRequest::Stop;
 }
 
 // A plan that looks and looks and never finds a map: Ctrl+C ends it while it looks, and the

@@ -74,12 +74,12 @@ struct CompileVerdictTest : FaultTest {
   void start(const char* mode, const char* solBytes = "64") {
     setenv("BAKE_STANDIN_MODE", mode, 1);
     setenv("BAKE_STANDIN_SOL_BYTES", solBytes, 1);
-    ASSERT_TRUE(startUp());
+    ASSERT_TRUE(startUp(app));
   }
   void compileWith(const Key& key, int passesWithoutKey = 0) {
     StdoutToFile output(root + "/copied");
     EXPECT_FALSE(pass(key));
-    for (int i = 0; i < passesWithoutKey; ++i) EXPECT_FALSE(runPass());
+    for (int i = 0; i < passesWithoutKey; ++i) EXPECT_FALSE(runPass(app));
   }
   Color inkOf(int row) const {
     Color foreground, background;
@@ -116,7 +116,7 @@ TEST_F(CompileVerdictTest, AnExitZeroThatMadeNoLevelIsAFailedCompile) {
     compileWith(keyEnter);
     press(keyF5);
     press(keyEscape);  // read by the output view
-    EXPECT_FALSE(runPass());
+    EXPECT_FALSE(runPass(app));
     const std::string header = trimmedRow(window.presented.back(), 1);
     EXPECT_EQ(header.rfind(std::string("./a.map  ") + c.reason + "  ", 0), 0u) << header;
     EXPECT_FALSE(pass(keyInsert));
@@ -213,6 +213,8 @@ TEST_F(CompileVerdictOptionTest, ACompiledFileCutByAFullDiskFailsTheCompile) {
   if (cut.rfind("skip: ", 0) == 0) GTEST_SKIP() << cut.substr(6);
   EXPECT_EQ(cut,
             "1 set back|levels/a.map: disk full: the compiled file may be cut\n"
+            "Problems:\n"
+            "  levels/a.map: failed, disk full: the compiled file may be cut\n"
             "Compiled 1 level: 1 failed\n");
   // The same small disk with room to spare: a good compile.
   const std::string whole = compileOnDisk(
@@ -227,5 +229,7 @@ TEST_F(CompileVerdictOptionTest, ACompilerThatWroteNothingFailsTheRun) {
       false, [&](const std::string& levels) { writeFile(levels + "/a.map", goodMap, mapTime); });
   EXPECT_EQ(report,
             "1|levels/a.map: exit status 0, but no compiled file was written\n"
+            "Problems:\n"
+            "  levels/a.map: failed, exit status 0, but no compiled file was written\n"
             "Compiled 1 level: 1 failed\n");
 }

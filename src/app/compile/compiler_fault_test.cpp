@@ -65,8 +65,8 @@ TEST_F(CompilerFaultTest, FaultsOfTheCompilerLoseNothingAndTheLoopGoesOn) {
     installCompiler(gameDir);
     writeFile(gameDir + "/a.map", mapText);
     ASSERT_EQ(chdir(startDir.c_str()), 0);
-    resetAppState();
-    ASSERT_TRUE(startUp());
+    app = App{};
+    ASSERT_TRUE(startUp(app));
     fault.breakIt(gameDir + "/bake.exe");
     setenv("BAKE_STANDIN_MODE", fault.mode, 1);
     {
@@ -125,8 +125,8 @@ TEST_F(CompilerFaultTest, ACompilerThatCannotStartSaysWhy) {
     SCOPED_TRACE(c.name);
     replaceWith(gameDir + "/bake.exe", c.content, c.mode);
     ASSERT_EQ(chdir(startDir.c_str()), 0);
-    resetAppState();
-    ASSERT_TRUE(startUp());
+    app = App{};
+    ASSERT_TRUE(startUp(app));
     EXPECT_FALSE(pass(keyEnter));
     EXPECT_FALSE(pass(keyDown));  // each pass shows what the key before it did
     const std::string told = std::string("could not be started: ") + c.reason;
@@ -134,7 +134,7 @@ TEST_F(CompilerFaultTest, ACompilerThatCannotStartSaysWhy) {
     press(keyF5);
     press(keyEscape);  // leaves the output view
     window.presented.clear();
-    EXPECT_FALSE(runPass());
+    EXPECT_FALSE(runPass(app));
     bool inHeader = false;
     for (const auto& page : window.presented) {
       inHeader = inHeader || trimmedRow(page, 1).starts_with("./a.map  " + told + "  ");
@@ -142,8 +142,9 @@ TEST_F(CompilerFaultTest, ACompilerThatCannotStartSaysWhy) {
     EXPECT_TRUE(inHeader);
     closeScreen();
     ASSERT_EQ(chdir(startDir.c_str()), 0);
-    EXPECT_EQ(compileOptionOutput(root + "/out"),
-              "./a.map: " + told + "\nCompiled 1 level: 1 failed\n");
+    EXPECT_EQ(compileOptionOutput(root + "/out"), "./a.map: " + told +
+                                                      "\nProblems:\n  ./a.map: failed, " + told +
+                                                      "\nCompiled 1 level: 1 failed\n");
   }
 }
 
@@ -153,8 +154,8 @@ TEST_F(CompilerFaultTest, AStandardOutputNoOneReadsHoldsNothingUp) {
   configure("./");
   writeFile(gameDir + "/a.map", "{\n\"classname\" \"worldspawn\"\n}\n");
   ASSERT_EQ(chdir(startDir.c_str()), 0);
-  resetAppState();
-  ASSERT_TRUE(startUp());
+  app = App{};
+  ASSERT_TRUE(startUp(app));
   const std::string fifo = root + "/stdout.fifo";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   const int unread = open(fifo.c_str(), O_RDWR | O_CLOEXEC);  // a reader that never reads

@@ -2,7 +2,6 @@
 
 #include <functional>
 
-#include "app/compile/compile_run_keys.h"
 #include "app/compile/compile_runner.h"
 #include "app/compile/map_compiler.h"
 #include "browser/level_sets.h"
@@ -15,9 +14,26 @@
 #include "platform/process/captured_run.h"
 #include "platform/screen/text_screen.h"
 
+bool noteStop(CompileSession& session, StopRequest asked) {
+  if (asked == StopRequest::None) return false;
+  session.stopAsked = true;
+  if (asked == StopRequest::StopAndLeave) session.quitAsked = true;
+  return true;
+}
+
 void beginCompileCommand(CompileSession& session, uint32_t planned) {
   session = CompileSession{};
   session.planned = planned;
+}
+
+// A compile whose copy the profile's deploy step could not make: the game would play an old one.
+static std::string deployFailureLine(const CompileRecords& records) {
+  for (const CompileRecord& record : records) {
+    if (record.deployFailure.empty()) continue;
+    return lineAboutPath("Not deployed: ", record.mapPath, " (" + record.deployFailure + ")",
+                         size_t(textColumns));
+  }
+  return "";
 }
 
 void finishCompileCommand(CompileSession& session) {
@@ -25,6 +41,13 @@ void finishCompileCommand(CompileSession& session) {
   const bool warningsOnly = !session.outcome.empty() && failedCompiles(session.records) == 0 &&
                             session.upgradeFailedMap.empty();
   session.outcomeColor = warningsOnly ? colorYellow : colorLightRed;
+  if (session.outcome.empty() || warningsOnly) {
+    const std::string notDeployed = deployFailureLine(session.records);
+    if (!notDeployed.empty()) {
+      session.outcome = notDeployed;
+      session.outcomeColor = colorLightRed;
+    }
+  }
   if (session.outcome.empty()) session.outcome = session.refused;
 }
 
@@ -52,7 +75,8 @@ void finishBatchCommand(CompileSession& session, size_t levelsLooked) {
 // The compiler is given the map's path, or the held directory where others could redirect the
 // path.
 StartedCompile startCompile(const HeldDir& dir, const std::string& mapPath,
-                            const std::string& mapName, int copyTarget) {
+                            const std::string& mapName, int copyTarget,
+                            const std::vector<std::string>& options) {
   StartedCompile started;
   started.record.mapPath = mapPath;
   started.dir = sameDirAgain(dir);
@@ -60,35 +84,38 @@ StartedCompile startCompile(const HeldDir& dir, const std::string& mapPath,
   started.before = fileStampAt(dir, compiledPathOf(mapName));
   started.beforeTarget = targetStampAt(dir, compiledPathOf(mapName));
   started.record.run.copy.target = copyTarget;
-  startCompiler(started.record.run, started.dir, mapPath, mapName);
+  startCompiler(started.record.run, started.dir, mapPath, mapName, options);
   return started;
 }
 
-// A plan the window runs: the stop keys read, the progress line drawn.
-static CompilePlan windowPlan(unsigned jobs) {
+// A plan the window runs: stopped when the app says so, the progress line drawn.
+static CompilePlan windowPlan(unsigned jobs, const CompileSteps& steps, StopCheck stop) {
   CompilePlan plan;
   plan.jobs = jobs;
-  plan.takeStop = takeRunKey;
+  plan.steps = steps;
+  plan.takeStop = stop;
   return plan;
 }
 
-static void runOneMap(CompileSession& session, PlannedCompile map) {
-  CompilePlan plan = windowPlan(1);
+static void runOneMap(CompileSession& session, const CompileSteps& steps, PlannedCompile map,
+                      StopCheck stop) {
+  CompilePlan plan = windowPlan(1, steps, stop);
   plan.maps.push_back(std::move(map));
   WindowProgress listener(session);
   runCompilePlan(plan, session, listener);
 }
 
-void runCompiler(CompileSession& session, const std::string& mapPath) {
-  runOneMap(session, PlannedCompile{mapPath, lastName(mapPath), nullptr, 0});
+void runCompiler(CompileSession& session, const std::string& mapPath, const CompileSteps& steps) {
+  runOneMap(session, steps, PlannedCompile{mapPath, lastName(mapPath), nullptr, 0}, nullptr);
 }
 
-void compileSelected(CompileSession& session, const BrowserResult& shown) {
+void compileSelected(Batch& batch, const BrowserResult& shown, StopCheck stop) {
+  CompileSession& session = batch.compiles;
   beginCompileCommand(session, 1);
   const std::string& path = shown.selectedPath;
   const std::string name =
       path.starts_with(shown.filterDir) ? path.substr(shown.filterDir.size()) : lastName(path);
-  runOneMap(session, PlannedCompile{path, name, &shown.dir, 0});
+  runOneMap(session, batch.steps, PlannedCompile{path, name, &shown.dir, 0}, stop);
   finishCompileCommand(session);
 }
 
@@ -97,8 +124,8 @@ bool batchCompiles(BatchKind kind, const LevelRow& row) {
 }
 
 CompilePlan passBatchPlan(Batch& batch, const HeldDir& dir, const std::string& filterDir,
-                          const std::vector<std::string>& listedNames) {
-  CompilePlan plan = windowPlan(batch.jobs);
+                          const std::vector<std::string>& listedNames, StopCheck stop) {
+  CompilePlan plan = windowPlan(batch.jobs, batch.steps, stop);
   plan.upgradeAll = &batch.upgradeAll;
   for (size_t i = 0; i < listedNames.size(); ++i) {
     const std::string& name = listedNames[i];
@@ -140,11 +167,12 @@ static bool planOutdated(TreeMaps& tree, const std::string& filterDir,
 }
 
 size_t compileOutdatedTree(Batch& batch, const HeldDir& top, const std::string& filterDir,
-                           const std::string& namePart, MapSelection topMaps) {
+                           const std::string& namePart, MapSelection topMaps, StopCheck stop) {
   beginCompileCommand(batch.compiles, 0);
+  batch.compiles.wasBatch = true;
   TreeMaps tree =
       startTreeMaps(std::make_shared<const HeldDir>(sameDirAgain(top)), namePart, topMaps);
-  CompilePlan plan = windowPlan(batch.jobs);
+  CompilePlan plan = windowPlan(batch.jobs, batch.steps, stop);
   size_t lookedAll = 0;
   plan.more = [&](std::vector<StreamedCompile>& maps, size_t& looked,
                   const std::function<bool()>& keepGoing) {
@@ -165,11 +193,14 @@ struct MapText {
 };
 
 // A stop key (noted in the session) gives up the read between two of its chunks.
-static MapText mapTextOf(const std::string& mapPath, CompileSession* stopsTo = nullptr) {
+static MapText mapTextOf(const std::string& mapPath, StopCheck stop = nullptr,
+                         CompileSession* stopsTo = nullptr) {
   MapText text{targetStampOf(mapPath), std::nullopt};
-  std::function<bool()> stop;
-  if (stopsTo != nullptr) stop = [&] { return text.stopped = takeReadStop(*stopsTo); };
-  text.hash = contentHashOf(mapPath, stop);
+  std::function<bool()> stopRead;
+  if (stop != nullptr && stopsTo != nullptr) {
+    stopRead = [&] { return text.stopped = noteStop(*stopsTo, stop(StopWhile::Reading)); };
+  }
+  text.hash = contentHashOf(mapPath, stopRead);
   return text;
 }
 
@@ -186,10 +217,11 @@ struct WatchedCompile : WindowProgress {
 
 // Compiles the map under watching. A save made while it ran is noted against the file it read,
 // so the next passes see it and compile it once it is whole.
-static void compileWatched(CompileSession& session, Watching& watching, const PlannedCompile& map,
-                           MapText text) {
+static void compileWatched(Batch& batch, Watching& watching, const PlannedCompile& map,
+                           MapText text, StopCheck stop) {
+  CompileSession& session = batch.compiles;
   beginCompileCommand(session, 1);
-  CompilePlan plan = windowPlan(1);
+  CompilePlan plan = windowPlan(1, batch.steps, stop);
   plan.maps.push_back(map);
   WatchedCompile listener(session, text);
   runCompilePlan(plan, session, listener);
@@ -199,14 +231,14 @@ static void compileWatched(CompileSession& session, Watching& watching, const Pl
 }
 
 bool watchStep(Batch& batch, Watching& watching, const HeldDir& dir, const std::string& mapPath,
-               const std::string& mapName) {
+               const std::string& mapName, StopCheck stop) {
   if (batch.kind != BatchKind::None || !watching.on) return false;  // no stamp taken unwatched
   if (!watchSeesSave(watching, mapPath, targetStampOf(mapPath)) ||
       !(compiledOlder(datedLevelRow(dir, mapName)) || savedDuringCompile(watching, mapPath))) {
     return false;
   }
-  const MapText text = mapTextOf(mapPath, &batch.compiles);
+  const MapText text = mapTextOf(mapPath, stop, &batch.compiles);
   if (text.stopped || textCompiled(watching, mapPath, text.hash)) return false;
-  compileWatched(batch.compiles, watching, PlannedCompile{mapPath, mapName, &dir, 0}, text);
+  compileWatched(batch, watching, PlannedCompile{mapPath, mapName, &dir, 0}, text, stop);
   return true;
 }

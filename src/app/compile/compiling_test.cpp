@@ -42,7 +42,7 @@ struct BatchTest : AppTest {
     for (const Key& key : keys) press(key);
     press(keyEscape);
     const size_t before = window.presented.size();
-    EXPECT_EQ(runCommandLoop(), 0);
+    EXPECT_EQ(runCommandLoop(app), 0);
     return window.presented.size() - before;
   }
 
@@ -61,7 +61,7 @@ static std::string statusOfRow(const std::vector<uint32_t>& page, int row) {
 // all, and the drawn rows show as they always did.
 TEST_F(BatchTest, F2CompilesEveryListedMapOverThreePasses) {
   writeMaps(44);
-  ASSERT_TRUE(startUp());
+  ASSERT_TRUE(startUp(app));
   EXPECT_EQ(runKeys({keyF2}), 4u);
   EXPECT_EQ(compileLog(), logOf(1, 44));
   EXPECT_EQ(app.batch.compiles.planned, 44u);
@@ -78,7 +78,7 @@ TEST_F(BatchTest, F2CompilesEveryListedMapOverThreePasses) {
 
 TEST_F(BatchTest, F2WithTheLastRowSelectedStillCompilesEveryMapInListOrder) {
   writeMaps(40);
-  ASSERT_TRUE(startUp());
+  ASSERT_TRUE(startUp(app));
   runKeys({keyPageDown, keyPageDown, keyF2});
   EXPECT_EQ(app.selectedIndex, 40u);
   EXPECT_EQ(compileLog(), logOf(1, 40));
@@ -94,7 +94,7 @@ TEST_F(BatchTest, F3SkipsUpToDateMapsAndTellsTheSameSecondByTheFullTimes) {
     writeCompiled(i, mapTime, i <= 18 ? 200'000'000 : 800'000'000);
   }
   writeCompiled(30, mapTime + 60);  // an up-to-date map below the drawn rows
-  ASSERT_TRUE(startUp());
+  ASSERT_TRUE(startUp(app));
   EXPECT_EQ(runKeys({keyF3}), 4u);
   std::vector<std::string> expected = logOf(11, 18);
   for (const std::string& line : logOf(21, 29)) expected.push_back(line);
@@ -129,8 +129,8 @@ TEST_F(BatchTest, EveryBatchEndsWithItsOutcomeOnTheBottomRow) {
     for (int i = 1; c.upToDate && i <= c.maps; ++i) writeCompiled(i, mapTime + 60);
     closeScreen();
     ASSERT_EQ(chdir(startDir.c_str()), 0);
-    resetAppState();
-    ASSERT_TRUE(startUp());
+    app = App{};
+    ASSERT_TRUE(startUp(app));
     runKeys({c.key});
     const std::string row = trimmedRow(lastShown(), 37);
     EXPECT_EQ(row.substr(0, c.line.size()), c.line);
@@ -146,13 +146,13 @@ TEST_F(BatchTest, EveryBatchEndsWithItsOutcomeOnTheBottomRow) {
 TEST_F(BatchTest, F3WithEverythingUpToDateStillRunsThreePasses) {
   writeMaps(5);
   for (int i = 1; i <= 5; ++i) writeCompiled(i, mapTime + 60);
-  ASSERT_TRUE(startUp());
+  ASSERT_TRUE(startUp(app));
   EXPECT_EQ(runKeys({keyF3}), 4u);
   EXPECT_TRUE(compileLog().empty());
 }
 
 TEST_F(BatchTest, BatchOnAnEmptyListRunsThreePasses) {
-  ASSERT_TRUE(startUp());
+  ASSERT_TRUE(startUp(app));
   EXPECT_EQ(runKeys({keyF2}), 4u);
   EXPECT_EQ(runKeys({}), 1u);
   EXPECT_TRUE(compileLog().empty());
@@ -161,7 +161,7 @@ TEST_F(BatchTest, BatchOnAnEmptyListRunsThreePasses) {
 TEST_F(BatchTest, EnterRecompilesAnUpToDateLevel) {
   writeMaps(1);
   writeCompiled(1, mapTime + 60);
-  ASSERT_TRUE(startUp());
+  ASSERT_TRUE(startUp(app));
   runKeys({keyEnter});
   EXPECT_EQ(compileLog(), logOf(1, 1));
   EXPECT_EQ(statusOfRow(lastShown(), 9), "Level up-to-date");
@@ -188,7 +188,9 @@ TEST_F(BatchTest, BatchPlanTakesTheListedMapsItsKindAsksFor) {
   };
   for (const Case& c : cases) {
     startBatch(app.batch, c.kind);
-    const CompilePlan plan = passBatchPlan(app.batch, here, "x/", listed);
+    const StopCheck stop = [](StopWhile) { return StopRequest::None; };
+    const CompilePlan plan = passBatchPlan(app.batch, here, "x/", listed, stop);
+    EXPECT_EQ(plan.takeStop, stop);  // the app's say reaches the runner
     std::vector<std::string> paths;
     std::vector<uint32_t> rows;
     for (const PlannedCompile& map : plan.maps) {
@@ -212,7 +214,7 @@ TEST_F(BatchTest, AllAnswerHoldsForTheRestOfTheBatchOnly) {
   for (const char* name : {"a", "b", "c"}) writeFile(gameDir + "/" + name + ".map", oldMap);
   std::filesystem::create_directory(gameDir + "/sub");
   writeFile(gameDir + "/sub/x.map", oldMap);
-  ASSERT_TRUE(startUp());
+  ASSERT_TRUE(startUp(app));
   press(keyF2);
   type("a");  // the first question of the batch
   type("sub/");
@@ -236,7 +238,7 @@ TEST_F(BatchTest, QuestionInTheCompilingPassLeavesTheRowsInPlaceAndTheBatchGoesO
   writeFile(gameDir + "/a.map",
             "{\r\n\"classname\" \"info_player_deathmatch\"\r\n\"radius\" \"0.125\"\r\n}\r\n");
   writeFile(gameDir + "/b.map", "{\r\n}\r\n");
-  ASSERT_TRUE(startUp());
+  ASSERT_TRUE(startUp(app));
   press(keyF2);
   type("n");
   EXPECT_EQ(runKeys({}), 6u);  // the question shows a page of its own, and one without it
@@ -257,7 +259,7 @@ TEST_F(BatchTest, AMapWhoseUpgradeCannotBeMadeCompilesUnchangedWithABeep) {
   const std::string content =
       "{\n\"classname\" \"info_player_deathmatch\"\n\"radius\" \"0.125\"\n}\n";
   writeFile(gameDir + "/" + name + ".map", content);
-  ASSERT_TRUE(startUp());
+  ASSERT_TRUE(startUp(app));
   runKeys({"x", keyBackspace, keyEnter});
   EXPECT_EQ(window.beeps, 1);
   EXPECT_EQ(readFile(gameDir + "/" + name + ".map"), content);
@@ -292,9 +294,9 @@ TEST_F(BatchTest, FourAtOnceShowTheSamePagesAndCompileTheSameMapsAsOneAtATime) {
     setFileTime(gameDir + "/m07.map", mapTime);
     std::remove(logPath.c_str());
     window.presented.clear();
-    resetAppState();
+    app = App{};
     app.batch.jobs = jobs;
-    ASSERT_TRUE(startUp());
+    ASSERT_TRUE(startUp(app));
     press(batchKey);
     type("y");
     runKeys({});
@@ -327,11 +329,11 @@ TEST_F(BatchTest, FourAtOnceShowTheSamePagesAndCompileTheSameMapsAsOneAtATime) {
 TEST_F(BatchTest, CtrlCWhileF8LooksStopsItBeforeAnyCompile) {
   writeMaps(600);
   for (int i = 1; i < 600; ++i) writeCompiled(i, mapTime + 60);  // m600 alone is outdated
-  ASSERT_TRUE(startUp());
+  ASSERT_TRUE(startUp(app));
   press(keyF8);
   press(keyCtrlC);
   press(keyEscape);
-  EXPECT_EQ(runCommandLoop(), 0);
+  EXPECT_EQ(runCommandLoop(app), 0);
   EXPECT_TRUE(compileLog().empty());
   const std::string row = trimmedRow(lastShown(), 37);
   EXPECT_EQ(row.substr(0, 9), "Stopped: ") << row;
@@ -348,7 +350,7 @@ TEST_F(BatchTest, F8CompilesTheOutdatedMapsOfTheWholeTreeInListOrder) {
   std::filesystem::create_directories(gameDir + "/set/inner");
   writeFile(gameDir + "/set/inner/deep.map", "{\n}\n");
   writeFile(gameDir + "/set/a.map", "{\n}\n");
-  ASSERT_TRUE(startUp());
+  ASSERT_TRUE(startUp(app));
   runKeys({keyF8});
   EXPECT_EQ(compileLog(),
             (std::vector<std::string>{

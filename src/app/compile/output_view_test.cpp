@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/compile/output_view_keys.h"
+#include "app/command_loop.h"
 #include "app/key_list.h"
 #include "testing/glyph_match.h"
 #include "testing/headless_screen.h"
@@ -185,7 +185,7 @@ TEST_F(OutputViewTest, EscapeAndF5LeaveTheCloseButtonEndsAndF12SavesTheView) {
 
 TEST_F(OutputViewTest, KeyListShowsEveryKeyAndAnyKeyReturns) {
   headless.window.script = {"x"};
-  EXPECT_FALSE(showKeyList());
+  EXPECT_FALSE(showKeyList(keyListLines()));
   std::string page;
   for (int row = 1; row <= textRows; ++row) page += shown(row) + "\n";
   for (const KeyListLine& line : keyListLines()) {
@@ -197,7 +197,7 @@ TEST_F(OutputViewTest, KeyListShowsEveryKeyAndAnyKeyReturns) {
   }
   EXPECT_EQ(shown(37), "Press any key to return");
   headless.window.script = {keyClose};
-  EXPECT_TRUE(showKeyList());
+  EXPECT_TRUE(showKeyList(keyListLines()));
 }
 
 TEST(OutputViewOrder, FailedFirstThenWarnedThenTheRestEachInRunOrder) {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <functional>
@@ -22,9 +23,10 @@ struct WindowWithDiskChanges : HeadlessWindow {
   // An editor on another thread saving; once it is done, a pass looks before the next key.
   std::atomic<bool> editing{false};
   bool lookedAfterEditing = true;
-  static bool busy() {
-    const CompileSession& session = app.batch.compiles;
-    return session.records.size() < session.planned || saveUnderWay(app.watching);
+  const App* app = nullptr;  // the test's, whose compiles the next key waits for
+  bool busy() const {
+    const CompileSession& session = app->batch.compiles;
+    return session.records.size() < session.planned || saveUnderWay(app->watching);
   }
   void pump() override {
     if (editing) return;
@@ -51,6 +53,7 @@ struct WatchingTest : AppTest {
 
   void SetUp() override {
     AppTest::SetUp();
+    disk.app = &app;
     useWindowBackend(&disk);
     configure("./");
     for (const char* name : {"a", "b"}) {
@@ -70,8 +73,8 @@ struct WatchingTest : AppTest {
   }
   void run(std::initializer_list<Key> keys) {
     disk.script.insert(disk.script.end(), keys);
-    ASSERT_TRUE(startUp());
-    EXPECT_EQ(runCommandLoop(), 0);
+    ASSERT_TRUE(startUp(app));
+    EXPECT_EQ(runCommandLoop(app), 0);
   }
   std::string bottomRow() { return trimmedRow(disk.presented.back(), 37); }
 };
@@ -85,6 +88,26 @@ TEST_F(WatchingTest, ASavedMapIsCompiledByItselfWhileWatching) {
   EXPECT_EQ(compileLog(), (std::vector<std::string>{"[bake.exe] [./b.map] [data]"}));
   EXPECT_EQ(shownWhileWatching.rfind("Watching", 0), 0u) << shownWhileWatching;
   EXPECT_EQ(bottomRow(), "");  // Escape turned it off
+}
+
+// F7's line stays until a key, but a compile that watching starts meanwhile tells its own.
+TEST_F(WatchingTest, AWatchedCompileAfterF7TellsItsOwnOutcome) {
+  const std::string game = root + "/game.sh";
+  writeFile(game, "#!/bin/sh\nexit 0\n");
+  chmod(game.c_str(), 0755);
+  writeFile(startDir + "/play.ini", game + "\r\n");
+  disk.changeAt[4] = [this] { writeFile(gameDir + "/a.map", "{\n"); };  // cannot compile
+  run({keyF6, keyF7, keyF12, keyF12, keyEscape, keyEscape});  // F12 leaves the row as it is
+  ASSERT_EQ(compileLog(), (std::vector<std::string>{"[bake.exe] [./a.map] [data]"}));
+  std::vector<std::string> rows;
+  for (const std::vector<uint32_t>& page : disk.presented) {
+    const std::string row = trimmedRow(page, 37);
+    if (rows.empty() || rows.back() != row) rows.push_back(row);
+  }
+  const auto played = std::find(rows.begin(), rows.end(), "Playing ./a.sol");
+  ASSERT_NE(played, rows.end());
+  ASSERT_NE(played + 1, rows.end());
+  EXPECT_NE(played[1].find("a.map"), std::string::npos) << played[1];
 }
 
 TEST_F(WatchingTest, NothingIsCompiledByItselfWhileNotWatching) {

@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cstring>
 
+#include "app/command_loop.h"
 #include "app/key_list.h"
 #include "app/key_text.h"
 #include "platform/process/cpu_cores.h"
@@ -19,7 +20,17 @@
 
 namespace {
 
-enum LongOnly { scaleOption = 1000, userConfigOption, compileOption };
+enum LongOnly {
+  scaleOption = 1000,
+  userConfigOption,
+  compileOption,
+  dryRunOption,
+  warningsAsErrorsOption,
+  upgradeGoalRadiiOption,
+  compilerDirOption,
+  levelDirOption,
+  profileOption,
+};
 
 constexpr size_t helpWidth = 79;  // a terminal's 80 columns, the last one left free
 
@@ -33,6 +44,12 @@ const option longOptions[] = {
     {"directory", required_argument, nullptr, 'C'},
     {"user-config", no_argument, nullptr, userConfigOption},
     {"compile", required_argument, nullptr, compileOption},
+    {"dry-run", no_argument, nullptr, dryRunOption},
+    {"warnings-as-errors", no_argument, nullptr, warningsAsErrorsOption},
+    {"upgrade-goal-radii", no_argument, nullptr, upgradeGoalRadiiOption},
+    {"compiler-dir", required_argument, nullptr, compilerDirOption},
+    {"level-dir", required_argument, nullptr, levelDirOption},
+    {"profile", required_argument, nullptr, profileOption},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -63,6 +80,16 @@ CommandLine refuse(const std::string& reason) {
 
 CommandLine badValue(const std::string& option, const char* value, const char* wanted) {
   return refuse("bad value '" + std::string(value) + "' for " + option + " (" + wanted + ")");
+}
+
+// The first option given that only a run of --compile takes; empty when none was.
+std::string compileOnlyOption(const CommandLine& line) {
+  if (line.dryRun) return "--dry-run";
+  if (line.warningsAsErrors) return "--warnings-as-errors";
+  if (line.upgradeGoalRadii) return "--upgrade-goal-radii";
+  if (!line.compilerDir.empty()) return "--compiler-dir";
+  if (!line.levelDir.empty()) return "--level-dir";
+  return "";
 }
 
 }  // namespace
@@ -103,6 +130,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
         break;
       case 'j': {
         const char* value = optarg;
+        result.jobsGiven = true;
         // Only --compile takes a plain argument (its prefix), so otherwise one after a bare -j
         // can only be its value.
         const bool mayBeValue = optind < argc && argv[optind][0] != '-' &&
@@ -135,6 +163,24 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
         result.compile =
             std::string(optarg) == "all" ? CompileChoice::All : CompileChoice::Outdated;
         break;
+      case dryRunOption:
+        result.dryRun = true;
+        break;
+      case warningsAsErrorsOption:
+        result.warningsAsErrors = true;
+        break;
+      case upgradeGoalRadiiOption:
+        result.upgradeGoalRadii = true;
+        break;
+      case compilerDirOption:
+      case levelDirOption:
+        if (*optarg == '\0') return badValue(typed, optarg, "a directory");
+        (code == compilerDirOption ? result.compilerDir : result.levelDir) = optarg;
+        break;
+      case profileOption:
+        if (*optarg == '\0') return badValue("--profile", optarg, "a section of profiles.ini");
+        result.profile = optarg;
+        break;
       case ':':
         return refuse("option '" + optionAsTyped(current, optopt) + "' needs a value");
       default:
@@ -151,6 +197,9 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
   if (optind < argc) return refuse("unexpected argument '" + std::string(argv[optind]) + "'");
   if (!result.directory.empty() && result.userConfig) {
     return refuse("--directory and --user-config name two start directories");
+  }
+  if (const std::string only = compileOnlyOption(result); !compiling && !only.empty()) {
+    return refuse("option '" + only + "' works only with --compile");
   }
   if (help)
     result.action = CommandLineAction::ShowHelp;
@@ -183,7 +232,7 @@ std::string versionText() {
 std::string usageText() {
   // The keys' lines are the F1 page's, from the one key table.
   return R"(Usage: bakeUI [OPTION]...
-  or:  bakeUI [-j N] [-C DIR | --user-config] --compile outdated|all [PREFIX]
+  or:  bakeUI [OPTION]... --compile outdated|all [PREFIX]
 Lists the .map levels under a path prefix, shows which are up to date and
 compiles them with the game's map compiler bake.exe, in an 800 x 600 window.
 
@@ -193,12 +242,30 @@ compiles them with the game's map compiler bake.exe, in an 800 x 600 window.
   -C, --directory=DIR  start as if started in DIR
       --user-config    start in $XDG_CONFIG_HOME/bakeUI (~/.config/bakeUI),
                        made on first use; the menu entry starts bakeUI so
+      --profile=NAME   start with the profile [NAME] of profiles.ini active
+                       (default: its first), also for --compile
       --compile=WHICH  no window: compile the outdated (or all) levels under
                        PREFIX (default: the level directory) and its
                        subdirectories; one line per compile on standard
                        output, the compiler's output on standard error; exit
                        status 0 when all succeeded, 1 when any failed, 2 on
-                       misuse or when no compiler is found
+                       misuse or when no compiler is found, 128 + N when
+                       stopped by signal N; a directory under PREFIX that
+                       cannot be read fails the run
+      --dry-run        with --compile: name each level it would compile and
+                       why (never compiled, outdated, all); compile and
+                       change nothing
+      --warnings-as-errors
+                       with --compile: exit status 1 when a compile printed
+                       warnings
+      --compiler-dir=DIR
+      --level-dir=DIR  with --compile: the compiler directory (from the start
+                       directory) or the level directory (from the compiler
+                       directory) in place of bakeUI.ini's, which need not
+                       exist
+      --upgrade-goal-radii
+                       with --compile: upgrade old goal radii without asking,
+                       with their backups, as a "y" does
   -h, --help           show this help and leave
   -V, --version        show the version and leave
 
@@ -211,5 +278,10 @@ The compiler runs in the compiler directory as: bake.exe <map> data
 play.ini, beside bakeUI.ini, holds the game's command for F7, one line:
 program and arguments, double quotes grouping, {} the compiled level's full
 path (added at the end when missing), e.g.: /usr/games/tiltworld --level {}
+profiles.ini, beside bakeUI.ini, is optional: one [NAME] section a profile,
+with any of options (words after data), jobs (a number or cores; -j wins),
+deploy (a directory each successful compile is copied to), play (as play.ini;
+{} the deployed copy when deploy is set) and edit (the editor's command, {}
+the map's full path).
 )";
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/command_loop.h"
 #include "app/key_list.h"
 
 namespace {
@@ -111,6 +112,9 @@ TEST(CommandLineTest, RefusalsNameWhatWasWrongOnOneLine) {
       {{"--help", "--bogus"}, "bakeUI: unknown option '--bogus'; try --help"},
       {{"-C", "a", "--user-config"},
        "bakeUI: --directory and --user-config name two start directories; try --help"},
+      {{"--profile"}, "bakeUI: option '--profile' needs a value; try --help"},
+      {{"--profile="},
+       "bakeUI: bad value '' for --profile (a section of profiles.ini); try --help"},
   };
   for (const RefusedCase& c : cases) {
     SCOPED_TRACE(joined(c.args));
@@ -138,8 +142,10 @@ TEST(CommandLineTest, VersionAndUsageTexts) {
   }
   const std::string usage = usageText();
   for (const char* part :
-       {"--jobs", "-j", "--scale", "--directory", "-C", "--user-config", "--help", "--version",
-        "bakeUI.ini", "FS.ini", "F1", "F5", "F6", "F12", "Ctrl+C", "Escape"}) {
+       {"--jobs",    "-j",          "--scale",    "--directory", "-C",     "--user-config",
+        "--help",    "--version",   "bakeUI.ini", "FS.ini",      "F1",     "F5",
+        "F6",        "F9",          "F10",        "F12",         "Ctrl+C", "Escape",
+        "--profile", "profiles.ini"}) {
     EXPECT_NE(usage.find(part), std::string::npos) << part;
   }
   // Each exit status the manual page lists.
@@ -223,4 +229,87 @@ TEST(CommandLineTest, CompileTakesWhichAndAnOptionalPrefix) {
   EXPECT_EQ(parse({"--compile", "all", "a/", "b/"}).error,
             "bakeUI: unexpected argument 'b/'; try --help");
   EXPECT_EQ(parse({"levels/"}).error, "bakeUI: unexpected argument 'levels/'; try --help");
+}
+
+TEST(CommandLineTest, OptionsForACompileWithoutAWindow) {
+  const struct {
+    std::vector<std::string> args;
+    bool dryRun, warningsAsErrors, upgradeGoalRadii;
+    const char* compilerDir;
+    const char* levelDir;
+  } cases[] = {
+      {{"--compile", "all"}, false, false, false, "", ""},
+      {{"--dry-run", "--compile", "all"}, true, false, false, "", ""},
+      {{"--compile", "all", "--warnings-as-errors"}, false, true, false, "", ""},
+      {{"--upgrade-goal-radii", "--compile=outdated", "x/"}, false, false, true, "", ""},
+      {{"--compiler-dir", "/opt/game", "--level-dir=levels", "--compile", "all"},
+       false,
+       false,
+       false,
+       "/opt/game",
+       "levels"},
+      {{"--compiler-dir=-j", "--compile", "all"}, false, false, false, "-j", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(joined(c.args));
+    const CommandLine line = parse(c.args);
+    EXPECT_EQ(line.action, CommandLineAction::Compile) << line.error;
+    EXPECT_EQ(line.dryRun, c.dryRun);
+    EXPECT_EQ(line.warningsAsErrors, c.warningsAsErrors);
+    EXPECT_EQ(line.upgradeGoalRadii, c.upgradeGoalRadii);
+    EXPECT_EQ(line.compilerDir, c.compilerDir);
+    EXPECT_EQ(line.levelDir, c.levelDir);
+  }
+  const RefusedCase refused[] = {
+      {{"--dry-run"}, "bakeUI: option '--dry-run' works only with --compile; try --help"},
+      {{"-j", "2", "--warnings-as-errors"},
+       "bakeUI: option '--warnings-as-errors' works only with --compile; try --help"},
+      {{"--help", "--upgrade-goal-radii"},
+       "bakeUI: option '--upgrade-goal-radii' works only with --compile; try --help"},
+      {{"--level-dir", "levels/"},
+       "bakeUI: option '--level-dir' works only with --compile; try --help"},
+      {{"--compiler-dir"}, "bakeUI: option '--compiler-dir' needs a value; try --help"},
+      {{"--compiler-dir=", "--compile", "all"},
+       "bakeUI: bad value '' for --compiler-dir (a directory); try --help"},
+      {{"--level-dir", "", "--compile", "all"},
+       "bakeUI: bad value '' for --level-dir (a directory); try --help"},
+      {{"--dry-run=yes", "--compile", "all"},
+       "bakeUI: option '--dry-run' takes no value; try --help"},
+  };
+  for (const RefusedCase& c : refused) {
+    SCOPED_TRACE(joined(c.args));
+    const CommandLine line = parse(c.args);
+    EXPECT_EQ(line.action, CommandLineAction::Refuse);
+    EXPECT_EQ(line.error, c.error);
+  }
+  const std::string usage = usageText();
+  for (const char* part : {"--dry-run", "--warnings-as-errors", "--compiler-dir=DIR",
+                           "--level-dir=DIR", "--upgrade-goal-radii", "128 + N"}) {
+    EXPECT_NE(usage.find(part), std::string::npos) << part;
+  }
+}
+
+// A profile's jobs give way to -j, however -j was written; without -j they stand.
+TEST(CommandLineTest, ProfileIsNamedAndJobsGivenAreMarked) {
+  const struct {
+    std::vector<std::string> args;
+    bool jobsGiven;
+    const char* profile;
+    CommandLineAction action;
+  } cases[] = {
+      {{}, false, "", CommandLineAction::Run},
+      {{"--profile", "debug"}, false, "debug", CommandLineAction::Run},
+      {{"--profile=my debug", "-j1"}, true, "my debug", CommandLineAction::Run},
+      {{"-j", "--profile", "x"}, true, "x", CommandLineAction::Run},
+      {{"--jobs=2", "--compile", "all", "--profile", "ci"}, true, "ci", CommandLineAction::Compile},
+      {{"--profile", "ci", "--compile", "all", "levels/"}, false, "ci", CommandLineAction::Compile},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(joined(c.args));
+    const CommandLine line = parse(c.args);
+    EXPECT_EQ(line.action, c.action) << line.error;
+    if (line.action == CommandLineAction::Refuse) continue;
+    EXPECT_EQ(line.jobsGiven, c.jobsGiven);
+    EXPECT_EQ(line.profile, c.profile);
+  }
 }

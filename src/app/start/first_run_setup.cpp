@@ -5,7 +5,7 @@
 
 #include "app/app_state.h"
 #include "app/compile/map_compiler.h"
-#include "app/start/notice_keys.h"
+#include "app/screen_keys.h"
 #include "app/start/settings.h"
 #include "mapfile/text_file.h"
 #include "platform/files/path_helpers.h"
@@ -18,7 +18,16 @@ static const char* const noticeText =
     "NOTICE: In order to use bakeUI, you need to locate and map the compiler directory. Press "
     "ENTER to locate now.";
 
-bool noticePass() {
+static const ScreenKey<NoticeAction> noticeKeys[] = {
+    {[](const Key& k) { return k == keyEnter; }, NoticeAction::SetUp, {}},
+    {[](const Key& k) { return k == keyEscape || k == keyClose; }, NoticeAction::Leave, {}},
+};
+
+NoticeAction noticeActionOf(const Key& key) {
+  return actionOfKey(noticeKeys, key, NoticeAction::Redraw);
+}
+
+bool noticePass(App& app) {
   setColor(colorWhite, colorBlack, keepNone);
   printText(wrapText(noticeText, textColumns), true);
   // A planted settings file is why the compiler was not found: the user is told which.
@@ -30,7 +39,7 @@ bool noticePass() {
   copyPage();
   // Nothing on this page changes without a key, so nothing is drawn again until one comes.
   const NoticeAction action = noticeActionOf(waitForAnyKey());
-  if (action == NoticeAction::SetUp) runSetUp();
+  if (action == NoticeAction::SetUp) runSetUp(app);
   return action == NoticeAction::Leave;
 }
 
@@ -52,14 +61,14 @@ static std::string answer(const char* prompt) {
 }
 
 // The run goes on with the answers; only the next start would not know them.
-static void tellUnwrittenSettings(int failure) {
+static void tellUnwrittenSettings(App& app, int failure) {
   app.batch.compiles.outcome = std::string(settingsFileName) +
                                " could not be written: " + std::strerror(failure) +
                                "; the next start asks again";
   app.batch.compiles.outcomeColor = colorLightRed;
 }
 
-void runSetUp() {
+void runSetUp(App& app) {
   // The prompts go straight onto the page the user sees, below the NOTICE text.
   setPages(0, 0);
   app.settings.compilerDir = answer("Enter Tiltworld directory: ");
@@ -71,7 +80,7 @@ void runSetUp() {
     const int failure = writeSettings(app.settings);
     app.compilerFound = enterCompilerDir(app.settings);
     app.filter = app.settings.levelDir;
-    if (failure != 0) tellUnwrittenSettings(failure);
+    if (failure != 0) tellUnwrittenSettings(app, failure);
   }
   setPages(1, 0);
 }

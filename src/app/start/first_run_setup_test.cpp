@@ -7,7 +7,7 @@
 struct SetUpTest : AppTest {
   // Starts unconfigured, answers the prompts with the given lines, then leaves.
   void runSetUpWith(const std::vector<std::string>& answers) {
-    ASSERT_TRUE(startUp());
+    ASSERT_TRUE(startUp(app));
     ASSERT_FALSE(app.compilerFound);
     press(keyEnter);
     for (const std::string& answer : answers) {
@@ -15,17 +15,17 @@ struct SetUpTest : AppTest {
       press(keyEnter);
     }
     press(keyEscape);
-    EXPECT_EQ(runCommandLoop(), 0);
+    EXPECT_EQ(runCommandLoop(app), 0);
   }
 };
 
 static const char* const noticeStart = "NOTICE: In order to use bakeUI, you need to locate and map";
 
 TEST_F(SetUpTest, NoticeScreenShowsUntilEscape) {
-  ASSERT_TRUE(startUp());
+  ASSERT_TRUE(startUp(app));
   press("x");
   press(keyEscape);
-  EXPECT_EQ(runCommandLoop(), 0);
+  EXPECT_EQ(runCommandLoop(app), 0);
   EXPECT_EQ(trimmedRow(lastShown(), 1),
             "Tiltworld Map Compiler UI (bakeUI) " BAKEUI_VERSION " - No attributes being scanned");
   EXPECT_EQ(trimmedRow(lastShown(), 2).rfind(noticeStart, 0), 0u);
@@ -33,9 +33,9 @@ TEST_F(SetUpTest, NoticeScreenShowsUntilEscape) {
 }
 
 TEST_F(SetUpTest, CloseButtonOnTheNoticeScreenEnds) {
-  ASSERT_TRUE(startUp());
+  ASSERT_TRUE(startUp(app));
   press(keyClose);
-  EXPECT_EQ(runCommandLoop(), 0);
+  EXPECT_EQ(runCommandLoop(app), 0);
 }
 
 TEST_F(SetUpTest, WrongDirectoryWritesNothingAndNoticeReturns) {
@@ -148,8 +148,8 @@ TEST_F(SetUpTest, WrittenSettingsAreReadBackAtTheNextStart) {
   runSetUpWith({gameDir, "my levels/"});
   closeScreen();
   ASSERT_EQ(chdir(startDir.c_str()), 0);
-  resetAppState();
-  ASSERT_TRUE(startUp());
+  app = App{};
+  ASSERT_TRUE(startUp(app));
   EXPECT_TRUE(app.compilerFound);
   EXPECT_EQ(app.settings.compilerDir, gameDir);
   EXPECT_EQ(app.filter, "my levels/");

@@ -121,9 +121,9 @@ TEST_F(PlantedSettingsTest, SettingsAreReadOnlyWhereNoOtherUserCouldHavePutThem)
     EXPECT_EQ(err, "bakeUI: " + std::filesystem::canonical(startDir).string() + "/" + told + "\n");
     EXPECT_FALSE(pathExists(ranMark)) << "a compiler named by a refused file ran";
 
-    resetAppState();
+    app = App{};
     ASSERT_EQ(chdir(startDir.c_str()), 0);
-    ASSERT_TRUE(startUp());
+    ASSERT_TRUE(startUp(app));
     EXPECT_FALSE(app.compilerFound);
     EXPECT_TRUE(pass(keyEscape));
     EXPECT_EQ(shownRow(2).substr(0, 7), "NOTICE:");
@@ -142,7 +142,7 @@ TEST_F(PlantedSettingsTest, APlantedPlayCommandNeverRunsNorIsWrittenOver) {
   writeFile(gameDir + "/m01.sol", "SOL\n");
   const std::string planted = theirDir + "/bake.exe {}\r\n";
   plant("play.ini", planted);
-  ASSERT_TRUE(startUp());
+  ASSERT_TRUE(startUp(app));
   HangGuard guard(60);  // a question for the command would wait for keys that never come
   EXPECT_FALSE(pass(keyF7));
   EXPECT_FALSE(pass(keyDown));
@@ -158,7 +158,7 @@ TEST_F(PlantedSettingsTest, APlantedMarkerAsksForNoFullscreenAndIsTold) {
   ASSERT_EQ(chmod(startDir.c_str(), 01777), 0);
   configure("./");
   plant("FS.ini", "");
-  ASSERT_TRUE(startUp());
+  ASSERT_TRUE(startUp(app));
   EXPECT_FALSE(window.openedFullscreen);
   EXPECT_TRUE(app.compilerFound);
   EXPECT_FALSE(pass(keyDown));

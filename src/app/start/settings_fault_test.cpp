@@ -56,9 +56,9 @@ TEST_F(SettingsFaultTest, BadSettingsNeverStopTheProgram) {
     const auto settingsBefore = std::filesystem::symlink_status(startDir + "/bakeUI.ini").type();
     const bool regular = settingsBefore == std::filesystem::file_type::regular;
     const std::string bytesBefore = regular ? readFile(startDir + "/bakeUI.ini") : "";
-    resetAppState();
+    app = App{};
     HangGuard guard(120);
-    ASSERT_TRUE(startUp());
+    ASSERT_TRUE(startUp(app));
     EXPECT_EQ(app.compilerFound, fault.compilerFound);
     EXPECT_LE(app.settings.compilerDir.size(), 4096u);
     EXPECT_LE(app.settings.levelDir.size(), 4096u);

@@ -40,10 +40,10 @@ TEST_F(StartUpTest, ReadsSettingsWithDefaultsForMissingFields) {
   };
   for (const SettingsCase& c : cases) {
     SCOPED_TRACE(c.name);
-    resetAppState();
+    app = App{};
     std::filesystem::remove(startDir + "/bakeUI.ini");
     if (c.content) writeSettings(c.content);
-    ASSERT_TRUE(startUp());
+    ASSERT_TRUE(startUp(app));
     EXPECT_EQ(app.settings.compilerDir, c.compilerDir);
     EXPECT_EQ(app.settings.levelDir, c.levelDir);
     EXPECT_FALSE(app.compilerFound);  // no bake.exe anywhere here
@@ -55,7 +55,7 @@ TEST_F(StartUpTest, ReadsSettingsWithDefaultsForMissingFields) {
 
 TEST_F(StartUpTest, FoundCompilerBecomesTheWorkingDirectory) {
   configure("levels/");
-  ASSERT_TRUE(startUp());
+  ASSERT_TRUE(startUp(app));
   EXPECT_TRUE(app.compilerFound);
   EXPECT_EQ(workingDir(), gameDir);
   EXPECT_EQ(app.filter, "levels/");
@@ -70,7 +70,7 @@ TEST_F(StartUpTest, RelativeDirectoriesFollowStartAndCompilerDirectories) {
   std::filesystem::create_directory(gameDir + "/levels");
   writeFile(gameDir + "/levels/a.map", "{\n}\n");
   writeSettings("../game\r\nlevels/\r\n");  // the compiler dir is taken from the start dir
-  ASSERT_TRUE(startUp());
+  ASSERT_TRUE(startUp(app));
   EXPECT_TRUE(app.compilerFound);
   EXPECT_EQ(workingDir(), gameDir);
   EXPECT_TRUE(pathExists(app.filter + "a.map"));  // the level dir from the compiler dir
@@ -79,7 +79,7 @@ TEST_F(StartUpTest, RelativeDirectoriesFollowStartAndCompilerDirectories) {
 TEST_F(StartUpTest, TrailingSeparatorIsKeptAndStillFindsTheCompiler) {
   installCompiler(gameDir);
   writeSettings(gameDir + "/\r\n");
-  ASSERT_TRUE(startUp());
+  ASSERT_TRUE(startUp(app));
   EXPECT_EQ(app.settings.compilerDir, gameDir + "/");
   EXPECT_TRUE(app.compilerFound);
   EXPECT_EQ(app.filter, "./");
@@ -90,14 +90,14 @@ TEST_F(StartUpTest, TrailingBackslashIsNotASeparatorHere) {
   installCompiler(root + "/game\\");
   installCompiler(gameDir);
   writeSettings(gameDir + "\\\r\n");
-  ASSERT_TRUE(startUp());
+  ASSERT_TRUE(startUp(app));
   EXPECT_TRUE(app.compilerFound);
   EXPECT_EQ(workingDir(), gameDir + "\\");  // "game\" + "/bake.exe", nothing trimmed
 }
 
 TEST_F(StartUpTest, MissingCompilerLeavesEverythingAsItWas) {
   writeSettings(gameDir + "\r\nlevels/\r\n");
-  ASSERT_TRUE(startUp());
+  ASSERT_TRUE(startUp(app));
   EXPECT_FALSE(app.compilerFound);
   EXPECT_EQ(app.filter, "");
   EXPECT_EQ(workingDir(), startDir);
@@ -105,7 +105,7 @@ TEST_F(StartUpTest, MissingCompilerLeavesEverythingAsItWas) {
 }
 
 TEST_F(StartUpTest, WindowCarriesTheTitleFromItsFirstAppearance) {
-  ASSERT_TRUE(startUp());
+  ASSERT_TRUE(startUp(app));
   EXPECT_EQ(window.caption, programTitle);
   EXPECT_EQ(window.caption, "Tiltworld Map Compiler UI (bakeUI) " BAKEUI_VERSION);
   EXPECT_FALSE(window.openedFullscreen);
@@ -113,14 +113,14 @@ TEST_F(StartUpTest, WindowCarriesTheTitleFromItsFirstAppearance) {
 
 TEST_F(StartUpTest, EmptyMarkerFileInTheStartDirectoryMeansFullscreen) {
   writeFile(startDir + "/FS.ini", "");
-  ASSERT_TRUE(startUp());
+  ASSERT_TRUE(startUp(app));
   EXPECT_TRUE(window.openedFullscreen);
 }
 
 TEST_F(StartUpTest, MarkerInTheCompilerDirectoryDoesNotCount) {
   configure("./");
   writeFile(gameDir + "/FS.ini", "");
-  ASSERT_TRUE(startUp());
+  ASSERT_TRUE(startUp(app));
   EXPECT_FALSE(window.openedFullscreen);
 }
 
@@ -134,8 +134,8 @@ TEST_F(StartUpTest, NoWindowAtAllIsReportedAndLeavesNothingRunning) {
   for (const bool configured : {false, true}) {
     SCOPED_TRACE(configured ? "compiler found" : "first run");
     if (configured) configure("levels/");
-    resetAppState();
-    EXPECT_FALSE(startUp());
+    app = App{};
+    EXPECT_FALSE(startUp(app));
     EXPECT_EQ(app.compilerFound, configured);
     EXPECT_EQ(watchesOpen(), 0);
   }
@@ -149,13 +149,13 @@ TEST_F(StartUpTest, FirstPassTakesTheListingReadWhileTheWindowOpened) {
   for (const char* name : {"c", "a", "b"})
     writeFile(gameDir + "/levels/" + name + ".map", "{\n}\n");
   forgetMapListing(*app.memory.listing);
-  ASSERT_TRUE(startUp());
+  ASSERT_TRUE(startUp(app));
   EXPECT_EQ(mapListingWholeReads(*app.memory.listing), 1u);
   EXPECT_EQ(watchesOpen(), 2);
   std::filesystem::remove(gameDir + "/levels/b.map");  // after the read: only the watch saw it
   writeFile(gameDir + "/levels/d.map", "{\n}\n");
   press(keyEscape);
-  EXPECT_TRUE(runPass());
+  EXPECT_TRUE(runPass(app));
   EXPECT_EQ(mapListingWholeReads(*app.memory.listing), 1u);
   EXPECT_EQ(trimmedRow(lastShown(), 7), "Available levels (levels/*.map)");
   EXPECT_EQ(pageRowText(lastShown(), 9).substr(0, 2), "a ");
@@ -166,18 +166,18 @@ TEST_F(StartUpTest, FirstPassTakesTheListingReadWhileTheWindowOpened) {
 
 TEST_F(StartUpTest, FirstRunReadsNoListingBeforeTheNoticePage) {
   forgetMapListing(*app.memory.listing);
-  ASSERT_TRUE(startUp());
+  ASSERT_TRUE(startUp(app));
   EXPECT_FALSE(app.compilerFound);
   EXPECT_EQ(mapListingWholeReads(*app.memory.listing), 0u);
   EXPECT_EQ(watchesOpen(), 0);
   press(keyEscape);
-  EXPECT_TRUE(runPass());
+  EXPECT_TRUE(runPass(app));
   EXPECT_EQ(trimmedRow(lastShown(), 2).substr(0, 7), "NOTICE:");
 }
 
 TEST_F(StartUpTest, OtherKindOfWindowServesWhenTheAskedOneFails) {
   writeFile(startDir + "/FS.ini", "");
   window.failFullscreen = true;
-  ASSERT_TRUE(startUp());
+  ASSERT_TRUE(startUp(app));
   EXPECT_FALSE(window.openedFullscreen);
 }

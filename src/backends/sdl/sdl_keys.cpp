@@ -19,7 +19,8 @@ static const ExtendedCodes extendedTable[] = {
     {SDLK_DELETE, 83, 83, 147}, {SDLK_F1, 59, 84, 94},        {SDLK_F2, 60, 85, 95},
     {SDLK_F3, 61, 86, 96},      {SDLK_F4, 62, 87, 97},        {SDLK_F5, 63, 88, 98},
     {SDLK_F6, 64, 89, 99},      {SDLK_F7, 65, 90, 100},       {SDLK_F8, 66, 91, 101},
-    {SDLK_F9, 67, 92, 102},     {SDLK_F11, 133, 135, 137},    {SDLK_F12, 134, 136, 138},
+    {SDLK_F9, 67, 92, 102},     {SDLK_F10, 68, 93, 103},      {SDLK_F11, 133, 135, 137},
+    {SDLK_F12, 134, 136, 138},
 };
 
 // The keypad's cursor keys, which X gives when Num Lock and Shift agree.

@@ -30,6 +30,7 @@ static const std::pair<SDL_Keycode, Key> commandKeys[] = {
     {SDLK_DELETE, keyDelete}, {SDLK_F1, keyF1},
     {SDLK_F2, keyF2},         {SDLK_F3, keyF3},
     {SDLK_F4, keyF4},         {SDLK_F5, keyF5},
+    {SDLK_F9, keyF9},         {SDLK_F10, keyF10},
     {SDLK_F12, keyF12},
 };
 
@@ -48,13 +49,15 @@ TEST(SdlKeys, CommandKeysComeAsTheKeysTheProgramActsOn) {
   EXPECT_EQ(keyFromKeyDown(SDLK_PAGEDOWN, KMOD_RCTRL | KMOD_SHIFT), ext(118));  // Ctrl wins
 }
 
-TEST(SdlKeys, AltAndF10GiveNothing) {
+// F10 gives its key now that it makes the next profile active; with Shift and Ctrl it gives
+// the codes of its row, with Alt nothing.
+TEST(SdlKeys, AltGivesNothingAndF10ItsCodes) {
   for (const auto& [sym, key] : commandKeys) {
     EXPECT_EQ(keyFromKeyDown(sym, KMOD_LALT), Key());
     EXPECT_EQ(keyFromKeyDown(sym, KMOD_RALT | KMOD_CTRL), Key());
   }
-  for (uint16_t mod : {KMOD_NONE, KMOD_LSHIFT, KMOD_LCTRL, KMOD_LALT})
-    EXPECT_EQ(keyFromKeyDown(SDLK_F10, mod), Key());
+  EXPECT_EQ(keyFromKeyDown(SDLK_F10, KMOD_LSHIFT), ext(93));
+  EXPECT_EQ(keyFromKeyDown(SDLK_F10, KMOD_LCTRL), ext(103));
   for (SDL_Keycode sym : {SDLK_a, SDLK_z, SDLK_RETURN, SDLK_ESCAPE, SDLK_BACKSPACE, SDLK_TAB})
     EXPECT_EQ(keyFromKeyDown(sym, KMOD_LALT), Key());
 }

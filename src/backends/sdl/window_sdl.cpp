@@ -38,17 +38,6 @@
 #include "platform/screen/text_screen.h"
 #include "platform/screen/utf8_cells.h"
 
-struct SdlWindow : WindowBackend {
-  bool open(const std::string& title, bool fullscreen) override;
-  void close() override;
-  void setCaption(const std::string& title) override;
-  void present() override;
-  void beep() override;
-};
-
-static std::thread windowThread;
-static std::atomic<bool> windowRunning{false};
-
 // What the logic thread asks of the window thread: flags it sets before it wakes the window
 // thread, which takes them all at each wake.
 struct WindowRequests {
@@ -57,31 +46,65 @@ struct WindowRequests {
   std::atomic<bool> beep{false};
   std::atomic<bool> stop{false};
 };
-static WindowRequests requests;
 static constexpr uint64_t noVersion = ~uint64_t(0);
-static std::atomic<uint64_t> postedVersion{noVersion};  // the page version a repaint will show
-
-// On X the window thread waits in poll() on the display's connection and on wakeFd, which the
-// logic thread writes; a key then costs no trip through the X server to wake it. Any other
-// display gets SDL events of wakeEventType instead. Both are set before windowRunning.
-static int wakeFd = -1;
-static std::atomic<bool> wakesThroughFd{false};
-static Uint32 wakeEventType = 0;
-
-static std::mutex captionLock;
-static std::string pendingCaption;
 
 // Sound is opened at the first beep: most runs never beep, and opening it costs start-up time
 // and a hot-plug thread. Window thread only.
-static SDL_AudioDeviceID audioDevice = 0;
-static bool audioTried = false;
-static std::vector<int16_t> beepSamples;
+struct WindowSound {
+  SDL_AudioDeviceID device = 0;
+  bool tried = false;
+  std::vector<int16_t> samples;
+};
 
-// The outcome of opening, handed from the window thread to open().
-static std::mutex startLock;
-static std::condition_variable startSignal;
 enum StartState { starting, started, failed };
-static StartState startState = starting;
+
+// Opt-in for bench/compare: BAKEUI_REPORT_FIRST_PAGE=1 prints, on stderr, the wall-clock time
+// at which the first page with anything drawn on it reached the display.
+enum FirstPageReport { reportOff, reportAwaited, reportDue, reportDone };
+
+struct SdlWindow : WindowBackend {
+  bool open(const std::string& title, bool fullscreen) override;
+  void close() override;
+  void setCaption(const std::string& title) override;
+  void present() override;
+  void beep() override;
+
+  std::thread thread;
+  std::atomic<bool> running{false};
+  WindowRequests requests;
+  std::atomic<uint64_t> postedVersion{noVersion};  // the page version a repaint will show
+
+  // On X the window thread waits in poll() on the display's connection and on wakeFd, which
+  // the logic thread writes; a key then costs no trip through the X server to wake it. Any
+  // other display gets SDL events of wakeEventType instead. Both are set before running.
+  int wakeFd = -1;
+  std::atomic<bool> wakesThroughFd{false};
+  Uint32 wakeEventType = 0;
+
+  std::mutex captionLock;
+  std::string pendingCaption;
+
+  WindowSound sound;
+
+  // The outcome of opening, handed from the window thread to open().
+  std::mutex startLock;
+  std::condition_variable startSignal;
+  StartState startState = starting;
+
+  int openingScale = 1;  // set before open, read by the window thread it starts
+  FirstPageReport firstPageReport = reportOff;  // window thread only
+
+  // Written by the window thread after each present, read by benchmarks on theirs.
+  std::mutex frameLock;
+  SdlFrameShown frameShown;
+  uint64_t copiedVersion = 0;  // window thread only
+};
+
+// The one window the program has.
+static SdlWindow& theWindow() {
+  static SdlWindow window;
+  return window;
+}
 
 constexpr int beepHz = 1000;
 constexpr int beepMs = 250;
@@ -104,20 +127,21 @@ static std::string utf8Caption(const std::string& title) {
   return text;
 }
 
-static void reportStart(StartState state) {
-  std::lock_guard<std::mutex> lock(startLock);
-  startState = state;
-  startSignal.notify_all();
+static void reportStart(SdlWindow& w, StartState state) {
+  std::lock_guard<std::mutex> lock(w.startLock);
+  w.startState = state;
+  w.startSignal.notify_all();
 }
 
-static void wakeWindow() {
-  if (wakesThroughFd.load()) {
+static void wakeWindow(SdlWindow& w) {
+  if (w.wakesThroughFd.load()) {
     const uint64_t one = 1;
-    [[maybe_unused]] ssize_t written = write(wakeFd, &one, sizeof one);  // full only if never read
+    // Full only if never read.
+    [[maybe_unused]] ssize_t written = write(w.wakeFd, &one, sizeof one);
     return;
   }
   SDL_Event event{};
-  event.type = wakeEventType;
+  event.type = w.wakeEventType;
   SDL_PushEvent(&event);
 }
 
@@ -152,11 +176,8 @@ static void destroyParts(WindowParts& parts) {
   parts = WindowParts();
 }
 
-// The factor the windowed page opens at; set before open, read by the window thread it starts.
-static int openingScale = 1;
-
 void setSdlWindowScale(int scale) {
-  openingScale = std::max(scale, 1);
+  theWindow().openingScale = std::max(scale, 1);
 }
 
 // The asked factor, or the largest below it at which the window still fits the display.
@@ -180,7 +201,8 @@ static void setWindowIcon(SDL_Window* window) {
   SDL_FreeSurface(icon);
 }
 
-static bool createParts(WindowParts& parts, const std::string& title, bool fullscreen) {
+static bool createParts(WindowParts& parts, const std::string& title, bool fullscreen,
+                        int openingScale) {
   // Windowed, it may be resized and maximised; fullscreen switches the display to 800 x 600.
   const Uint32 flags =
       SDL_WINDOW_SHOWN | (fullscreen ? SDL_WINDOW_FULLSCREEN : SDL_WINDOW_RESIZABLE);
@@ -228,7 +250,7 @@ static void silenceAlsa() {
   if (setHandler) setHandler(ignoreAlsaError);
 }
 
-static void openAudio() {
+static void openAudio(WindowSound& sound) {
   silenceAlsa();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
   SDL_AudioSpec wanted{};
@@ -240,43 +262,39 @@ static void openAudio() {
   if (device == 0) return;
   const int count = audioRate * beepMs / 1000;
   const int fade = audioRate / 500;  // 2 ms ramps keep the tone from clicking
-  beepSamples.resize(count);
+  sound.samples.resize(count);
   for (int i = 0; i < count; ++i) {
     double ramp = std::min({1.0, double(i) / fade, double(count - 1 - i) / fade});
-    beepSamples[i] = int16_t(8000 * ramp * std::sin(2 * std::numbers::pi * beepHz * i / audioRate));
+    sound.samples[i] =
+        int16_t(8000 * ramp * std::sin(2 * std::numbers::pi * beepHz * i / audioRate));
   }
   SDL_PauseAudioDevice(device, 0);
-  audioDevice = device;
+  sound.device = device;
 }
 
-static void closeAudio() {
-  if (audioDevice) SDL_CloseAudioDevice(audioDevice);
-  audioDevice = 0;
-  audioTried = false;
+static void closeAudio(WindowSound& sound) {
+  if (sound.device) SDL_CloseAudioDevice(sound.device);
+  sound.device = 0;
+  sound.tried = false;
 }
 
-static void soundBeep() {
-  if (!audioTried) {
-    audioTried = true;
-    openAudio();
+static void soundBeep(WindowSound& sound) {
+  if (!sound.tried) {
+    sound.tried = true;
+    openAudio(sound);
   }
-  if (audioDevice == 0) return;
-  const Uint32 bytes = Uint32(beepSamples.size() * sizeof(int16_t));
+  if (sound.device == 0) return;
+  const Uint32 bytes = Uint32(sound.samples.size() * sizeof(int16_t));
   // Beeps in quick succession do not pile up behind one another.
-  if (SDL_GetQueuedAudioSize(audioDevice) > bytes / 4) return;
-  SDL_QueueAudio(audioDevice, beepSamples.data(), bytes);
+  if (SDL_GetQueuedAudioSize(sound.device) > bytes / 4) return;
+  SDL_QueueAudio(sound.device, sound.samples.data(), bytes);
 }
-
-// Opt-in for bench/compare: BAKEUI_REPORT_FIRST_PAGE=1 prints, on stderr, the wall-clock time
-// at which the first page with anything drawn on it reached the display.
-enum FirstPageReport { reportOff, reportAwaited, reportDue, reportDone };
-static FirstPageReport firstPageReport = reportOff;  // window thread only
 
 static bool hasInk(const std::vector<uint32_t>& page) {
   return std::any_of(page.begin(), page.end(), [](uint32_t pixel) { return pixel != colorBlack; });
 }
 
-static void reportFirstPageShown() {
+static void reportFirstPageShown(FirstPageReport& firstPageReport) {
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
   std::fprintf(stderr, "bakeUI: first page shown at %lld.%06ld\n",
@@ -284,29 +302,24 @@ static void reportFirstPageShown() {
   firstPageReport = reportDone;
 }
 
-// Copies the visible page into the texture; the lock is held only for the copy.
-// Written by the window thread after each present, read by benchmarks on theirs.
-static std::mutex frameLock;
-static SdlFrameShown frameShown;
-static uint64_t copiedVersion = 0;  // window thread only
-
 SdlFrameShown lastSdlFrameShown() {
-  std::lock_guard<std::mutex> lock(frameLock);
-  return frameShown;
+  SdlWindow& w = theWindow();
+  std::lock_guard<std::mutex> lock(w.frameLock);
+  return w.frameShown;
 }
 
 // Takes the visible page's rows that changed since the last take, the lock held only for that
 // copy, then draws the cells of those rows that changed.
-static void copyVisiblePage(WindowParts& parts) {
+static void copyVisiblePage(SdlWindow& w, WindowParts& parts) {
   PageRows rows;
   {
     std::lock_guard<std::mutex> lock(screenLock());
     rows = takeVisibleRowsLocked(parts.taken, std::exchange(parts.untaken, 0));
-    copiedVersion = screen.shownVersion;
+    w.copiedVersion = screen.shownVersion;
   }
   takeChangedCells(parts.taken, rows, parts.shownCells, parts.shown, parts.bands);
   parts.changed.insert(parts.changed.end(), parts.bands.begin(), parts.bands.end());
-  if (firstPageReport == reportAwaited && hasInk(parts.shown)) firstPageReport = reportDue;
+  if (w.firstPageReport == reportAwaited && hasInk(parts.shown)) w.firstPageReport = reportDue;
 }
 
 // Pixels repeated, never smoothed, so that the glyphs stay crisp at any factor.
@@ -383,14 +396,14 @@ static void showThroughRenderer(const WindowParts& parts) {
   SDL_RenderPresent(parts.renderer);
 }
 
-static void render(WindowParts& parts, bool whole) {
+static void render(SdlWindow& w, WindowParts& parts, bool whole) {
   if (parts.renderer)
     showThroughRenderer(parts);
   else
     showOnSurface(parts, whole);
   parts.changed.clear();
-  std::lock_guard<std::mutex> lock(frameLock);
-  frameShown = SdlFrameShown{copiedVersion, std::chrono::steady_clock::now()};
+  std::lock_guard<std::mutex> lock(w.frameLock);
+  w.frameShown = SdlFrameShown{w.copiedVersion, std::chrono::steady_clock::now()};
 }
 
 // What the events handled in one wake-up call for.
@@ -401,13 +414,13 @@ struct PendingWork {
 };
 
 // Takes what the logic thread asked for since the last wake.
-static void takeRequests(WindowParts& parts, PendingWork& work) {
-  if (requests.stop.load()) work.stop = true;
-  if (requests.repaint.exchange(false)) work.copyPage = true;  // a later change asks anew
-  if (requests.beep.exchange(false)) soundBeep();
-  if (requests.caption.exchange(false)) {
-    std::lock_guard<std::mutex> lock(captionLock);
-    SDL_SetWindowTitle(parts.window, utf8Caption(pendingCaption).c_str());
+static void takeRequests(SdlWindow& w, WindowParts& parts, PendingWork& work) {
+  if (w.requests.stop.load()) work.stop = true;
+  if (w.requests.repaint.exchange(false)) work.copyPage = true;  // a later change asks anew
+  if (w.requests.beep.exchange(false)) soundBeep(w.sound);
+  if (w.requests.caption.exchange(false)) {
+    std::lock_guard<std::mutex> lock(w.captionLock);
+    SDL_SetWindowTitle(parts.window, utf8Caption(w.pendingCaption).c_str());
   }
 }
 
@@ -524,7 +537,7 @@ constexpr int repaintDueMs = 10;
 
 // Sleeps until the display or the logic thread has something, and says whether the display
 // may have; an idle window costs no time.
-static bool waitForDisplayOrWake(const XDisplay& x, bool repaintDue) {
+static bool waitForDisplayOrWake(int wakeFd, const XDisplay& x, bool repaintDue) {
   pollfd fds[2] = {{wakeFd, POLLIN, 0}, {x.fd, POLLIN, 0}};
   const int ready = repaintDue ? poll(fds, 1, repaintDueMs) : poll(fds, 2, -1);
   if (ready <= 0) return true;  // a signal, or no repaint in time: look at everything again
@@ -545,18 +558,18 @@ static void waitForSdlEvent(PendingWork& work) {
   handleEvent(event, work);
 }
 
-static void serviceWindow(WindowParts& parts, const XDisplay& x) {
+static void serviceWindow(SdlWindow& w, WindowParts& parts, const XDisplay& x) {
   EventKeys keys;
   SDL_AddEventWatch(queueKeysAsTaken, &keys);
   PendingWork work;
   work.copyPage = true;
   bool displayHasEvents = true;
   for (;;) {
-    takeRequests(parts, work);
+    takeRequests(w, parts, work);
     if (work.stop) break;
-    if (work.copyPage) copyVisiblePage(parts);
-    if (work.copyPage || work.render) render(parts, work.render);
-    if (firstPageReport == reportDue) reportFirstPageShown();  // presenting waits for X
+    if (work.copyPage) copyVisiblePage(w, parts);
+    if (work.copyPage || work.render) render(w, parts, work.render);
+    if (w.firstPageReport == reportDue) reportFirstPageShown(w.firstPageReport);  // waits for X
     work = PendingWork();
     keys.queued = false;
     drainEvents(x.fd < 0 || displayHasEvents || displayHasPending(x, parts), work);
@@ -565,7 +578,7 @@ static void serviceWindow(WindowParts& parts, const XDisplay& x) {
       continue;
     }
     if (x.fd >= 0)
-      displayHasEvents = waitForDisplayOrWake(x, keys.queued);
+      displayHasEvents = waitForDisplayOrWake(w.wakeFd, x, keys.queued);
     else
       waitForSdlEvent(work);
   }
@@ -603,22 +616,23 @@ static bool initVideo() {
   return false;
 }
 
-static void runWindow(std::string title, bool fullscreen) {
+static void runWindow(SdlWindow& w, std::string title, bool fullscreen) {
   pthread_setname_np(pthread_self(), "window");   // lets tests find it by name
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // Ctrl+C in the console still ends it
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   // The window surface goes straight to X; left alone SDL would route it through OpenGL.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (!initVideo()) {
-    reportStart(failed);
+    reportStart(w, failed);
     return;
   }
   WindowParts parts;
-  wakeEventType = SDL_RegisterEvents(1);
-  if (wakeEventType == Uint32(-1) || wakeFd < 0 || !createParts(parts, title, fullscreen)) {
+  w.wakeEventType = SDL_RegisterEvents(1);
+  if (w.wakeEventType == Uint32(-1) || w.wakeFd < 0 ||
+      !createParts(parts, title, fullscreen, w.openingScale)) {
     destroyParts(parts);
     SDL_Quit();
-    reportStart(failed);
+    reportStart(w, failed);
     return;
   }
   const XDisplay x = xDisplayOf(parts.window);
@@ -627,19 +641,19 @@ static void runWindow(std::string title, bool fullscreen) {
   if (!chooseDrawing(parts)) {
     destroyParts(parts);
     SDL_Quit();
-    reportStart(failed);
+    reportStart(w, failed);
     return;
   }
-  wakesThroughFd.store(x.fd >= 0);
+  w.wakesThroughFd.store(x.fd >= 0);
   SDL_StartTextInput();
   const char* report = std::getenv("BAKEUI_REPORT_FIRST_PAGE");
-  firstPageReport = report && std::strcmp(report, "1") == 0 ? reportAwaited : reportOff;
-  windowRunning.store(true);
-  reportStart(started);
-  serviceWindow(parts, x);
-  windowRunning.store(false);
-  wakesThroughFd.store(false);
-  closeAudio();
+  w.firstPageReport = report && std::strcmp(report, "1") == 0 ? reportAwaited : reportOff;
+  w.running.store(true);
+  reportStart(w, started);
+  serviceWindow(w, parts, x);
+  w.running.store(false);
+  w.wakesThroughFd.store(false);
+  closeAudio(w.sound);
   destroyParts(parts);
   SDL_Quit();
 }
@@ -659,24 +673,24 @@ bool SdlWindow::open(const std::string& title, bool fullscreen) {
   }
   startState = starting;
   try {
-    windowThread = std::thread(runWindow, title, fullscreen);
+    thread = std::thread(runWindow, std::ref(*this), title, fullscreen);
   } catch (const std::system_error& error) {
     endForWantOfThread("run the window", error);  // no page, no keys: nothing can go on
   }
   std::unique_lock<std::mutex> lock(startLock);
-  startSignal.wait(lock, [] { return startState != starting; });
+  startSignal.wait(lock, [this] { return startState != starting; });
   bool opened = startState == started;
   lock.unlock();
-  if (!opened) windowThread.join();
+  if (!opened) thread.join();
   return opened;
 }
 
 void SdlWindow::close() {
-  if (!windowThread.joinable()) return;
+  if (!thread.joinable()) return;
   requests.stop.store(true);
-  windowRunning.store(false);
-  wakeWindow();
-  windowThread.join();
+  running.store(false);
+  wakeWindow(*this);
+  thread.join();
 }
 
 void SdlWindow::setCaption(const std::string& title) {
@@ -684,27 +698,26 @@ void SdlWindow::setCaption(const std::string& title) {
     std::lock_guard<std::mutex> lock(captionLock);
     pendingCaption = title;
   }
-  if (!windowRunning.load()) return;
+  if (!running.load()) return;
   requests.caption.store(true);
-  wakeWindow();
+  wakeWindow(*this);
 }
 
 // Called with the screen lock held: only flags the change and wakes the window thread. A page
 // shown again unchanged (the NOTICE screen redraws every 10 ms) wakes nothing.
 void SdlWindow::present() {
-  if (!windowRunning.load() || postedVersion.load() == screen.shownVersion) return;
+  if (!running.load() || postedVersion.load() == screen.shownVersion) return;
   postedVersion.store(screen.shownVersion);
   // A repaint not yet taken copies the page as it is then, this version included.
-  if (!requests.repaint.exchange(true)) wakeWindow();
+  if (!requests.repaint.exchange(true)) wakeWindow(*this);
 }
 
 void SdlWindow::beep() {
-  if (!windowRunning.load()) return;
+  if (!running.load()) return;
   requests.beep.store(true);
-  wakeWindow();
+  wakeWindow(*this);
 }
 
 WindowBackend* sdlWindowBackend() {
-  static SdlWindow window;
-  return &window;
+  return &theWindow();
 }

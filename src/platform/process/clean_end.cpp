@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -17,6 +18,8 @@ namespace {
 std::mutex notedLock;
 std::vector<std::string> noted;  // guarded by notedLock
 constexpr int childGraceMs = 2000;
+std::atomic<int> notedSignal{0};
+bool noting = false;  // written before the signal thread starts, read-only after
 }  // namespace
 
 static sigset_t endingSignals() {
@@ -26,22 +29,34 @@ static sigset_t endingSignals() {
   return signals;
 }
 
-void installSignalHandling() {
+// The first signal noted; false when it is not to be noted.
+static bool noteSignal(int received) {
+  int none = 0;
+  return noting && notedSignal.compare_exchange_strong(none, received);
+}
+
+void installSignalHandling(OnEndingSignal on) {
   signal(SIGPIPE, SIG_IGN);
   signal(SIGXFSZ, SIG_IGN);
+  noting = on == OnEndingSignal::Note;
   const sigset_t signals = endingSignals();
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
   try {
     std::thread([signals] {
-      int received = 0;
-      while (sigwait(&signals, &received) != 0) {
+      for (;;) {
+        int received = 0;
+        if (sigwait(&signals, &received) != 0 || noteSignal(received)) continue;
+        endCleanly(noting ? 128 + received : 0);
       }
-      endCleanly();
     }).detach();
   } catch (const std::system_error& error) {
     // Blocked and never taken, the ending signals would leave bakeUI unstoppable but by kill -9.
     endForWantOfThread("take the ending signals", error);
   }
+}
+
+int notedEndingSignal() {
+  return notedSignal.load();
 }
 
 bool createNoted(const std::string& path, const std::function<bool()>& create) {
@@ -59,15 +74,11 @@ bool finishNoted(const std::string& path, const std::function<bool()>& finish) {
   return finished;
 }
 
-[[noreturn]] static void endWith(int status) {
+void endCleanly(int status) {
   endAllChildGroups(childGraceMs);
   notedLock.lock();  // held until the exit: nothing is created or renamed any more
   for (const std::string& path : noted) unlink(path.c_str());
   _exit(status);
-}
-
-void endCleanly() {
-  endWith(0);
 }
 
 void endForWantOfThread(const std::string& what, const std::system_error& error) {
@@ -76,5 +87,5 @@ void endForWantOfThread(const std::string& what, const std::system_error& error)
   if (write(2, line.data(), line.size()) < 0) {
     // Nowhere left to say it; the exit status still does.
   }
-  endWith(1);
+  endCleanly(1);
 }

@@ -83,3 +83,37 @@ TEST(CleanEnd, AWriteToAClosedPipeOrPastTheSizeLimitFailsAsAnError) {
   });
   EXPECT_EQ(report, "EPIPE EFBIG");
 }
+
+// A run that ends itself: the first signal only noted, the compiler left running;
+// a second one ends bakeUI at once with 128 + its number.
+TEST(CleanEnd, WhenNotedTheFirstSignalIsToldAndTheSecondEndsWithItsStatus) {
+  const std::string standin = standinPath();
+  ASSERT_EQ(access(standin.c_str(), X_OK), 0) << "stand-in compiler missing: " << standin;
+  ScratchDir dir;
+  const std::string pidFile = dir / "pids", map = dir / "a.map";
+  writeFile(map, "{}\n");
+  setenv("BAKE_STANDIN_PID_FILE", pidFile.c_str(), 1);
+  setenv("BAKE_STANDIN_MODE", "hang", 1);
+  const int status = childStatus([&] {
+    installSignalHandling(OnEndingSignal::Note);
+    if (notedEndingSignal() != 0) return 3;
+    std::vector<char*> argv = {const_cast<char*>(standin.c_str()), const_cast<char*>(map.c_str()),
+                               const_cast<char*>("data"), nullptr};
+    const pid_t group = spawnInOwnGroup(standin.c_str(), argv.data());
+    if (group < 0 || awaitPids(pidFile, 1).size() != 1) return 4;
+    kill(getpid(), SIGTERM);
+    for (int looks = 0; looks < 1000 && notedEndingSignal() == 0; ++looks) usleep(10'000);
+    if (notedEndingSignal() != SIGTERM) return 5;
+    if (runningChildGroups() != 1) return 6;  // noted only: the compile is the run's to end
+    kill(getpid(), SIGINT);
+    sleep(60);  // the ending exits meanwhile
+    return 7;
+  });
+  unsetenv("BAKE_STANDIN_MODE");
+  unsetenv("BAKE_STANDIN_PID_FILE");
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGINT);
+  const std::vector<pid_t> compiler = notedPids(pidFile);
+  ASSERT_EQ(compiler.size(), 1u);
+  EXPECT_TRUE(processEnded(compiler[0]));
+}

@@ -1,7 +1,0 @@
-#include "app/app_state.h"
-
-AppState app;
-
-void resetAppState() {
-  app = AppState{};
-}
