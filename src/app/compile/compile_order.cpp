@@ -54,8 +54,10 @@ std::vector<size_t> startOrder(const std::vector<const PlannedCompile*>& maps, u
   std::vector<std::optional<uint32_t>> knownMs(maps.size());
   std::vector<int64_t> bytes(maps.size());
   for (size_t i = 0; i < maps.size(); ++i) {
-    const auto known = times.ms.find(compileTimeKey(maps[i]->mapPath, workDir));
-    if (known != times.ms.end()) knownMs[i] = known->second;
+    if (!times.ms.empty()) {
+      const auto known = times.ms.find(compileTimeKey(maps[i]->mapPath, workDir));
+      if (known != times.ms.end()) knownMs[i] = known->second;
+    }
     bytes[i] = mapBytes(*maps[i], here);
   }
   return longestFirst(knownMs, bytes);
