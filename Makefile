@@ -7,7 +7,7 @@ FUZZ_SECONDS ?= 60
 PREFIX ?= /usr/local
 DESTDIR ?=
 
-.PHONY: all deps deps-build configure build test unit sanitize asan tsan fuzz run package dist \
+.PHONY: all deps deps-build configure build test unit sanitize asan tsan fuzz tidy run package dist \
 	install-build install uninstall installable clean
 
 all: build
@@ -49,6 +49,11 @@ asan tsan: %: configure-%
 fuzz: configure-fuzz
 	cmake --build build/fuzz --target fuzzers
 	scripts/run-fuzzers build/fuzz $(FUZZ_SECONDS)
+
+# The checks of .clang-tidy over every source in src/, with the default build's commands; any
+# warning fails it.
+tidy: build
+	run-clang-tidy-14 -p $(BUILD) -j $(JOBS) -quiet '/src/.*\.cpp$$'
 
 run: build
 	scripts/make-demo $(BUILD) build/demo

@@ -23,6 +23,7 @@
 //   bakeui_probe keys LEVELDIR COUNT [ATTRIBUTE]  COUNT presses of Down and Up over LEVELDIR's
 //                                              page, then Escape: what a key costs, for
 //                                              strace -c or perf
+#include <fcntl.h>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -206,7 +207,8 @@ int main(int argc, char** argv) {
   } else if (command == "pass" && argc <= 4) {
     return browserPassOver(path, argc == 4 ? argv[3] : "");
   } else if (command == "count" && argc == 4) {
-    std::printf("%u\n", countAttribute(path, argv[3]));
+    const auto counts = countAttributeInMaps(AT_FDCWD, {path}, argv[3], [] { return false; });
+    std::printf("%u\n", counts[0].value_or(0));
   } else if (command == "upgrade" && argc == 3) {
     rewriteGoalRadii(path);
   } else if (command == "batch" && (argc == 3 || argc == 4)) {

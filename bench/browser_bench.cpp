@@ -15,8 +15,8 @@
 #include "bench_inputs.h"
 #include "browser/level_scan.h"
 #include "browser/screen_layout.h"
-#include "platform/listing/file_listing.h"
 #include "platform/screen/text_screen.h"
+#include "testing/fresh_listing.h"
 #include "testing/window_headless.h"
 
 static const std::string benchDir = benchScratch("browser");
@@ -159,16 +159,13 @@ static const bool millionRegistered = [] {
   return true;
 }();
 
-// The part of the pass that grows with the directory: reading, matching and sorting its names.
+// A directory read, matched and sorted afresh, as no pass does since listings are kept: what
+// keeping them saves.
 static void BM_ListingOnly(benchmark::State& state) {
   const std::string pattern = levelDir(int(state.range(0))) + "/*.map";
   size_t listed = 0;
   for (auto _ : state) {
-    listed = 0;
-    for (std::string name = listFiles(pattern, HiddenFiles::Skip); !name.empty();
-         name = listFiles("", HiddenFiles::Skip)) {
-      ++listed;
-    }
+    listed = freshListing(pattern, HiddenFiles::Skip).size();
   }
   state.counters["listed"] = double(listed);
 }

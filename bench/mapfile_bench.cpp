@@ -10,6 +10,7 @@
 // (run each twice, so that the file is in the page cache as it is for the benchmark).
 // bench/compare runs these side by side with the usual tools and prints the ratios.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,6 +27,11 @@
 #include "mapfile/text_file.h"
 
 static const std::string benchDir = benchScratch("mapfile");
+
+// One map counted alone, as a row of the count screen is.
+static uint32_t countAttribute(const std::string& path, const std::string& attribute) {
+  return countAttributeInMaps(AT_FDCWD, {path}, attribute, [] { return false; })[0].value_or(0);
+}
 
 static void removeInputs() {
   if (std::getenv("BAKEUI_BENCH_KEEP") == nullptr) std::filesystem::remove_all(benchDir);
@@ -51,6 +57,7 @@ static const std::string& oneLinePath() {
   return path;
 }
 
+// Timed by the clock on the wall: the count reads on a thread of its own.
 static void countIn(benchmark::State& state, const std::string& path) {
   uint32_t count = 0;
   for (auto _ : state) {
@@ -64,12 +71,12 @@ static void countIn(benchmark::State& state, const std::string& path) {
 static void BM_CountRealisticMap(benchmark::State& state) {
   countIn(state, realisticPath());
 }
-BENCHMARK(BM_CountRealisticMap)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CountRealisticMap)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 static void BM_CountOneLineMap(benchmark::State& state) {
   countIn(state, oneLinePath());
 }
-BENCHMARK(BM_CountOneLineMap)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CountOneLineMap)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // The floor a count is held to: read() of the same file into the counter's own buffer, and
 // nothing done with the bytes.
@@ -155,7 +162,8 @@ static const std::vector<std::string>& pageOfBigMaps() {
 static void BM_CountPageOfMaps(benchmark::State& state) {
   const std::vector<std::string>& paths = pageOfBigMaps();
   for (auto _ : state) {
-    benchmark::DoNotOptimize(countAttributeInMaps(paths, "radius", unsigned(state.range(0))));
+    benchmark::DoNotOptimize(countAttributeInMaps(
+        AT_FDCWD, paths, "radius", [] { return false; }, unsigned(state.range(0))));
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * 25 * (16 << 20));
 }

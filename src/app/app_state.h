@@ -12,12 +12,12 @@
 #include "app/play_level.h"
 #include "app/start/settings.h"
 #include "browser/level_scan.h"
-#include "mapfile/safe_replace.h"
+#include "platform/files/held_dir.h"
 #include "platform/listing/share_probe.h"
 
 struct App {
   Settings settings;
-  std::shared_ptr<const OpenDir> startDir;  // held from start-up on: play.ini is read there
+  std::shared_ptr<const HeldDir> startDir;  // held from start-up on: play.ini is read there
   bool compilerFound = false;
   std::vector<std::string> refusedSettings;  // settings files not read at start, and why
   Profiles profiles;             // profiles.ini's, read at start; F10 makes the next one active

@@ -137,8 +137,9 @@ TEST_F(DirectorySwapTest, AnAttributePassNeverWritesTheLinkedDirectorysCaches) {
   for (int i = 0; i < tries; ++i) {
     unlinkat(subFd, ".wallet-classname.dat", 0);
     BrowserMemory memory;
-    cachedAttributeCounts(memory, "levels/sub/",
-                          {CountedMap{"wallet.map", ".wallet-classname.dat", 0}}, "classname");
+    cachedAttributeCounts(memory, holdDirectory("levels/sub/"),
+                          {CountedMap{"wallet.map", ".wallet-classname.dat", 0}}, "classname",
+                          [] { return false; });
     ASSERT_EQ(stateOf(priv), before) << "try " << i;
   }
 }

@@ -3,7 +3,7 @@
 #include "app/screen_keys.h"
 #include "browser/screen_layout.h"
 #include "mapfile/goal_radius.h"
-#include "mapfile/safe_replace.h"
+#include "platform/files/path_parts.h"
 #include "platform/screen/keyboard.h"
 #include "platform/screen/text_screen.h"
 #include "text/wrap_text.h"

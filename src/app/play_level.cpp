@@ -13,6 +13,7 @@
 #include "mapfile/level_files.h"
 #include "mapfile/safe_replace.h"
 #include "platform/files/path_helpers.h"
+#include "platform/files/path_parts.h"
 #include "platform/process/detached_program.h"
 #include "platform/screen/keyboard.h"
 #include "platform/screen/line_input.h"

@@ -122,30 +122,6 @@ static bool noRoom(int error) {
   return error == ENOSPC || error == EDQUOT;
 }
 
-uint32_t cachedAttributeCount(BrowserMemory& memory, const std::string& filterDir,
-                              const std::string& mapFileName, const std::string& cacheName,
-                              double mapDate, const std::string& attribute) {
-  return cachedAttributeCounts(memory, holdDirectory(filterDir),
-                               {CountedMap{mapFileName, cacheName, mapDate}}, attribute)[0];
-}
-
-std::vector<uint32_t> cachedAttributeCounts(BrowserMemory& memory, const std::string& filterDir,
-                                            const std::vector<CountedMap>& maps,
-                                            const std::string& attribute) {
-  return cachedAttributeCounts(memory, holdDirectory(filterDir), maps, attribute);
-}
-
-std::vector<uint32_t> cachedAttributeCounts(BrowserMemory& memory, const HeldDir& dir,
-                                            const std::vector<CountedMap>& maps,
-                                            const std::string& attribute) {
-  std::vector<uint32_t> counts;
-  for (const AttributeCount& counted :
-       cachedAttributeCountsUnlessStopped(memory, dir, maps, attribute, [] { return false; })) {
-    counts.push_back(counted.count);
-  }
-  return counts;
-}
-
 static bool cacheable(const std::string& attribute, const CountedMap& map) {
   return safeCacheName(attribute) && safeCacheName(map.cacheName);
 }
@@ -182,9 +158,10 @@ static void rememberUncached(BrowserMemory& memory, const HeldDir& dir, const Co
   rememberMapCount(memory, after, attribute, count);
 }
 
-std::vector<AttributeCount> cachedAttributeCountsUnlessStopped(
-    BrowserMemory& memory, const HeldDir& dir, const std::vector<CountedMap>& maps,
-    const std::string& attribute, const std::function<bool()>& stopWanted) {
+std::vector<AttributeCount> cachedAttributeCounts(BrowserMemory& memory, const HeldDir& dir,
+                                                  const std::vector<CountedMap>& maps,
+                                                  const std::string& attribute,
+                                                  const std::function<bool()>& stopWanted) {
   memory.rememberedNow.clear();
   std::vector<AttributeCount> counts(maps.size());
   std::vector<size_t> uncounted;
@@ -214,7 +191,7 @@ std::vector<AttributeCount> cachedAttributeCountsUnlessStopped(
     looked[k] = statAt(dir, uncountedNames[k], before[k], true);
   }
   const std::vector<std::optional<uint32_t>> fresh =
-      countAttributeInMapsUnlessStopped(dir.fd, uncountedNames, attribute, stopWanted);
+      countAttributeInMaps(dir.fd, uncountedNames, attribute, stopWanted);
   for (size_t k = 0; k < uncounted.size(); ++k) {
     const CountedMap& map = maps[uncounted[k]];
     AttributeCount& counted = counts[uncounted[k]];

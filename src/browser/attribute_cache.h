@@ -8,27 +8,12 @@
 #include "browser/browser_memory.h"
 #include "platform/files/held_dir.h"
 
-// The count of attribute in filterDir + mapFileName, from filterDir + cacheName when fresh.
-uint32_t cachedAttributeCount(BrowserMemory& memory, const std::string& filterDir,
-                              const std::string& mapFileName, const std::string& cacheName,
-                              double mapDate, const std::string& attribute);
-
 // One drawn row's part in cachedAttributeCounts.
 struct CountedMap {
   std::string mapFileName;
   std::string cacheName;
   double mapDate = 0;
 };
-
-// cachedAttributeCount of every map, in the same order, with the same cache files written: the
-// maps whose caches are not fresh are counted side by side, one reader per core at most.
-std::vector<uint32_t> cachedAttributeCounts(BrowserMemory& memory, const std::string& filterDir,
-                                            const std::vector<CountedMap>& maps,
-                                            const std::string& attribute);
-// The same in a directory held open: every file is reached through it.
-std::vector<uint32_t> cachedAttributeCounts(BrowserMemory& memory, const HeldDir& dir,
-                                            const std::vector<CountedMap>& maps,
-                                            const std::string& attribute);
 
 // What one row's count came to: not scanned when a stop came first; a count whose cache could
 // not be written is kept in memory while its map stays the same.
@@ -38,7 +23,11 @@ struct AttributeCount {
   bool cacheWritten = true;
   bool noRoomForCache = false;  // its cache was not written for want of room on the disk
 };
-// cachedAttributeCounts, given up once stopWanted (asked about every 50 ms) says yes.
-std::vector<AttributeCount> cachedAttributeCountsUnlessStopped(
-    BrowserMemory& memory, const HeldDir& dir, const std::vector<CountedMap>& maps,
-    const std::string& attribute, const std::function<bool()>& stopWanted);
+// The count of attribute in each map of the directory held, in the same order: from the map's
+// cache file when that is fresh, else counted (side by side, one reader per core at most) and
+// written to it; every file is reached through the directory held. Given up once stopWanted
+// (asked about every 50 ms) says yes.
+std::vector<AttributeCount> cachedAttributeCounts(BrowserMemory& memory, const HeldDir& dir,
+                                                  const std::vector<CountedMap>& maps,
+                                                  const std::string& attribute,
+                                                  const std::function<bool()>& stopWanted);

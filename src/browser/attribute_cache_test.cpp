@@ -8,6 +8,24 @@
 
 #include <filesystem>
 
+// The counts of maps in the directory at dirPath, held for this one call, with no stop.
+static std::vector<uint32_t> countsIn(BrowserMemory& memory, const std::string& dirPath,
+                                      const std::vector<CountedMap>& maps,
+                                      const std::string& attribute) {
+  std::vector<uint32_t> counts;
+  for (const AttributeCount& counted : cachedAttributeCounts(memory, holdDirectory(dirPath), maps,
+                                                             attribute, [] { return false; })) {
+    counts.push_back(counted.count);
+  }
+  return counts;
+}
+
+static uint32_t countIn(BrowserMemory& memory, const std::string& dirPath,
+                        const std::string& mapFileName, const std::string& cacheName,
+                        double mapDate, const std::string& attribute) {
+  return countsIn(memory, dirPath, {{mapFileName, cacheName, mapDate}}, attribute).at(0);
+}
+
 struct AttributeCacheTest : ScratchDirTest {
   BrowserMemory memory;
   const time_t mapTime = 1700000000;
@@ -20,8 +38,8 @@ struct AttributeCacheTest : ScratchDirTest {
   }
   std::string cacheName() const { return ".hole01-" + attribute + ".dat"; }
   uint32_t count() {
-    return cachedAttributeCount(memory, dir, "hole01.map", cacheName(),
-                                fileDateSerial(dir + "hole01.map"), attribute);
+    return countIn(memory, dir, "hole01.map", cacheName(), fileDateSerial(dir + "hole01.map"),
+                   attribute);
   }
 };
 
@@ -153,10 +171,10 @@ TEST_F(AttributeCacheTest, UnwritableDirectoryStillGivesTheCount) {
   }
   const int status = childStatus(
       [&] {
-        uint32_t first = cachedAttributeCount(memory, dir, "hole01.map", ".hole01-radius.dat",
-                                              mapDate, attribute);
-        uint32_t second = cachedAttributeCount(memory, dir, "hole01.map", ".hole01-radius.dat",
-                                               mapDate, attribute);
+        uint32_t first =
+            countIn(memory, dir, "hole01.map", ".hole01-radius.dat", mapDate, attribute);
+        uint32_t second =
+            countIn(memory, dir, "hole01.map", ".hole01-radius.dat", mapDate, attribute);
         return first == 2 && second == 2 ? 0 : 1;
       },
       ChildUser::nobody);
@@ -197,7 +215,7 @@ TEST_F(AttributeCacheTest, APageOfRowsCountsAsOneByOne) {
   writeFile(dir + ".hole6-radius.dat", "9\r\n");  // older than its map: counted again
   setFileTime(dir + ".hole6-radius.dat", mapTime - 1);
   maps.push_back({"gone.map", ".gone-radius.dat", 0});
-  const std::vector<uint32_t> counts = cachedAttributeCounts(memory, dir, maps, attribute);
+  const std::vector<uint32_t> counts = countsIn(memory, dir, maps, attribute);
   ASSERT_EQ(counts.size(), maps.size());
   for (size_t i = 0; i < maps.size(); ++i) {
     const uint32_t expected = maps[i].mapFileName == "hole5.map"  ? 9u

@@ -59,7 +59,6 @@ struct BrowserMemory {
   std::string lookedAttribute;  // what the kept counts count
   uint64_t lookedGeneration = 0;
   std::chrono::steady_clock::time_point lookedAt;
-  uint64_t rowLooks = 0;  // files looked up for drawn rows so far (tests)
   // The set rows the empty list shows; on the heap, so that the memory moves in one piece.
   std::unique_ptr<SetMemory> sets = std::make_unique<SetMemory>();
 };

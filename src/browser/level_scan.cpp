@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <string_view>
 #include <vector>
 
@@ -11,16 +12,38 @@
 #include "platform/files/date_serial.h"
 #include "platform/files/file_status.h"
 
-static const LevelStatusInfo statusTable[] = {
-    {"Level up-to-date", colorGreen,
-     "Selected level is already up-to-date. You may recompile by pressing the ENTER key.", true},
-    {"Level outdated", colorLightRed,
-     "Selected level is presently outdated. You should recompile by pressing the ENTER key.", true},
-    {"Needs to be compiled", colorLightRed,
-     "Level has never been compiled yet. You should compile by pressing the ENTER key.", true},
-    {"Updating level...", colorYellow, "Selected level is being updated.", false},
-    {"Compiling level...", colorYellow, "Selected level is being compiled.", false},
+// Each status beside its row, so that the check below holds the rows to the enum's order.
+struct StatusRow {
+  LevelStatus status;
+  LevelStatusInfo info;
 };
+
+static constexpr StatusRow statusTable[] = {
+    {LevelStatus::UpToDate,
+     {"Level up-to-date", colorGreen,
+      "Selected level is already up-to-date. You may recompile by pressing the ENTER key.", true}},
+    {LevelStatus::Outdated,
+     {"Level outdated", colorLightRed,
+      "Selected level is presently outdated. You should recompile by pressing the ENTER key.",
+      true}},
+    {LevelStatus::NeverCompiled,
+     {"Needs to be compiled", colorLightRed,
+      "Level has never been compiled yet. You should compile by pressing the ENTER key.", true}},
+    {LevelStatus::Updating,
+     {"Updating level...", colorYellow, "Selected level is being updated.", false}},
+    {LevelStatus::Compiling,
+     {"Compiling level...", colorYellow, "Selected level is being compiled.", false}},
+};
+
+static constexpr bool rowsInStatusOrder() {
+  for (size_t i = 0; i < std::size(statusTable); ++i) {
+    if (static_cast<size_t>(statusTable[i].status) != i) return false;
+  }
+  return true;
+}
+static_assert(std::size(statusTable) == static_cast<size_t>(LevelStatus::Compiling) + 1,
+              "a row for every status");
+static_assert(rowsInStatusOrder(), "a status's row sits at its place in the enum");
 
 static constexpr uint32_t maxDrawnRows = 25;
 
@@ -38,7 +61,7 @@ LevelRow namedLevelRow(const std::string& mapFileName, const std::string& attrib
 }
 
 const LevelStatusInfo& statusInfo(LevelStatus status) {
-  return statusTable[static_cast<int>(status)];
+  return statusTable[static_cast<size_t>(status)].info;
 }
 
 std::string filterDirOf(const std::string& filter) {
@@ -151,12 +174,11 @@ static void takeDates(const LookedRow& looked, LevelRow& row) {
 }
 
 // Looks up the row's two files; true when neither was reached through a link.
-static bool lookUpRow(BrowserMemory& memory, const HeldDir& dir, LevelRow& row) {
+static bool lookUpRow(const HeldDir& dir, LevelRow& row) {
   bool linked = false;
   const FileDate map = dateIn(dir, row.mapFileName, linked);
   row.mapDate = map.serial;
   row.mapTime = map.nanoseconds;
-  memory.rowLooks += 2;
   return !lookAtCompiled(dir, row) && !linked;
 }
 
@@ -187,7 +209,7 @@ static std::vector<RowSource> dateRows(BrowserMemory& memory, std::vector<LevelR
     LevelRow& row = rows[i];
     const LookedRow* looked = reuse ? lookedRowOf(memory.looked, from, row) : nullptr;
     if (looked == nullptr) {
-      sources[i].keep = lookUpRow(memory, dir, row);
+      sources[i].keep = lookUpRow(dir, row);
       continue;
     }
     takeDates(*looked, row);
@@ -232,9 +254,9 @@ static bool countRows(BrowserMemory& memory, std::vector<LevelRow>& rows,
     at.push_back(i);
   }
   if (maps.empty()) return false;
-  const std::vector<AttributeCount> counts = cachedAttributeCountsUnlessStopped(
-      memory, dir, maps, attribute,
-      [&hooks] { return hooks.stopWanted != nullptr && hooks.stopWanted(); });
+  const std::vector<AttributeCount> counts =
+      cachedAttributeCounts(memory, dir, maps, attribute,
+                            [&hooks] { return hooks.stopWanted != nullptr && hooks.stopWanted(); });
   bool noRoom = false;
   for (size_t k = 0; k < at.size(); ++k) {
     LevelRow& row = rows[at[k]];

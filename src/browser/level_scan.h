@@ -43,6 +43,7 @@ struct BrowserResult {
   std::string selectedSet;  // the selected set's name, when the pass drew its row
 };
 
+// Compiling stays last: the status table is checked against it.
 enum class LevelStatus { UpToDate, Outdated, NeverCompiled, Updating, Compiling };
 
 struct LevelStatusInfo {

@@ -14,6 +14,7 @@
 #include "browser/screen_layout.h"
 #include "platform/files/path_helpers.h"
 #include "testing/browser_test.h"
+#include "testing/file_calls.h"
 
 static const char* const noMapsMessage =
     "No map files exist. Adjust your filter, or make a new level/hole.";
@@ -588,9 +589,11 @@ TEST_F(LevelScanTest, ARowsDatesAreTakenAgainUntilAnEntryOfTheDirectoryChanges) 
   writeFile("b.map", "{}", t);
   scan();
   EXPECT_EQ(statusAt(9), "Level up-to-date");
-  const uint64_t looks = memory.rowLooks;
-  scan();
-  EXPECT_EQ(memory.rowLooks, looks) << "nothing changed, yet the rows were looked up";
+  {
+    const FileCallCount calls(".");
+    scan();
+    EXPECT_EQ(calls.lookups(), 0u) << "nothing changed, yet the rows were looked up";
+  }
   struct Change {
     const char* what;
     std::function<void()> make;

@@ -68,7 +68,3 @@ void readMapListingAhead(KeptListing& listing, const std::string& filterDir) {
 void forgetMapListing(KeptListing& listing) {
   dropListing(listing);
 }
-
-uint64_t mapListingWholeReads(const KeptListing& listing) {
-  return listing.wholeReads;
-}

@@ -1,5 +1,5 @@
 // The maps a filter lists, taken from a listing of the filter's directory that is kept between
-// passes while its watch proves it unchanged, in the order listFiles would hand them out.
+// passes while its watch proves it unchanged, in the order listings hand names out (listedBefore).
 #pragma once
 #include <cstdint>
 #include <string>
@@ -30,5 +30,3 @@ std::string_view selectedMap(const MapSelection& maps, size_t position);  // 0-b
 void readMapListingAhead(KeptListing& listing, const std::string& filterDir);
 void forgetMapListing(
     KeptListing& listing);  // ends the watch; the next pass reads the directory whole
-uint64_t mapListingWholeReads(
-    const KeptListing& listing);  // how often the directory was read whole (tests)

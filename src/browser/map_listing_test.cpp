@@ -5,8 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/listing/file_listing.h"
 #include "platform/listing/kept_listing.h"
+#include "testing/file_calls.h"
+#include "testing/fresh_listing.h"
 #include "testing/scratch_dir.h"
 #include "testing/test_files.h"
 
@@ -14,6 +15,7 @@ struct MapListingTest : testing::Test {
   ScratchDir scratch;
   std::string dir = scratch.path + "/";
   KeptListing listing;
+  const FileCallCount calls{dir};
   void SetUp() override { forgetMapListing(listing); }
   void TearDown() override { forgetMapListing(listing); }
 };
@@ -25,12 +27,7 @@ static std::vector<std::string> namesOf(const MapSelection& maps) {
 }
 
 static std::vector<std::string> listedBy(const std::string& pattern) {
-  std::vector<std::string> names;
-  for (std::string name = listFiles(pattern, HiddenFiles::Skip); !name.empty();
-       name = listFiles("", HiddenFiles::Skip)) {
-    names.push_back(name);
-  }
-  return names;
+  return freshListing(pattern, HiddenFiles::Skip);
 }
 
 // Every filter selects from the kept listing what a listing of filter + "*.map" gives.
@@ -51,5 +48,5 @@ TEST_F(MapListingTest, TypingInTheSameDirectoryReadsItOnce) {
   writeFile(dir + "hole2.map", "x");
   for (const char* part : {"", "h", "ho", "hole2", "hole", ""})
     mapsMatching(listing, dir + part, dir);
-  EXPECT_EQ(mapListingWholeReads(listing), 1u);
+  EXPECT_EQ(calls.directoryReads(), 1u);
 }

@@ -1,33 +1,18 @@
-// Counting an attribute in maps: the lines of one map that begin with it, or of several maps
-// read side by side.
+// Counting an attribute in maps, read side by side, one reader per core at most.
 #pragma once
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
-// Lines of the map that begin with the attribute in double quotes; 0 for a missing map.
-uint32_t countAttribute(const std::string& mapPath, const std::string& attribute);
-// The same for a map named in the directory open as dirFd.
-uint32_t countAttributeAt(int dirFd, const std::string& mapName, const std::string& attribute);
-// The same, given up between two reads once stop is set: nullopt then.
-std::optional<uint32_t> countAttributeUnlessStopped(int dirFd, const std::string& mapName,
-                                                    const std::string& attribute,
-                                                    const std::atomic<bool>& stop);
-
-// Counting one attribute in several maps at once, one reader per core at most.
-
-// countAttribute of every path, in the same order; up to readers maps are read side by side
-// (0: one per core). Each result is what counting that map alone gives.
-std::vector<uint32_t> countAttributeInMaps(const std::vector<std::string>& mapPaths,
-                                           const std::string& attribute, unsigned readers = 0);
-// The same for maps named in the directory open as dirFd.
-std::vector<uint32_t> countAttributeInMapsAt(int dirFd, const std::vector<std::string>& mapPaths,
-                                             const std::string& attribute, unsigned readers = 0);
-// The same, read by helper threads while this one asks stopWanted about every 50 ms: once it
-// says yes the readers give up between two reads, and every map not counted whole is nullopt.
-std::vector<std::optional<uint32_t>> countAttributeInMapsUnlessStopped(
-    int dirFd, const std::vector<std::string>& mapPaths, const std::string& attribute,
-    const std::function<bool()>& stopWanted, unsigned readers = 0);
+// For each map named in the directory open as dirFd (AT_FDCWD: the working directory), in the
+// same order, the lines that begin with the attribute in double quotes; 0 for a missing map.
+// Up to readers maps are read side by side (0: one per core) by helper threads while this one
+// asks stopWanted about every 50 ms: once it says yes the readers give up between two reads,
+// and every map not counted whole is nullopt.
+std::vector<std::optional<uint32_t>> countAttributeInMaps(int dirFd,
+                                                          const std::vector<std::string>& mapPaths,
+                                                          const std::string& attribute,
+                                                          const std::function<bool()>& stopWanted,
+                                                          unsigned readers = 0);

@@ -15,6 +15,13 @@
 #include "testing/scratch_dir_test.h"
 #include "text/quote_text.h"
 
+static const std::function<bool()> never = [] { return false; };
+
+// One map counted alone, with no stop.
+static uint32_t countAttribute(const std::string& mapPath, const std::string& attribute) {
+  return countAttributeInMaps(AT_FDCWD, {mapPath}, attribute, never).at(0).value();
+}
+
 struct CountAttributeTest : ScratchDirTest {
   uint32_t countOf(const std::string& content, const std::string& attribute = "radius") {
     writeFile(dir + "hole.map", content);
@@ -164,27 +171,17 @@ struct AttributeCountsTest : ScratchDirTest {
   }
 };
 
-TEST_F(AttributeCountsTest, SameAsOneByOneWhateverTheReaders) {
-  std::vector<uint32_t> oneByOne;
+TEST_F(AttributeCountsTest, UnstoppedCountsAreTheSameAsOneByOneWhateverTheReaders) {
+  std::vector<std::optional<uint32_t>> oneByOne;
   for (const std::string& path : paths) oneByOne.push_back(countAttribute(path, "radius"));
   for (unsigned readers : {0u, 1u, 3u, 64u}) {
-    EXPECT_EQ(countAttributeInMaps(paths, "radius", readers), oneByOne) << readers << " readers";
+    EXPECT_EQ(countAttributeInMaps(AT_FDCWD, paths, "radius", never, readers), oneByOne)
+        << readers << " readers";
   }
 }
 
 TEST_F(AttributeCountsTest, NoMapsNoCounts) {
-  EXPECT_TRUE(countAttributeInMaps({}, "radius").empty());
-}
-
-TEST_F(AttributeCountsTest, UnstoppedCountsAreTheSameAsOneByOne) {
-  std::vector<std::optional<uint32_t>> oneByOne;
-  for (const std::string& path : paths) oneByOne.push_back(countAttribute(path, "radius"));
-  for (unsigned readers : {0u, 1u, 3u}) {
-    EXPECT_EQ(countAttributeInMapsUnlessStopped(
-                  AT_FDCWD, paths, "radius", [] { return false; }, readers),
-              oneByOne)
-        << readers << " readers";
-  }
+  EXPECT_TRUE(countAttributeInMaps(AT_FDCWD, {}, "radius", never).empty());
 }
 
 // A stop asked after the first look ends a count under way; a map counted is counted whole.
@@ -194,7 +191,7 @@ TEST_F(AttributeCountsTest, AStopEndsTheCountsUnderWayAndLeavesTheRestUncounted)
   ASSERT_EQ(truncate(huge.c_str(), off_t(64) << 30), 0);
   paths.insert(paths.begin(), huge);
   int asked = 0;
-  const std::vector<std::optional<uint32_t>> counts = countAttributeInMapsUnlessStopped(
+  const std::vector<std::optional<uint32_t>> counts = countAttributeInMaps(
       AT_FDCWD, paths, "radius", [&] { return ++asked > 1; }, 2);
   EXPECT_EQ(asked, 2);
   ASSERT_EQ(counts.size(), paths.size());
@@ -260,17 +257,13 @@ TEST_F(AttributeCountsTest, CountsGoOnWhenNoReaderCanStart) {
             return std::string("a thread still starts");
           } catch (const std::system_error&) {
           }
-          std::vector<uint32_t> plain;
-          for (const auto& count : oneByOne) plain.push_back(count.value_or(0));
-          if (countAttributeInMaps(paths, "radius", 4) != plain) wrong += " counts differ;";
-          if (countAttributeInMapsUnlessStopped(
-                  AT_FDCWD, paths, "radius", [] { return false; }, 4) != oneByOne) {
-            wrong += " stoppable counts differ;";
+          if (countAttributeInMaps(AT_FDCWD, paths, "radius", never, 4) != oneByOne) {
+            wrong += " counts differ;";
           }
           std::vector<std::string> withHuge = paths;
           withHuge.insert(withHuge.begin(), huge);
           int asked = 0;
-          const auto stopped = countAttributeInMapsUnlessStopped(
+          const auto stopped = countAttributeInMaps(
               AT_FDCWD, withHuge, "radius", [&] { return ++asked > 1; }, 4);
           if (asked != 2 || stopped[0] || stopped[1]) wrong += " the stop was not seen;";
           return wrong;

@@ -39,8 +39,7 @@ DeployResult deployCopy(const HeldDir& dir, const std::string& name, const std::
   }
   const HeldDir target = holdMadeDirectory(deployDir);
   const int madeError = errno;
-  const OpenDir into(target, deployDir);
-  const bool copied = target.fd >= 0 && replaceWithCopy(fd, info, into, name);
+  const bool copied = target.fd >= 0 && replaceWithCopy(fd, info, target, name);
   const int copyError = errno;
   closeDescriptor(fd);
   if (target.fd < 0)

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "mapfile/avx2_support.h"
 #include "mapfile/safe_replace.h"
 #include "platform/files/data_extent.h"
 #include "platform/files/open_file.h"
@@ -236,18 +237,11 @@ __attribute__((target("avx2"))) size_t likelyStartsWide(const char* data, size_t
   return found;
 }
 
-bool haveAvx2() {
-  static const bool has = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-  }();
-  return has;
-}
 #endif
 
 size_t likelyStarts(const char* data, size_t& pos, size_t end, uint32_t* starts, size_t capacity) {
 #if defined(__x86_64__)
-  if (haveAvx2() && pos + 32 <= end) return likelyStartsWide(data, pos, end, starts, capacity);
+  if (avx2Available() && pos + 32 <= end) return likelyStartsWide(data, pos, end, starts, capacity);
 #endif
   size_t found = 0;
   for (; pos < end && found < capacity; ++pos) {

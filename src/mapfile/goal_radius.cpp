@@ -10,6 +10,7 @@
 #include "mapfile/safe_replace.h"
 #include "mapfile/text_file.h"
 #include "platform/files/open_file.h"
+#include "platform/files/path_parts.h"
 
 bool hasOldGoalRadius(const std::string& mapPath) {
   return hasOldGoalRadius(holdDirectory(directoryOf(mapPath)), lastName(mapPath));
@@ -45,15 +46,9 @@ static bool namesFit(const std::string& targetName, const std::string& backupNam
   return tempNameFits(targetName) && tempNameFits(backupName);
 }
 
-// A path that reaches the held directory itself, whatever its own path leads to by then: what
-// an ending removes by name is then removed there.
-static std::string heldPath(const HeldDir& dir) {
-  return "/proc/self/fd/" + std::to_string(dir.fd);
-}
-
 static UpgradeResult rewrite(const HeldDir& dir, const std::string& mapName,
                              const FileAtEnd& target) {
-  const OpenDir mapDir(target.dir, heldPath(target.dir)), backupDir(dir, heldPath(dir));
+  const HeldDir &mapDir = target.dir, &backupDir = dir;
   const std::string backupName = backupNameOf(mapName);
   // Read, backed up and measured through this one descriptor: never reopened by name.
   TextFile map = inputOn(openForReadingAt(target.dir.fd, target.name, false), mapName);

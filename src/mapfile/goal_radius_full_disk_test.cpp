@@ -6,7 +6,7 @@
 #include <sys/statvfs.h>
 
 #include "mapfile/goal_radius.h"
-#include "mapfile/safe_replace.h"
+#include "platform/files/path_parts.h"
 #include "testing/child_process.h"
 #include "testing/scratch_dir_test.h"
 

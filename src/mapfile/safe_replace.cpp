@@ -11,23 +11,6 @@ static constexpr size_t randomPart = 6;
 static const std::string tempEnding = ".tmp";
 static const char tempLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 
-std::string directoryOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string lastName(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-OpenDir::OpenDir(const std::string& dirPath) : held(holdDirectory(dirPath)), path(dirPath) {
-  fd = held.fd;
-}
-
-OpenDir::OpenDir(const HeldDir& dir, const std::string& dirPath) : fd(dir.fd), path(dirPath) {}
-
 // Hidden and ending in ".tmp": never listed as a map nor taken for an attribute cache.
 static std::string tempPrefix(const std::string& name) {
   return "." + name + ".";
@@ -57,7 +40,7 @@ static bool isTempNameOf(const std::string& entry, const std::string& name) {
   return true;
 }
 
-void removeLeftovers(const OpenDir& dir, const std::string& name) {
+void removeLeftovers(const HeldDir& dir, const std::string& name) {
   if (dir.fd < 0) return;
   std::vector<std::string> leftovers;
   for (const std::string& entry : namesInDir(dir.fd)) {
@@ -67,13 +50,15 @@ void removeLeftovers(const OpenDir& dir, const std::string& name) {
   for (const std::string& leftover : leftovers) removeNameIn(dir.fd, leftover);
 }
 
-static std::string notedPath(const OpenDir& dir, const std::string& name) {
-  return dir.path + "/" + name;
+// Reaches the held directory itself, whatever its own path leads to by the time an ending
+// removes the file.
+static std::string notedPath(const HeldDir& dir, const std::string& name) {
+  return "/proc/self/fd/" + std::to_string(dir.fd) + "/" + name;
 }
 
 // The named form, for file systems without unnamed files.
 static bool startNamed(Replacement& replacement, unsigned mode) {
-  const OpenDir& dir = *replacement.dir;
+  const HeldDir& dir = *replacement.dir;
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::string temp = randomTempName(replacement.name);
     int fd = -1;
@@ -92,7 +77,7 @@ static bool startNamed(Replacement& replacement, unsigned mode) {
   return false;
 }
 
-bool startReplacement(Replacement& replacement, const OpenDir& dir, const std::string& name,
+bool startReplacement(Replacement& replacement, const HeldDir& dir, const std::string& name,
                       unsigned mode) {
   replacement.dir = &dir;
   replacement.name = name;
@@ -120,14 +105,14 @@ bool finishContent(Replacement& replacement, const FileStatus* model) {
   return flushToDisk(out);
 }
 
-bool linkOpenFile(int fd, const OpenDir& dir, const std::string& name) {
+bool linkOpenFile(int fd, const HeldDir& dir, const std::string& name) {
   bool taken = false;
   return linkOpenFileAt(fd, dir.fd, name, taken);
 }
 
 // An unnamed file gets a temp name first: a name cannot be made over an existing one.
 static bool nameUnnamed(Replacement& replacement) {
-  const OpenDir& dir = *replacement.dir;
+  const HeldDir& dir = *replacement.dir;
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::string temp = randomTempName(replacement.name);
     bool taken = false;
@@ -141,12 +126,12 @@ static bool nameUnnamed(Replacement& replacement) {
   return false;
 }
 
-static void syncDir(const OpenDir& dir) {
+static void syncDir(const HeldDir& dir) {
   if (dir.fd >= 0) syncDirectory(dir.fd);
 }
 
 bool putInPlace(Replacement& replacement) {
-  const OpenDir& dir = *replacement.dir;
+  const HeldDir& dir = *replacement.dir;
   if (replacement.tempName.empty() && !nameUnnamed(replacement)) {
     abandon(replacement);
     return false;
@@ -166,7 +151,7 @@ bool putInPlace(Replacement& replacement) {
 void abandon(Replacement& replacement) {
   closeFile(replacement.out);
   if (replacement.tempName.empty()) return;
-  const OpenDir& dir = *replacement.dir;
+  const HeldDir& dir = *replacement.dir;
   finishNoted(notedPath(dir, replacement.tempName),
               [&] { return removeNameIn(dir.fd, replacement.tempName); });
   replacement.tempName.clear();
@@ -187,7 +172,7 @@ static bool copyOpenFile(int fd, const FileStatus& info, TextFile& out) {
   return offset == info.size;
 }
 
-bool backUpOpenFile(int fd, const FileStatus& info, const OpenDir& dir,
+bool backUpOpenFile(int fd, const FileStatus& info, const HeldDir& dir,
                     const std::string& backupName) {
   if (dir.fd < 0) return false;
   if (linkOpenFile(fd, dir, backupName)) {
@@ -199,7 +184,7 @@ bool backUpOpenFile(int fd, const FileStatus& info, const OpenDir& dir,
   return replaceWithCopy(fd, info, dir, backupName);
 }
 
-bool replaceWithCopy(int fd, const FileStatus& info, const OpenDir& dir, const std::string& name) {
+bool replaceWithCopy(int fd, const FileStatus& info, const HeldDir& dir, const std::string& name) {
   Replacement copy;
   if (!startReplacement(copy, dir, name)) return false;
   if (!copyOpenFile(fd, info, copy.out) || !finishContent(copy, &info)) {
@@ -209,7 +194,7 @@ bool replaceWithCopy(int fd, const FileStatus& info, const OpenDir& dir, const s
   return putInPlace(copy);
 }
 
-bool replaceWithLines(const OpenDir& dir, const std::string& name,
+bool replaceWithLines(const HeldDir& dir, const std::string& name,
                       const std::vector<std::string>& lines, unsigned mode) {
   removeLeftovers(dir, name);
   Replacement replacement;

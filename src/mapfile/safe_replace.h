@@ -11,19 +11,8 @@
 #include "platform/files/file_status.h"
 #include "platform/files/held_dir.h"
 
-// A directory held open, so that every name used in it stays in that one directory.
-struct OpenDir {
-  HeldDir held;
-  int fd = -1;
-  std::string path;  // as given; names the noted files an ending removes
-  explicit OpenDir(const std::string& dirPath);             // opened here
-  OpenDir(const HeldDir& dir, const std::string& dirPath);  // one already held
-  OpenDir(const OpenDir&) = delete;
-  OpenDir& operator=(const OpenDir&) = delete;
-};
-
 struct Replacement {
-  const OpenDir* dir = nullptr;
+  const HeldDir* dir = nullptr;
   std::string name;      // the name it replaces, in dir
   std::string tempName;  // its own name in dir while it has one
   TextFile out;
@@ -32,14 +21,14 @@ struct Replacement {
 // True when the hidden temp name for name fits in a directory entry.
 bool tempNameFits(const std::string& name);
 // Removes what killed replacements of name left in dir (entries of its temp name pattern).
-void removeLeftovers(const OpenDir& dir, const std::string& name);
+void removeLeftovers(const HeldDir& dir, const std::string& name);
 // A new file for replacing name in dir, open for output, created with mode (less the umask);
 // false when none could be made.
-bool startReplacement(Replacement& replacement, const OpenDir& dir, const std::string& name,
+bool startReplacement(Replacement& replacement, const HeldDir& dir, const std::string& name,
                       unsigned mode = 0600);
 // A small settings file of these lines, each with its line end, replaced whole at name in dir
 // (a link there is replaced, never written through); false when the old one stays.
-bool replaceWithLines(const OpenDir& dir, const std::string& name,
+bool replaceWithLines(const HeldDir& dir, const std::string& name,
                       const std::vector<std::string>& lines, unsigned mode);
 // Lets the disk start on what has been written so far, without waiting for it.
 void startWriteback(TextFile& file);
@@ -51,15 +40,12 @@ bool finishContent(Replacement& replacement, const FileStatus* model);
 bool putInPlace(Replacement& replacement);
 void abandon(Replacement& replacement);
 // dirFd/name becomes a name of the file open as fd: a hard link, never replacing anything.
-bool linkOpenFile(int fd, const OpenDir& dir, const std::string& name);
+bool linkOpenFile(int fd, const HeldDir& dir, const std::string& name);
 // Makes backupName in dir hold the content of the open regular file fd: a hard link, or where
 // one is already there or links are refused, a synced copy put in its place.
-bool backUpOpenFile(int fd, const FileStatus& info, const OpenDir& dir,
+bool backUpOpenFile(int fd, const FileStatus& info, const HeldDir& dir,
                     const std::string& backupName);
 
 // name in dir replaced whole by a synced copy of the open regular file fd, with its owner and
 // permission bits; false when the old one stays.
-bool replaceWithCopy(int fd, const FileStatus& info, const OpenDir& dir, const std::string& name);
-
-std::string directoryOf(const std::string& path);  // "." for a bare name, else up to the last "/"
-std::string lastName(const std::string& path);     // after the last "/"
+bool replaceWithCopy(int fd, const FileStatus& info, const HeldDir& dir, const std::string& name);

@@ -1,4 +1,4 @@
-// Any settings file through startUp, and any attribute cache file through cachedAttributeCount:
+// Any settings file through startUp, and any attribute cache file through cachedAttributeCounts:
 // the settings come out as the file's first two fields with their defaults, a stale cache is
 // counted again and rewritten as digits and CR LF, only a plain count is trusted, a link in its
 // place is neither trusted nor written through, and nothing else in the scratch tree changes.
@@ -95,13 +95,17 @@ static void checkCache(FuzzedDataProvider& input) {
       setModified(cachePath, fresh ? 1600000000 : 1500000000);
     }
   }
-  const uint32_t expectedCount = countAttribute(map, attribute);
+  const uint32_t expectedCount =
+      countAttributeInMaps(AT_FDCWD, {map}, attribute, [] { return false; })[0].value_or(0);
   std::map<std::string, std::string> before = treeState();
   before.erase(cachePath);
 
   BrowserMemory memory;
-  const uint32_t count = cachedAttributeCount(memory, dir + "/", "m.map", row.cacheName,
-                                              fileDateSerial(map), attribute);
+  const uint32_t count = cachedAttributeCounts(memory, holdDirectory(dir + "/"),
+                                               {{"m.map", row.cacheName, fileDateSerial(map)}},
+                                               attribute, [] { return false; })
+                             .at(0)
+                             .count;
   uint32_t planted = 0;
   const bool trusted = safeName && !link && fresh && plainCount(cacheBytes, planted);
   if (trusted) {

@@ -20,6 +20,7 @@
 #include "mapfile/safe_replace.h"
 #include "platform/files/held_dir.h"
 #include "platform/files/path_helpers.h"
+#include "platform/files/path_parts.h"
 #include "platform/process/clean_end.h"
 #include "platform/screen/text_screen.h"
 #include "text/escaped_text.h"
@@ -226,7 +227,7 @@ static void tellDryRun(const std::vector<std::string>& maps, HeadlessRun& run, s
 static Settings settingsFor(const CommandLine& options, std::string& refusal) {
   Settings settings;
   if (options.compilerDir.empty() || options.levelDir.empty()) {
-    settings = readSettings(OpenDir(".").fd, refusal);
+    settings = readSettings(holdDirectory(".").fd, refusal);
   }
   if (!options.compilerDir.empty()) settings.compilerDir = options.compilerDir;
   if (!options.levelDir.empty()) {
@@ -256,7 +257,7 @@ static int exitStatus(const CompileRecords& records, const HeadlessRun& run, siz
 // The profile --profile names, or the first; what profiles.ini could not give is told and left
 // out. False when the profile named is not there.
 static bool readCompileProfile(const CommandLine& options, Profiles& profiles) {
-  profiles = readProfiles(OpenDir(".").fd);
+  profiles = readProfiles(holdDirectory(".").fd);
   if (!profiles.problem.empty()) say(stderr, "bakeUI: " + profiles.problem);
   if (options.profile.empty() || chooseProfile(profiles, options.profile)) return true;
   say(stderr,

@@ -17,6 +17,7 @@
 #include "mapfile/level_files.h"
 #include "mapfile/safe_replace.h"
 #include "platform/files/path_helpers.h"
+#include "platform/files/path_parts.h"
 #include "platform/process/captured_run.h"
 #include "platform/screen/text_screen.h"
 

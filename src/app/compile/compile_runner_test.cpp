@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "app/compile/compile_times.h"
-#include "mapfile/safe_replace.h"
+#include "platform/files/path_parts.h"
 #include "testing/app_test.h"
 
 static const std::string oldGoalMap =

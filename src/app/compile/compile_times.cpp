@@ -6,7 +6,7 @@
 
 #include "mapfile/safe_replace.h"
 #include "platform/files/enter_dir.h"
-#include "platform/files/path_helpers.h"
+#include "platform/files/held_dir.h"
 #include "platform/files/user_home.h"
 
 static const std::string logName = "compile-times";
@@ -77,7 +77,7 @@ bool parseCompileTimes(TextFile& in, CompileTimes& times) {
 CompileTimes readCompileTimes(const std::string& dir) {
   CompileTimes times;
   if (dir.empty()) return times;
-  const OpenDir held(dir);
+  const HeldDir held = holdDirectory(dir);
   if (held.fd < 0) return times;
   TextFile in = openInputAt(held.fd, logName, false);
   if (in.fd >= 0) parseCompileTimes(in, times);
@@ -124,7 +124,7 @@ static bool makeStateDir(const std::string& dir) {
 
 bool rememberCompileTimes(const std::string& dir, const std::vector<LevelTime>& newest) {
   if (dir.empty() || newest.empty() || !makeStateDir(dir)) return false;
-  const OpenDir held(dir);
+  const HeldDir held = holdDirectory(dir);
   if (held.fd < 0) return false;
   return replaceWithLines(held, logName, compileTimesLines(readCompileTimes(dir), newest), 0600);
 }

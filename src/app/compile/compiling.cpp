@@ -8,9 +8,9 @@
 #include "browser/screen_layout.h"
 #include "browser/tree_maps.h"
 #include "mapfile/level_files.h"
-#include "mapfile/safe_replace.h"
 #include "platform/files/content_hash.h"
 #include "platform/files/file_stamp.h"
+#include "platform/files/path_parts.h"
 #include "platform/process/captured_run.h"
 #include "platform/screen/text_screen.h"
 

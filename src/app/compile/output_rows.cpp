@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "mapfile/level_files.h"
-#include "mapfile/safe_replace.h"
+#include "platform/files/path_parts.h"
 #include "platform/screen/utf8_cells.h"
 
 static const char* const troubleWords[] = {"error",  "warning", "unknown",

@@ -23,7 +23,7 @@ Settings readSettings(int startDirFd, std::string& refusal) {
 
 // Called while the working directory is still the start directory.
 int writeSettings(const Settings& settings) {
-  const OpenDir startDir(".");
+  const HeldDir startDir = holdDirectory(".");
   errno = 0;
   if (replaceWithLines(startDir, settingsFileName, {settings.compilerDir, settings.levelDir},
                        0666)) {

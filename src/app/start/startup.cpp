@@ -62,7 +62,7 @@ static void tellRefusedOnTheBrowser(App& app) {
 
 bool startUp(App& app) {
   // The marker and the settings are the start directory's, read before it may be left.
-  app.startDir = std::make_shared<const OpenDir>(".");
+  app.startDir = std::make_shared<const HeldDir>(holdDirectory("."));
   app.refusedSettings.clear();
   readStartSettings(app);
   readStartProfiles(app);

@@ -6,6 +6,7 @@
 #include "browser/map_listing.h"
 #include "browser/screen_layout.h"
 #include "testing/app_test.h"
+#include "testing/file_calls.h"
 
 using StartUpTest = AppTest;
 
@@ -149,14 +150,15 @@ TEST_F(StartUpTest, FirstPassTakesTheListingReadWhileTheWindowOpened) {
   for (const char* name : {"c", "a", "b"})
     writeFile(gameDir + "/levels/" + name + ".map", "{\n}\n");
   forgetMapListing(*app.memory.listing);
+  const FileCallCount calls(gameDir + "/levels");
   ASSERT_TRUE(startUp(app));
-  EXPECT_EQ(mapListingWholeReads(*app.memory.listing), 1u);
+  EXPECT_EQ(calls.directoryReads(), 1u);
   EXPECT_EQ(watchesOpen(), 2);
   std::filesystem::remove(gameDir + "/levels/b.map");  // after the read: only the watch saw it
   writeFile(gameDir + "/levels/d.map", "{\n}\n");
   press(keyEscape);
   EXPECT_TRUE(runPass(app));
-  EXPECT_EQ(mapListingWholeReads(*app.memory.listing), 1u);
+  EXPECT_EQ(calls.directoryReads(), 1u);
   EXPECT_EQ(trimmedRow(lastShown(), 7), "Available levels (levels/*.map)");
   EXPECT_EQ(pageRowText(lastShown(), 9).substr(0, 2), "a ");
   EXPECT_EQ(pageRowText(lastShown(), 10).substr(0, 2), "c ");
@@ -166,9 +168,10 @@ TEST_F(StartUpTest, FirstPassTakesTheListingReadWhileTheWindowOpened) {
 
 TEST_F(StartUpTest, FirstRunReadsNoListingBeforeTheNoticePage) {
   forgetMapListing(*app.memory.listing);
+  const FileCallCount calls;
   ASSERT_TRUE(startUp(app));
   EXPECT_FALSE(app.compilerFound);
-  EXPECT_EQ(mapListingWholeReads(*app.memory.listing), 0u);
+  EXPECT_EQ(calls.directoryReads(), 0u);
   EXPECT_EQ(watchesOpen(), 0);
   press(keyEscape);
   EXPECT_TRUE(runPass(app));

@@ -1,4 +1,3 @@
-// Wildcard listings of one directory, read whole and sorted when a listing starts.
 #include "platform/listing/file_listing.h"
 
 #include <dirent.h>
@@ -9,12 +8,6 @@
 #include <algorithm>
 #include <optional>
 #include <string_view>
-#include <vector>
-
-#include "platform/files/path_helpers.h"
-
-static std::vector<std::string> listedNames;
-static size_t nextListed = 0;
 
 static unsigned char foldCase(unsigned char c) {
   return c >= 'A' && c <= 'Z' ? c + 32 : c;
@@ -93,24 +86,6 @@ bool entryAdmitted(int dirFd, const char* name, unsigned char type, HiddenFiles 
   return fstatat(dirFd, name, &info, 0) == 0 && S_ISREG(info.st_mode);
 }
 
-void forEachListedName(const std::string& pattern, HiddenFiles hidden,
-                       const std::function<void(std::string_view)>& take) {
-  if (!usablePath(pattern)) return;
-  const size_t split = pattern.find_last_of("/\\");
-  const std::string directory = split == std::string::npos ? "." : pattern.substr(0, split + 1);
-  const std::string namePattern = split == std::string::npos ? pattern : pattern.substr(split + 1);
-  DIR* dir = opendir(directory.c_str());
-  if (dir == nullptr) return;
-  const int dirFd = dirfd(dir);
-  while (const dirent* entry = readdir(dir)) {
-    if (matches(namePattern, entry->d_name) &&
-        entryAdmitted(dirFd, entry->d_name, entry->d_type, hidden, nullptr)) {
-      take(entry->d_name);
-    }
-  }
-  closedir(dir);
-}
-
 bool admittedIn(const HeldDir& dir, const std::string& name, HiddenFiles hidden) {
   return dir.fd >= 0 && entryAdmitted(dir.fd, name.c_str(), DT_UNKNOWN, hidden, nullptr);
 }
@@ -131,23 +106,4 @@ void forEachNameIn(const HeldDir& dir, const std::string& namePattern, HiddenFil
     }
   }
   closedir(listing);
-}
-
-static void readListing(const std::string& pattern, HiddenFiles hidden) {
-  forEachListedName(pattern, hidden, [](std::string_view name) { listedNames.emplace_back(name); });
-  std::sort(listedNames.begin(), listedNames.end(), listedBefore);
-}
-
-std::string listFiles(const std::string& pattern, HiddenFiles hidden) {
-  if (!pattern.empty()) {
-    listedNames.clear();
-    nextListed = 0;
-    readListing(pattern, hidden);
-  }
-  if (nextListed >= listedNames.size()) {
-    std::vector<std::string>().swap(listedNames);  // finished: give the memory back
-    nextListed = 0;
-    return "";
-  }
-  return std::move(listedNames[nextListed++]);
 }

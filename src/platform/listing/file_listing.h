@@ -1,4 +1,4 @@
-// Directory listing by a wildcard pattern, one listing at a time.
+// What a listing of a directory by a wildcard pattern admits, and the order it hands names out.
 #pragma once
 #include <functional>
 #include <string>
@@ -10,18 +10,10 @@
 // (names beginning with ".") only when asked for.
 enum class HiddenFiles { Skip, Include };
 
-// A non-empty pattern starts a new listing and returns its first name; an empty pattern
-// returns the next name. The empty name means the listing has no more.
-std::string listFiles(const std::string& pattern, HiddenFiles hidden);
-
-// Every name that listFiles would give for pattern, in the directory's own order and without
-// holding them: for a pass over a directory too large to keep.
-void forEachListedName(const std::string& pattern, HiddenFiles hidden,
-                       const std::function<void(std::string_view)>& take);
-
 // Whether a listing of the held directory would hold the name.
 bool admittedIn(const HeldDir& dir, const std::string& name, HiddenFiles hidden);
-// The same for the names matching namePattern in a directory held open, while take wants more.
+// The names matching namePattern that a listing of the held directory admits, in the
+// directory's own order and without holding them, while take wants more.
 void forEachNameIn(const HeldDir& dir, const std::string& namePattern, HiddenFiles hidden,
                    const std::function<bool(std::string_view)>& take);
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "testing/child_process.h"
+#include "testing/fresh_listing.h"
 #include "testing/scratch_dir.h"
 #include "testing/test_files.h"
 #include "testing/working_dir.h"
@@ -55,19 +56,10 @@ TEST(WildcardMatch, Table) {
 class FileListing : public ::testing::Test {
  protected:
   ScratchDir dir;
-  void SetUp() override {
-    ASSERT_FALSE(dir.path.empty());
-    listFiles(dir / "nothing-at-all",
-              HiddenFiles::Skip);  // ends whatever an earlier test left open
-  }
+  void SetUp() override { ASSERT_FALSE(dir.path.empty()); }
   void makeDir(const std::string& name) { ASSERT_EQ(mkdir((dir / name).c_str(), 0755), 0); }
   std::vector<std::string> all(const std::string& pattern, HiddenFiles hidden) {
-    std::vector<std::string> names;
-    for (std::string name = listFiles(pattern, hidden); !name.empty();
-         name = listFiles("", hidden)) {
-      names.push_back(name);
-    }
-    return names;
+    return freshListing(pattern, hidden);
   }
   using Names = std::vector<std::string>;
   static constexpr HiddenFiles skip = HiddenFiles::Skip, include = HiddenFiles::Include;
@@ -113,17 +105,15 @@ TEST_F(FileListing, SortedWithoutRegardToCaseThenBytewise) {
                                              "B.map", "b.map", "Z.map", "\xe9.map"}));
 }
 
-TEST_F(FileListing, ASecondListingDiscardsTheFirst) {
+// The reference the kept listings are compared with reads the directory again every time.
+TEST_F(FileListing, EachListingIsReadAfresh) {
   for (const char* name : {"a.map", "b.map", "c.map", "x.sol", "y.sol"}) writeFile(dir / name, "");
-  EXPECT_EQ(listFiles(dir / "*.map", skip), "a.map");
-  EXPECT_EQ(listFiles("", skip), "b.map");
-  EXPECT_EQ(listFiles(dir / "*.sol", skip), "x.sol");
-  EXPECT_EQ(listFiles("", skip), "y.sol");
-  EXPECT_EQ(listFiles("", skip), "");
-  EXPECT_EQ(listFiles("", skip), "");
-  EXPECT_EQ(listFiles(dir / "*.map", skip), "a.map");
-  EXPECT_EQ(listFiles(dir / "none*", skip), "");
-  EXPECT_EQ(listFiles("", skip), "");
+  EXPECT_EQ(all(dir / "*.map", skip), (Names{"a.map", "b.map", "c.map"}));
+  EXPECT_EQ(all(dir / "*.sol", skip), (Names{"x.sol", "y.sol"}));
+  writeFile(dir / "0.map", "");
+  ASSERT_EQ(unlink((dir / "b.map").c_str()), 0);
+  EXPECT_EQ(all(dir / "*.map", skip), (Names{"0.map", "a.map", "c.map"}));
+  EXPECT_EQ(all(dir / "none*", skip), (Names{}));
 }
 
 TEST_F(FileListing, PatternDirectories) {
@@ -151,6 +141,6 @@ TEST_F(FileListing, AnUnreadableDirectoryListsNothing) {
   ASSERT_EQ(chmod(dir.path.c_str(), 0755), 0);
   ASSERT_EQ(chmod((dir / "closed").c_str(), 0311), 0);
   const std::string pattern = dir / "closed/*.map";
-  EXPECT_EQ(answerAsNobody([&] { return listFiles(pattern, skip).empty(); }), 1);
-  EXPECT_EQ(listFiles(dir / "*.map", skip), "");
+  EXPECT_EQ(answerAsNobody([&] { return all(pattern, skip).empty(); }), 1);
+  EXPECT_EQ(all(dir / "*.map", skip), (Names{}));
 }

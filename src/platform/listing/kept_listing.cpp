@@ -195,7 +195,6 @@ static bool sameHold(const HeldDir& a, const HeldDir& b) {
 }
 
 static void readWhole(KeptListing& listing, const HeldDir& held) {
-  ++listing.wholeReads;
   listing.device = held.device;
   listing.inode = held.inode;
   std::string().swap(listing.names);
@@ -324,7 +323,6 @@ void dropListing(KeptListing& listing) {
   std::string().swap(listing.names);
   std::vector<uint32_t>().swap(listing.order);
   listing.current = false;
-  listing.wholeReads = 0;
 }
 
 // Compares the name's first prefix.size() bytes with the prefix, letter case aside; a shorter

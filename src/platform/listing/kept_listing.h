@@ -26,7 +26,6 @@ struct KeptListing {
   bool followsLinks = false;
   dev_t device = 0;  // of the directory read: another one at the path is read whole
   ino_t inode = 0;
-  uint64_t wholeReads = 0;  // how often the directory was read whole (tests, benchmarks)
   // Moves at every refresh that cannot prove no entry changed: a whole read, any event, a share,
   // a listed link. While it stays, whatever was read of the entries since still holds.
   uint64_t generation = 0;

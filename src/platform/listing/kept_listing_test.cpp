@@ -13,6 +13,8 @@
 
 #include "platform/files/held_dir.h"
 #include "platform/listing/file_listing.h"
+#include "testing/file_calls.h"
+#include "testing/fresh_listing.h"
 #include "testing/fuse_share.h"
 #include "testing/key_wait.h"
 #include "testing/scratch_dir.h"
@@ -24,6 +26,7 @@ struct KeptListingTest : testing::Test {
   ScratchDir scratch;
   std::string dir = scratch.path + "/";
   KeptListing listing;
+  const FileCallCount calls;  // every directory's reads: a test may read two
 
   std::vector<std::string> kept() {
     refreshListing(listing, dir, "*.map", noHidden);
@@ -34,14 +37,7 @@ struct KeptListingTest : testing::Test {
     return names;
   }
   // What a listing read afresh gives.
-  std::vector<std::string> fresh() {
-    std::vector<std::string> names;
-    for (std::string name = listFiles(dir + "*.map", noHidden); !name.empty();
-         name = listFiles("", noHidden)) {
-      names.push_back(name);
-    }
-    return names;
-  }
+  std::vector<std::string> fresh() { return freshListing(dir + "*.map", noHidden); }
 };
 
 TEST_F(KeptListingTest, SameNamesInTheSameOrderAsAFreshListing) {
@@ -66,11 +62,11 @@ TEST_F(KeptListingTest, MapsMadeRemovedOrRenamedElsewhereShowInTheNextRefreshWit
   ASSERT_EQ(unlink((dir + "hole3.map").c_str()), 0);
   writeFile(dir + "hole2.sol", "compiled");  // not a map: the listing stays as it is
   EXPECT_EQ(kept(), (std::vector<std::string>{"hole2.map", "hole4.map"}));
-  EXPECT_EQ(listing.wholeReads, 1u);
+  EXPECT_EQ(calls.directoryReads(), 1u);
   // A name without the prefix all the others share changes how they are keyed: read whole.
   writeFile(dir + "a.map", "x");
   EXPECT_EQ(kept(), (std::vector<std::string>{"a.map", "hole2.map", "hole4.map"}));
-  EXPECT_EQ(listing.wholeReads, 2u);
+  EXPECT_EQ(calls.directoryReads(), 2u);
 }
 
 TEST_F(KeptListingTest, AnUnchangedDirectoryIsNotReadAgain) {
@@ -78,7 +74,7 @@ TEST_F(KeptListingTest, AnUnchangedDirectoryIsNotReadAgain) {
   kept();
   kept();
   kept();
-  EXPECT_EQ(listing.wholeReads, 1u);
+  EXPECT_EQ(calls.directoryReads(), 1u);
 }
 
 TEST_F(KeptListingTest, ANewDirectoryOrOneSwappedInIsReadWhole) {
@@ -88,7 +84,7 @@ TEST_F(KeptListingTest, ANewDirectoryOrOneSwappedInIsReadWhole) {
   EXPECT_EQ(kept(), (std::vector<std::string>{"here.map"}));
   refreshListing(listing, other.path + "/", "*.map", noHidden);
   EXPECT_EQ(std::string(listedNameAt(listing, 0)), "elsewhere.map");
-  EXPECT_EQ(listing.wholeReads, 2u);
+  EXPECT_EQ(calls.directoryReads(), 2u);
   // The same path, now another directory: no event in the old one says so.
   EXPECT_EQ(kept(), (std::vector<std::string>{"here.map"}));
   const std::string moved = scratch.path + ".moved";
@@ -162,7 +158,7 @@ TEST_F(KeptListingTest, FollowsEveryChangeLikeAFreshListing) {
       ASSERT_EQ(kept(), fresh()) << "after step " << step;
     }
   }
-  EXPECT_LT(listing.wholeReads, 10u);
+  EXPECT_LT(calls.directoryReads(), 10u);
 }
 
 // More names behind one prefix than are sorted at once (16,384), in every letter case, some ending
@@ -214,6 +210,7 @@ TEST(KeptListingShareTest, MapsMadeOrRemovedUnderneathAShareShowInTheNextRefresh
   SKIP_WITHOUT_FUSE(share);
   const std::string dir = share.mount.path + "/";
   KeptListing listing;
+  const FileCallCount calls(dir);
   auto kept = [&] {
     refreshListing(listing, dir, "*.map", noHidden);
     std::vector<std::string> names;
@@ -225,7 +222,7 @@ TEST(KeptListingShareTest, MapsMadeOrRemovedUnderneathAShareShowInTheNextRefresh
   writeFile(share.source / "hole1.map", "x");
   EXPECT_EQ(kept(), (std::vector<std::string>{"hole1.map"}));
   EXPECT_EQ(kept(), (std::vector<std::string>{"hole1.map"}));
-  EXPECT_EQ(listing.wholeReads, 1u);  // unchanged: not read again
+  EXPECT_EQ(calls.directoryReads(), 1u);  // unchanged: not read again
   writeFile(share.source / "hole2.map", "x");
   EXPECT_EQ(kept(), (std::vector<std::string>{"hole1.map", "hole2.map"}));
   ASSERT_EQ(unlink((share.source / "hole1.map").c_str()), 0);
