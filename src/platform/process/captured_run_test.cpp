@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/process/output_copy.h"
 #include "testing/scratch_dir.h"
 #include "testing/standin.h"
 #include "testing/test_files.h"
@@ -241,6 +242,34 @@ TEST_F(CapturedRunTest, ADestinationThatTakesNothingIsGivenUpAndTheRunGoesOn) {
   finishCapturedRun(next);
   EXPECT_EQ(keptOutputText(next.output), "later\n");
   close(fifo);
+}
+
+// A destination is given up by its file: a FIFO made once that one is gone, which may well get
+// its number, is a new destination.
+TEST_F(CapturedRunTest, AFileMadeAfterAGivenUpOneIsNotRefused) {
+  const std::string path = dir / "fifo";
+  const int stalled = unreadFifo(path);
+  ASSERT_GE(stalled, 0);
+  OutputCopy first;
+  first.target = stalled;
+  first.stallMs = 0;
+  openOutputCopy(first);
+  const std::string bytes(1 << 20, 'x');  // more than the FIFO holds
+  copyOut(first, bytes.data(), bytes.size());
+  flushOutputCopy(first);
+  ASSERT_EQ(first.target, -1) << "the FIFO was not given up";
+  close(stalled);
+  for (int made = 0; made < 20; ++made) {
+    ASSERT_EQ(unlink(path.c_str()), 0);
+    const int fresh = unreadFifo(path);
+    ASSERT_GE(fresh, 0);
+    OutputCopy next;
+    next.target = fresh;
+    openOutputCopy(next);
+    EXPECT_EQ(next.target, fresh) << "a new FIFO taken for the one given up, at try " << made;
+    closeOutputCopy(next);
+    close(fresh);
+  }
 }
 
 TEST_F(CapturedRunTest, ASlowReaderGetsEveryByteInOrder) {

@@ -10,12 +10,18 @@
 #include <algorithm>
 #include <cerrno>
 #include <mutex>
-#include <utility>
 #include <vector>
 
 namespace {
+// A destination given up, held by a path-only descriptor: while held, its inode number cannot
+// pass to a file made later, and a path-only descriptor is no writer a reader would wait on.
+struct GivenUpFile {
+  dev_t device;
+  ino_t inode;
+  int pinned;
+};
 std::mutex givenUpLock;
-std::vector<std::pair<dev_t, ino_t>> givenUp;  // guarded by givenUpLock
+std::vector<GivenUpFile> givenUp;  // guarded by givenUpLock
 }  // namespace
 
 using Clock = std::chrono::steady_clock;
@@ -26,8 +32,8 @@ static bool sameFile(const struct stat& a, const struct stat& b) {
 
 static bool wasGivenUp(const struct stat& target) {
   std::lock_guard<std::mutex> lock(givenUpLock);
-  return std::any_of(givenUp.begin(), givenUp.end(), [&](const auto& file) {
-    return file.first == target.st_dev && file.second == target.st_ino;
+  return std::any_of(givenUp.begin(), givenUp.end(), [&](const GivenUpFile& file) {
+    return file.device == target.st_dev && file.inode == target.st_ino;
   });
 }
 
@@ -84,15 +90,21 @@ static void sayGivenUp() {
   }
 }
 
+// -1 where it cannot be had (no /proc): the file's number is then only as unique as it stays.
+static int pinnedPathOf(int target) {
+  const std::string path = "/proc/self/fd/" + std::to_string(target);
+  return open(path.c_str(), O_PATH | O_CLOEXEC);
+}
+
 static void giveUp(OutputCopy& copy) {
   struct stat status;
   bool first = false;
   if (fstat(copy.target, &status) == 0) {
     std::lock_guard<std::mutex> lock(givenUpLock);
-    first = std::none_of(givenUp.begin(), givenUp.end(), [&](const auto& file) {
-      return file.first == status.st_dev && file.second == status.st_ino;
+    first = std::none_of(givenUp.begin(), givenUp.end(), [&](const GivenUpFile& file) {
+      return file.device == status.st_dev && file.inode == status.st_ino;
     });
-    if (first) givenUp.emplace_back(status.st_dev, status.st_ino);
+    if (first) givenUp.push_back({status.st_dev, status.st_ino, pinnedPathOf(copy.target)});
   }
   if (first) sayGivenUp();
   closeOutputCopy(copy);
