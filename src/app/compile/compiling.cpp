@@ -110,10 +110,8 @@ void runCompiler(CompileSession& session, const std::string& mapPath, const Comp
 void compileSelected(Batch& batch, const BrowserResult& shown, StopCheck stop) {
   CompileSession& session = batch.compiles;
   beginCompileCommand(session, 1);
-  const std::string& path = shown.selectedPath;
-  const std::string name =
-      path.starts_with(shown.filterDir) ? path.substr(shown.filterDir.size()) : lastName(path);
-  runOneMap(session, batch.steps, PlannedCompile{path, name, &shown.dir, 0}, stop);
+  runOneMap(session, batch.steps,
+            PlannedCompile{shown.selectedPath, shown.selectedName, &shown.dir, 0}, stop);
   finishCompileCommand(session);
 }
 
@@ -132,7 +130,7 @@ CompilePlan passBatchPlan(Batch& batch, const HeldDir& dir, const std::string& f
     if (batch.kind != BatchKind::All && !batchCompiles(batch.kind, datedLevelRow(dir, name))) {
       continue;
     }
-    plan.maps.push_back(PlannedCompile{filterDir + name, name, &dir, uint32_t(i + 1)});
+    plan.maps.push_back(PlannedCompile{mapPathIn(filterDir, name), name, &dir, uint32_t(i + 1)});
   }
   return plan;
 }
