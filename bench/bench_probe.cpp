@@ -16,6 +16,10 @@
 //                                              output, the milliseconds to standard error
 //   bakeui_probe reset LEVELDIR                the same for Delete: LEVELDIR's attribute caches
 //                                              go, the milliseconds to standard error
+//   bakeui_probe outdated LEVELDIR JOBS [STOP_MS]  the same for F8 over LEVELDIR's tree, Ctrl+C
+//                                              STOP_MS after the key when given: prints when the
+//                                              first line was shown, how long the batch took
+//                                              after the stop and in all, and the peak memory
 //   bakeui_probe keys LEVELDIR COUNT [ATTRIBUTE]  COUNT presses of Down and Up over LEVELDIR's
 //                                              page, then Escape: what a key costs, for
 //                                              strace -c or perf
@@ -24,6 +28,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 
 #include "app/app_state.h"
@@ -57,6 +62,75 @@ struct BatchWindow : HeadlessWindow {
   }
 };
 
+// F8's window: notes the first line shown after the key, and presses Ctrl+C when asked to.
+struct OutdatedWindow : BatchWindow {
+  long stopMs = -1;
+  bool stopped = false;
+  std::chrono::steady_clock::time_point stopAt, firstShown;
+  void present() override {
+    BatchWindow::present();
+    if (keyQueued != std::chrono::steady_clock::time_point{} &&
+        firstShown == std::chrono::steady_clock::time_point{}) {
+      firstShown = lastShown;
+    }
+  }
+  void pumpIfNextIsOneOf(const std::vector<std::string>& wanted) override {
+    const auto now = std::chrono::steady_clock::now();
+    if (stopMs >= 0 && !stopped && keyQueued != std::chrono::steady_clock::time_point{} &&
+        now - keyQueued >= std::chrono::milliseconds(stopMs)) {
+      stopped = true;
+      stopAt = now;
+      queueKey(keyCtrlC);
+      return;
+    }
+    BatchWindow::pumpIfNextIsOneOf(wanted);
+  }
+};
+
+// The process's peak resident memory so far, in KB.
+static long peakKb() {
+  std::ifstream status("/proc/self/status");
+  std::string word;
+  while (status >> word) {
+    if (word == "VmHWM:") {
+      long kb = 0;
+      status >> kb;
+      return kb;
+    }
+  }
+  return 0;
+}
+
+static double msBetween(std::chrono::steady_clock::time_point from,
+                        std::chrono::steady_clock::time_point to) {
+  return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+static int outdatedOver(App& app, const std::string& levelDir, unsigned jobs, long stopMs) {
+  OutdatedWindow outdatedWindow;
+  outdatedWindow.commandKey = keyF8;
+  outdatedWindow.stopMs = stopMs;
+  useWindowBackend(&outdatedWindow);
+  openScreen(false);
+  setPages(1, 0);
+  app.compilerFound = true;
+  app.batch.jobs = jobs;
+  app.filter = levelDir + "/";
+  outdatedWindow.script = {keyF8, keyEscape};
+  const long startKb = peakKb();
+  const int status = runCommandLoop(app);
+  closeScreen();
+  const auto& w = outdatedWindow;
+  std::printf(
+      "first_line_ms=%.1f total_ms=%.1f stop_to_end_ms=%.1f compiled=%zu peak_kb=%ld "
+      "start_peak_kb=%ld stopped=%d failed=%zu\n",
+      msBetween(w.keyQueued, w.firstShown), msBetween(w.keyQueued, w.lastShown),
+      w.stopped ? msBetween(w.stopAt, w.lastShown) : -1.0, app.batch.compiles.records.size(),
+      peakKb(), startKb, int(app.batch.compiles.stopAsked),
+      failedCompiles(app.batch.compiles.records));
+  return status;
+}
+
 static void openSilentScreen() {
   useWindowBackend(&window);
   openScreen(false);
@@ -68,7 +142,8 @@ static int usage() {
       "usage: bakeui_probe make-levels DIR COUNT | make-map FILE realistic|one-line |\n"
       "       pass DIR [ATTRIBUTE] | count FILE ATTRIBUTE | upgrade FILE | batch LEVELDIR [JOBS] "
       "|\n"
-      "       compile LEVELDIR | reset LEVELDIR | keys LEVELDIR COUNT [ATTRIBUTE]\n",
+      "       compile LEVELDIR | reset LEVELDIR | outdated LEVELDIR JOBS [STOP_MS] |\n"
+      "       keys LEVELDIR COUNT [ATTRIBUTE]\n",
       stderr);
   return 2;
 }
@@ -143,6 +218,9 @@ int main(int argc, char** argv) {
     return commandOver(app, path, keyEnter, stderr);
   } else if (command == "reset" && argc == 3) {
     return commandOver(app, path, keyDelete, stderr);
+  } else if (command == "outdated" && (argc == 4 || argc == 5)) {
+    return outdatedOver(app, path, unsigned(std::max(1, std::atoi(argv[3]))),
+                        argc == 5 ? std::atol(argv[4]) : -1);
   } else if (command == "keys" && (argc == 4 || argc == 5)) {
     return keysOver(app, path, std::atoi(argv[3]), argc == 5 ? argv[4] : "");
   } else {

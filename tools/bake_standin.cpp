@@ -6,6 +6,8 @@
 // BAKE_STANDIN_PID_FILE (the pids of the stand-in and of any child it leaves, one a line),
 // BAKE_STANDIN_FLOOD_BYTES, BAKE_STANDIN_BURN_MS (that much CPU time spent before the compile;
 // with BAKE_STANDIN_BURN_UNEVEN=1, 1 to 4 times as much by the map name's last digit),
+// BAKE_STANDIN_BURN_FROM_MAP=1 (the CPU time a map's first line asks for, "// burn <ms>", as
+// the benchmark's corpus gives each level the time its real compile took),
 // BAKE_STANDIN_READ_MARK (made once the map is read; the compiled file is written when a test
 // has removed it again). Modes: crash (a signal), fail (exit 3), spew (5 MB), hang, stubborn
 // (hangs through SIGTERM too), orphan (leaves a child holding the output), family (leaves that
@@ -52,6 +54,16 @@ static void sleepIfAsked() {
   if (ms != nullptr && atol(ms) > 0) usleep(static_cast<useconds_t>(atol(ms)) * 1000);
 }
 
+static void burnCpu(long budgetNs) {
+  timespec start{}, now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &start);
+  volatile unsigned long spin = 0;
+  do {
+    for (int i = 0; i < 10000; ++i) spin = spin + i;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  } while ((now.tv_sec - start.tv_sec) * 1000000000L + (now.tv_nsec - start.tv_nsec) < budgetNs);
+}
+
 // Spends CPU time, not wall-clock time, as a real compiler does: compiles side by side then
 // compete for the cores.
 static void burnIfAsked(const std::string& map) {
@@ -62,13 +74,19 @@ static void burnIfAsked(const std::string& map) {
   const size_t digit = map.find_last_of("0123456789");
   if (uneven != nullptr && strcmp(uneven, "1") == 0 && digit != std::string::npos)
     budgetNs *= 1 + (map[digit] - '0') % 4;
-  timespec start{}, now{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &start);
-  volatile unsigned long spin = 0;
-  do {
-    for (int i = 0; i < 100000; ++i) spin = spin + i;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-  } while ((now.tv_sec - start.tv_sec) * 1000000000L + (now.tv_nsec - start.tv_nsec) < budgetNs);
+  burnCpu(budgetNs);
+}
+
+// The map's own "// burn <ms>" first line, as CPU time: a level of the benchmark's corpus.
+static void burnAsTheMapSays(const std::string& map) {
+  const char* asked = getenv("BAKE_STANDIN_BURN_FROM_MAP");
+  if (asked == nullptr || strcmp(asked, "1") != 0) return;
+  FILE* in = fopen(map.c_str(), "rb");
+  if (in == nullptr) return;
+  long ms = 0;
+  const bool given = fscanf(in, "// burn %ld", &ms) == 1;
+  fclose(in);
+  if (given && ms > 0) burnCpu(ms * 1000000L);
 }
 
 // Holds the run until a test has done what it must do while the compiler runs.
@@ -249,6 +267,7 @@ int main(int argc, char** argv) {
   }
   sleepIfAsked();
   burnIfAsked(argv[1]);
+  burnAsTheMapSays(argv[1]);
   waitIfAsked();
   const char* mode = getenv("BAKE_STANDIN_MODE");
   const std::string modeName = mode == nullptr ? "" : mode;

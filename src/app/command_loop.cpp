@@ -199,15 +199,16 @@ static void askForAttribute(App& app) {
   setPages(1, 0);
 }
 
-// F8: the whole tree under the filter's directory, as one batch.
+// F8: the whole tree under the filter's directory, as one batch planned as it goes.
 static void compileEveryOutdated(App& app) {
   const std::string filterDir = filterDirOf(app.filter);
   const std::string namePart = app.filter.substr(filterDir.size());
-  compileMapList(app.batch, mapsUnder(filterDir, namePart, true), takeStopKey);
+  const HeldDir dir = holdDirectory(filterDir);
+  const size_t looked = compileOutdatedTree(
+      app.batch, dir, filterDir, namePart,
+      mapsMatching(*app.memory.listing, app.filter, dir, filterDir), takeStopKey);
   // Only a batch with nothing to do needs the count of the levels it looked at.
-  const size_t looked =
-      app.batch.compiles.records.empty() ? mapsUnder(filterDir, namePart, false).size() : 0;
-  finishBatchCommand(app.batch.compiles, looked);
+  finishBatchCommand(app.batch.compiles, app.batch.compiles.records.empty() ? looked : 0);
 }
 
 static void clampToListed(App& app) {

@@ -32,6 +32,7 @@ struct AppTest : ::testing::Test {
   std::string startDir;  // where the program is started: settings file and FS.ini
   std::string gameDir;   // the compiler directory
   std::string logPath;   // the stand-in's record of its argument vectors
+  std::string stateHomeBefore;
 
   void SetUp() override {
     ASSERT_FALSE(scratch.path.empty());
@@ -42,12 +43,18 @@ struct AppTest : ::testing::Test {
     std::filesystem::create_directory(gameDir);
     ASSERT_EQ(chdir(startDir.c_str()), 0);
     setenv("BAKE_STANDIN_LOG", logPath.c_str(), 1);
+    const char* state = getenv("XDG_STATE_HOME");
+    stateHomeBefore = state ? state : "";
+    setenv("XDG_STATE_HOME", (root + "/state").c_str(), 1);  // what compiles took: this test's
     unsetenv("BAKE_STANDIN_SLEEP_MS");
     unsetenv("BAKE_STANDIN_MODE");
     unsetenv("BAKE_STANDIN_WAIT_FILE");
   }
 
-  void TearDown() override { unsetenv("BAKE_STANDIN_LOG"); }
+  void TearDown() override {
+    unsetenv("BAKE_STANDIN_LOG");
+    setenv("XDG_STATE_HOME", stateHomeBefore.c_str(), 1);
+  }
 
   void installCompiler(const std::string& dir) {
     const std::string standin = standinPath();

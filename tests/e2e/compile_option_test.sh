@@ -5,6 +5,7 @@
 set -euo pipefail
 source "$E2E_DIR/lib.sh"
 E2E_TMP=$(mktemp -d /tmp/bakeui-e2e.XXXXXX)
+export XDG_STATE_HOME="$E2E_TMP/state"  # what compiles took: kept out of the real home
 trap 'e2e_cleanup' EXIT
 game=$E2E_TMP/game
 mkdir -p "$game/levels" "$E2E_TMP/start"

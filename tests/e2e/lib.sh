@@ -83,6 +83,7 @@ e2e_setup() {
   [ -x "${SHOT2TEXT:-}" ] || e2e_fail "SHOT2TEXT does not name the built shot2text"
   [ -x "${E2E_BIN_send_close:-}" ] || e2e_fail "E2E_BIN_send_close does not name the built send_close"
   E2E_TMP=$(mktemp -d /tmp/bakeui-e2e.XXXXXX) || e2e_fail "no temporary directory"
+  export XDG_STATE_HOME="$E2E_TMP/state"  # what compiles took: kept out of the real home
   # For sanitizer builds: a leak inside a system library is not bakeUI's.
   export LSAN_OPTIONS="suppressions=$E2E_LIB_DIR/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
   trap e2e_cleanup EXIT

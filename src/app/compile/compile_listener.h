@@ -32,6 +32,9 @@ struct CompileListener {
   virtual void goalRadiusUpgraded(const PlannedCompile&, UpgradeResult) {}
   // Now and then while a compile runs: first once it has run a moment, then every so often.
   virtual void progress(const RunnerProgress&) {}
+  // Now and then while a plan is made as it goes and no compile runs: the levels looked at and
+  // the compiles planned so far.
+  virtual void planning(size_t /*looked*/, size_t /*planned*/) {}
   // Every compile has ended, or the batch was stopped and what ran has ended.
   virtual void batchDone(const CompileSession&) {}
 };

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +20,19 @@ struct PlannedCompile {
   uint32_t listIndex = 0;  // its row among the listed maps, 0 outside the list
 };
 
+// A map of a plan made as it goes, with the directory it is reached through (its dir), kept
+// open until its compile is finished.
+struct StreamedCompile {
+  PlannedCompile map;
+  std::shared_ptr<const HeldDir> dir;
+};
+
+// A plan made as its batch goes: each call adds the next maps in list order to maps, a few
+// at a time, and counts the levels it looked at; keepGoing is asked now and then, and false
+// from it ends the call. False once every map is planned.
+using PlanMore = std::function<bool(std::vector<StreamedCompile>& maps, size_t& looked,
+                                    const std::function<bool()>& keepGoing)>;
+
 // A profile's steps around each compile.
 struct CompileSteps {
   std::vector<std::string> options;  // after "data" on the compiler's command line
@@ -26,7 +40,8 @@ struct CompileSteps {
 };
 
 struct CompilePlan {
-  std::vector<PlannedCompile> maps;
+  std::vector<PlannedCompile> maps;  // the whole plan, unless more makes it as it goes
+  PlanMore more;
   CompileSteps steps;
   unsigned jobs = 1;            // -j: how many compiles run at once
   bool askGoalRadius = true;    // false: an old goal radius is left as it is and reported

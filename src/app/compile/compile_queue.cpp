@@ -34,10 +34,6 @@ void stopUnderWay(CompilesUnderWay& underWay) {
   }
 }
 
-bool oldestEnded(const CompilesUnderWay& underWay) {
-  return !underWay.empty() && underWay.front().ended;
-}
-
 // A failed compile must not leave a compiled file that looks newer than its map: one written
 // during the run gets a time before the map's (or its old time, if that was earlier still).
 static void keepFailedLevelOutdated(const StartedCompile& started) {
@@ -56,10 +52,4 @@ void settleCompile(StartedCompile& started) {
   started.record.fault = compileVerdict(started.record.run, started.dir,
                                         compiledPathOf(started.mapName), started.beforeTarget);
   if (compileFailed(started.record)) keepFailedLevelOutdated(started);
-}
-
-CompileRecord takeOldest(CompilesUnderWay& underWay) {
-  CompileRecord record = std::move(underWay.front().record);
-  underWay.pop_front();
-  return record;
 }

@@ -1,5 +1,5 @@
-// The compiles under way, oldest first: serviced together, waited for together, and finished
-// in the order they were started, so their records keep the list's order whatever ends first.
+// The compiles under way, in list order: serviced together, waited for together, and settled
+// each as it ends.
 #pragma once
 #include <cstddef>
 #include <deque>
@@ -28,8 +28,5 @@ void serviceUnderWay(CompilesUnderWay& underWay);
 // Until one of the running compilers writes or ends, or waitMs have passed.
 void waitForUnderWay(CompilesUnderWay& underWay, int waitMs);
 void stopUnderWay(CompilesUnderWay& underWay);
-bool oldestEnded(const CompilesUnderWay& underWay);
 // Its run has ended: its warnings counted, and a failed one's compiled file kept outdated.
 void settleCompile(StartedCompile& started);
-// The oldest, settled already, taken off the queue.
-CompileRecord takeOldest(CompilesUnderWay& underWay);

@@ -4,9 +4,11 @@
 #include <chrono>
 #include <deque>
 #include <functional>
+#include <map>
 
 #include "app/compile/compile_order.h"
 #include "app/compile/compile_queue.h"
+#include "app/compile/compile_times.h"
 #include "app/compile/compiling.h"
 #include "app/goal_radius_question.h"
 #include "app/progress_clock.h"
@@ -14,6 +16,7 @@
 #include "mapfile/goal_radius.h"
 #include "mapfile/level_files.h"
 #include "mapfile/safe_replace.h"
+#include "platform/files/path_helpers.h"
 #include "platform/files/path_parts.h"
 #include "platform/process/captured_run.h"
 #include "platform/screen/text_screen.h"
@@ -21,27 +24,40 @@
 using Clock = std::chrono::steady_clock;
 
 static constexpr int keyCheckMs = 50;
-// Each compile that waits for its row keeps its directory open: a slow first row must not let
-// the rest of a long batch run ahead into the limit of open files.
-static constexpr size_t maxUnderWay = 256;
 
-enum class MapState { Waiting, Refused, UnderWay, Finished };
+enum class MapState { Waiting, Refused, UnderWay };
 
-// One run of a plan: what became of each map, and the compiles under way in list order.
+// One run of a plan: what became of each map not finished yet, and the compiles under way in
+// list order. Places count the plan's maps in list order, from 0.
 struct RunnerState {
   const CompilePlan& plan;
   CompileSession& session;
   CompileListener& listener;
-  std::vector<size_t> order;
-  std::vector<MapState> states{};
-  std::vector<std::optional<bool>> asks{};  // whether its map holds an old goal radius, once read
-  CompilesUnderWay underWay{};              // in list order, as the rows are finished
-  std::deque<size_t> underWayAt{};          // each one's place in the plan
-  std::deque<uint64_t> outputSeen{};        // the bytes of output each had when last told
-  size_t finished = 0;                      // the plan's maps before this one are all finished
-  size_t firstWaiting = 0;  // in the start order: every map before it has started or ended
-  bool& upgradeAll;         // "All" answered to a question of this batch
+  const CompileTimes times;
+  const std::string workDir;
+  std::deque<StreamedCompile> streamed{};  // a plan made as it goes: its maps from base on
+  std::deque<MapState> states{};           // from base on
+  std::deque<std::optional<bool>> asks{};  // whether its map holds an old goal radius, once read
+  size_t base = 0;                         // the first place not finished yet
+  size_t planned = 0;                      // places planned so far
+  bool planComplete = false;
+  size_t looked = 0;                  // levels the plan looked at, as it tells
+  std::deque<size_t> order{};         // places not known to have started, in start order
+  CompilesUnderWay underWay{};        // running, in list order
+  std::deque<size_t> underWayAt{};    // each one's place in the plan
+  std::deque<uint64_t> outputSeen{};  // the bytes of output each had when last told
+  // Ended and settled, its directory let go, waiting for its row: by place in the plan.
+  std::map<size_t, CompileRecord> ended{};
+  bool& upgradeAll;  // "All" answered to a question of this batch
 };
+
+static const PlannedCompile& mapAt(const RunnerState& state, size_t at) {
+  return state.plan.more ? state.streamed[at - state.base].map : state.plan.maps[at];
+}
+
+static MapState& stateAt(RunnerState& state, size_t at) {
+  return state.states[at - state.base];
+}
 
 const char* upgradeFailureText(UpgradeResult result) {
   switch (result) {
@@ -110,10 +126,9 @@ static bool stillShown(CompileSession& session, const PlannedCompile& map) {
 // stop came while the map was read.
 static std::optional<bool> asksQuestion(RunnerState& state, size_t at, const HeldDir& dir) {
   if (!state.plan.askGoalRadius || state.upgradeAll) return false;
-  if (!state.asks[at]) {
-    state.asks[at] = hasOldGoalRadiusUnlessStopped(dir, state.plan.maps[at].name, readStop(state));
-  }
-  return state.asks[at];
+  std::optional<bool>& asks = state.asks[at - state.base];
+  if (!asks) asks = hasOldGoalRadiusUnlessStopped(dir, mapAt(state, at).name, readStop(state));
+  return asks;
 }
 
 static void putUnderWay(RunnerState& state, size_t at, StartedCompile started) {
@@ -122,29 +137,29 @@ static void putUnderWay(RunnerState& state, size_t at, StartedCompile started) {
   state.underWayAt.insert(place, at);
   state.outputSeen.insert(state.outputSeen.begin() + offset, 0);
   state.underWay.insert(state.underWay.begin() + offset, std::move(started));
-  state.states[at] = MapState::UnderWay;
-  state.listener.compileStarted(state.plan.maps[at], state.underWay[size_t(offset)].record);
+  stateAt(state, at) = MapState::UnderWay;
+  state.listener.compileStarted(mapAt(state, at), state.underWay[size_t(offset)].record);
 }
 
 // Checks, asks and starts the map, unless its question must wait for its row.
 static void startMap(RunnerState& state, size_t at) {
-  const PlannedCompile& map = state.plan.maps[at];
+  const PlannedCompile& map = mapAt(state, at);
   const HeldDir own = map.dir ? HeldDir{} : holdDirectory(directoryOf(map.mapPath));
   const HeldDir& dir = map.dir ? *map.dir : own;
   const std::optional<bool> asks = asksQuestion(state, at, dir);
   if (!asks) {
     stopBeforeCompiling(state, map);
-    state.states[at] = MapState::Refused;
+    stateAt(state, at) = MapState::Refused;
     return;
   }
-  if (*asks && state.finished != at) return;
+  if (*asks && state.base != at) return;
   if (map.dir && !stillShown(state.session, map)) {
-    state.states[at] = MapState::Refused;  // its row is not compiled either
+    stateAt(state, at) = MapState::Refused;  // its row is not compiled either
     return;
   }
   if (state.plan.askGoalRadius) {
     if (!upgradeBeforeCompiling(state, map, dir)) {
-      state.states[at] = MapState::Refused;
+      stateAt(state, at) = MapState::Refused;
       return;
     }
   } else if (hasOldGoalRadius(dir, map.name)) {
@@ -162,57 +177,79 @@ static void startMap(RunnerState& state, size_t at) {
 
 // Starts maps in the start order while fewer than -j compilers run.
 static void startMore(RunnerState& state) {
-  size_t& first = state.firstWaiting;
-  while (first < state.order.size() && state.states[state.order[first]] != MapState::Waiting)
-    ++first;
-  for (size_t k = first; k < state.order.size() && !state.session.stopAsked; ++k) {
+  std::deque<size_t>& order = state.order;
+  while (!order.empty() &&
+         (order.front() < state.base || stateAt(state, order.front()) != MapState::Waiting)) {
+    order.pop_front();
+  }
+  for (size_t k = 0; k < order.size() && !state.session.stopAsked; ++k) {
     if (stillRunning(state.underWay) >= std::max(1u, state.plan.jobs)) return;
-    if (state.underWay.size() >= maxUnderWay) return;
-    const size_t at = state.order[k];
-    if (state.states[at] == MapState::Waiting) startMap(state, at);
+    const size_t at = order[k];
+    if (stateAt(state, at) == MapState::Waiting) startMap(state, at);
   }
 }
 
-// Each compile's latest line, where it wrote more since it was last told.
+// The compile's latest line, where it wrote more since it was last told.
+static void tellOutputOf(RunnerState& state, size_t i) {
+  const CapturedOutput& output = state.underWay[i].record.run.output;
+  if (output.totalBytes == state.outputSeen[i]) return;
+  state.outputSeen[i] = output.totalBytes;
+  state.listener.compileOutput(mapAt(state, state.underWayAt[i]), latestOutputLine(output));
+}
+
 static void tellOutput(RunnerState& state) {
-  for (size_t i = 0; i < state.underWay.size(); ++i) {
-    const CapturedOutput& output = state.underWay[i].record.run.output;
-    if (output.totalBytes == state.outputSeen[i]) continue;
-    state.outputSeen[i] = output.totalBytes;
-    state.listener.compileOutput(state.plan.maps[state.underWayAt[i]], latestOutputLine(output));
-  }
+  for (size_t i = 0; i < state.underWay.size(); ++i) tellOutputOf(state, i);
 }
 
 // A compile that succeeded is copied on where the profile deploys, before anyone is told.
-static CompileRecord settleAndDeploy(RunnerState& state) {
-  StartedCompile& oldest = state.underWay.front();
-  settleCompile(oldest);
+static void settleAndDeploy(RunnerState& state, StartedCompile& ended) {
+  settleCompile(ended);
   const std::string& deployDir = state.plan.steps.deployDir;
-  if (!deployDir.empty() && !compileFailed(oldest.record)) {
-    DeployResult deployed = deployCopy(oldest.dir, compiledPathOf(oldest.mapName), deployDir);
-    oldest.record.deployFailure = deployed.failure;
-    if (deployed.failure.empty()) oldest.record.deployedTo = std::move(deployed.path);
+  if (deployDir.empty() || compileFailed(ended.record)) return;
+  DeployResult deployed = deployCopy(ended.dir, compiledPathOf(ended.mapName), deployDir);
+  ended.record.deployFailure = deployed.failure;
+  if (deployed.failure.empty()) ended.record.deployedTo = std::move(deployed.path);
+}
+
+// A compile that has ended is settled at once and lets its directory go: however long the
+// first row takes, those after it only wait with their records.
+static void settleEnded(RunnerState& state) {
+  for (size_t i = 0; i < state.underWay.size();) {
+    if (!state.underWay[i].ended) {
+      ++i;
+      continue;
+    }
+    tellOutputOf(state, i);  // what it wrote last, before its end
+    settleAndDeploy(state, state.underWay[i]);
+    state.ended.emplace(state.underWayAt[i], std::move(state.underWay[i].record));
+    state.underWay.erase(state.underWay.begin() + ptrdiff_t(i));
+    state.underWayAt.erase(state.underWayAt.begin() + ptrdiff_t(i));
+    state.outputSeen.erase(state.outputSeen.begin() + ptrdiff_t(i));
   }
-  return takeOldest(state.underWay);
+}
+
+// The first unfinished place is finished: what is kept of it goes.
+static void dropFinished(RunnerState& state) {
+  state.states.pop_front();
+  state.asks.pop_front();
+  if (state.plan.more) state.streamed.pop_front();
+  ++state.base;
 }
 
 // The rows from the first unfinished one on, as far as their compiles have ended.
 static void finishInOrder(RunnerState& state) {
-  while (state.finished < state.states.size()) {
-    MapState& mapState = state.states[state.finished];
+  while (state.base < state.planned) {
+    const MapState mapState = state.states.front();
     if (mapState == MapState::UnderWay) {
-      if (!oldestEnded(state.underWay)) return;
-      tellOutput(state);  // what it wrote last, before its end
-      state.session.records.push_back(settleAndDeploy(state));
-      state.underWayAt.pop_front();
-      state.outputSeen.pop_front();
-      mapState = MapState::Finished;
-      state.listener.compileEnded(state.plan.maps[state.finished], state.session.records.back());
-    } else if (mapState == MapState::Waiting) {
-      if (!state.session.stopAsked) return;
-      mapState = MapState::Finished;  // stopped: the rest of the batch is left out
+      const auto done = state.ended.find(state.base);
+      if (done == state.ended.end()) return;
+      state.session.records.push_back(std::move(done->second));
+      state.ended.erase(done);
+      state.listener.compileEnded(mapAt(state, state.base), state.session.records.back());
+    } else if (mapState == MapState::Waiting && !state.session.stopAsked) {
+      return;  // stopped: the rest of the batch is left out
     }
-    ++state.finished;
+    dropFinished(state);
   }
 }
 
@@ -223,35 +260,94 @@ static void takeStopKey(RunnerState& state) {
   stopUnderWay(state.underWay);
 }
 
-// The progress of the compile of the first unfinished row; its clock starts with that compile.
+// The progress of the compile of the first unfinished row; its clock starts with that compile,
+// or, where the plan is made as it goes (no rows to show meanwhile), with the first one.
 static void tellProgress(RunnerState& state, ProgressClock& clock, size_t& awaitedAt) {
   if (state.underWay.empty()) return;
   const StartedCompile& awaited = state.underWay.front();
-  if (awaitedAt != state.underWayAt.front()) {
-    awaitedAt = state.underWayAt.front();
+  if (awaitedAt != state.underWayAt.front() && (!state.plan.more || awaitedAt == SIZE_MAX)) {
     clock = startProgressClock(awaited.record.run.started);
   }
+  awaitedAt = state.underWayAt.front();
   if (!progressDue(clock)) return;
   state.listener.progress({awaited.record, stillRunning(state.underWay),
-                           state.session.records.size(), state.plan.maps.size(), state.plan.jobs});
+                           state.session.records.size() + state.ended.size(), state.planned,
+                           state.plan.jobs});
+}
+
+// Enough maps wait to be started for the start order to choose among, and for -j of them.
+static constexpr size_t plannedAhead = 2048;
+
+// Puts the next maps planned into the start order.
+static void orderPlaces(RunnerState& state, const std::vector<const PlannedCompile*>& maps) {
+  const size_t from = state.planned;
+  for (const size_t i : startOrder(maps, state.plan.jobs, state.times, state.workDir)) {
+    state.order.push_back(from + i);
+  }
+  state.states.insert(state.states.end(), maps.size(), MapState::Waiting);
+  state.asks.insert(state.asks.end(), maps.size(), std::nullopt);
+  state.planned += maps.size();
+}
+
+// A plan made as it goes plans its next maps while few wait to be started; Ctrl+C ends that
+// as it ends the batch. The start order is chosen among each call's maps.
+static void planMore(RunnerState& state, ProgressClock& clock) {
+  if (state.session.stopAsked) state.planComplete = true;
+  if (state.planComplete || state.order.size() >= plannedAhead) return;
+  std::vector<StreamedCompile> maps;
+  const auto keepGoing = [&] {
+    takeStopKey(state);
+    if (state.underWay.empty() && progressDue(clock)) {
+      state.listener.planning(state.looked, state.planned + maps.size());
+    }
+    return !state.session.stopAsked;
+  };
+  state.planComplete = !state.plan.more(maps, state.looked, keepGoing) || state.session.stopAsked;
+  std::vector<const PlannedCompile*> planned;
+  for (const StreamedCompile& map : maps) planned.push_back(&map.map);
+  orderPlaces(state, planned);
+  state.streamed.insert(state.streamed.end(), std::make_move_iterator(maps.begin()),
+                        std::make_move_iterator(maps.end()));
+  state.session.planned = uint32_t(state.planned);
+}
+
+// What this run's compiles took, for the next batch's order; a stopped one or one that never
+// started tells nothing of its level.
+static void rememberTimes(const CompileRecords& records, size_t from, const std::string& workDir) {
+  std::vector<LevelTime> times;
+  for (size_t i = from; i < records.size(); ++i) {
+    const CapturedRun& run = records[i].run;
+    if (run.end != RunEnd::Exited && run.end != RunEnd::Signalled) continue;
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(run.duration).count();
+    times.push_back({compileTimeKey(records[i].mapPath, workDir), uint32_t(std::max<long>(ms, 0))});
+  }
+  rememberCompileTimes(userCompileTimesDir(), times);
 }
 
 void runCompilePlan(const CompilePlan& plan, CompileSession& session, CompileListener& listener) {
   const Clock::time_point began = Clock::now();
+  const std::string workDir = workingDirectory();
+  const size_t recordsBefore = session.records.size();
   bool ownAnswer = false;
-  RunnerState state{.plan = plan,
-                    .session = session,
-                    .listener = listener,
-                    .order = startOrder(plan),
-                    .upgradeAll = plan.upgradeAll ? *plan.upgradeAll : ownAnswer};
-  state.states.assign(plan.maps.size(), MapState::Waiting);
-  state.asks.assign(plan.maps.size(), std::nullopt);
-  ProgressClock clock;
-  size_t awaitedAt = plan.maps.size();
+  RunnerState state{
+      .plan = plan,
+      .session = session,
+      .listener = listener,
+      .times = plan.jobs > 1 ? readCompileTimes(userCompileTimesDir()) : CompileTimes{},
+      .workDir = workDir,
+      .upgradeAll = plan.upgradeAll ? *plan.upgradeAll : ownAnswer};
+  state.planComplete = !plan.more;
+  std::vector<const PlannedCompile*> maps;
+  for (const PlannedCompile& map : plan.maps) maps.push_back(&map);
+  orderPlaces(state, maps);
+  ProgressClock clock, planClock = startProgressClock(began);
+  size_t awaitedAt = SIZE_MAX;
   for (;;) {
     serviceUnderWay(state.underWay);
+    settleEnded(state);
     finishInOrder(state);
-    if (state.finished == plan.maps.size()) break;
+    if (state.planComplete && state.base == state.planned) break;
+    planMore(state, planClock);
     startMore(state);
     takeStopKey(state);
     tellOutput(state);
@@ -259,5 +355,6 @@ void runCompilePlan(const CompilePlan& plan, CompileSession& session, CompileLis
     waitForUnderWay(state.underWay, keyCheckMs);
   }
   session.took = Clock::now() - began;
+  rememberTimes(session.records, recordsBefore, workDir);
   listener.batchDone(session);
 }

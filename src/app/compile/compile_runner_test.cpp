@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "app/compile/compile_times.h"
 #include "platform/files/path_parts.h"
 #include "testing/app_test.h"
 
@@ -150,4 +151,136 @@ TEST_F(CompileRunnerTest, AQuestionWaitsForItsRowAndOnlyForKeysPressedAfterIt) {
   EXPECT_EQ(readFile("b.map"), oldGoalMap);  // "n" answered, not the "y" typed ahead
   EXPECT_EQ(readKey(), Key("y"));
   EXPECT_EQ(session.records.size(), 3u);
+}
+
+// What the maps took last, as the log in this test's state directory remembers it.
+static void rememberTimes(const std::string& stateHome,
+                          const std::vector<std::pair<std::string, uint32_t>>& pathMs) {
+  std::vector<LevelTime> times;
+  for (const auto& [path, ms] : pathMs) times.push_back({compileTimeKey(path, workingDir()), ms});
+  ASSERT_TRUE(rememberCompileTimes(stateHome + "/bakeUI", times));
+}
+
+// Several at once: the longest known starts first; the rows are still told in list order.
+TEST_F(CompileRunnerTest, SeveralAtOnceStartTheLongestFirst) {
+  rememberTimes(root + "/state", {{"a.map", 10}, {"b.map", 300}, {"c.map", 20}});
+  CompileSession session;
+  EventLog log;
+  log.lastOutput.resize(3);
+  log.waitFile = root + "/go";
+  log.startsBeforeRelease = 3;
+  setenv("BAKE_STANDIN_WAIT_FILE", log.waitFile.c_str(), 1);
+  runCompilePlan(plan(3), session, log);
+  unsetenv("BAKE_STANDIN_WAIT_FILE");
+  EXPECT_EQ(log.events, (std::vector<std::string>{
+                            "start b.map", "start c.map", "start a.map", "end a.map exit status 0",
+                            "end b.map exit status 0", "end c.map exit status 0", "done"}));
+}
+
+// The map that will ask its question is the longest, yet it starts only at its row, once the
+// map before it has ended.
+TEST_F(CompileRunnerTest, TheLongestMapThatAsksStillWaitsForItsRow) {
+  writeFile("b.map", oldGoalMap);
+  rememberTimes(root + "/state", {{"a.map", 10}, {"b.map", 5000}, {"c.map", 20}});
+  window.script = {"n"};
+  CompileSession session;
+  EventLog log;
+  log.lastOutput.resize(3);
+  runCompilePlan(plan(3), session, log);
+  EXPECT_TRUE(window.script.empty());
+  EXPECT_EQ(at(log.events, "start c.map"), 0u);  // the longest that may start now
+  EXPECT_LT(at(log.events, "end a.map exit status 0"), at(log.events, "start b.map"));
+  EXPECT_EQ(session.records.size(), 3u);
+}
+
+// Each compile that ran to its end is remembered by its map; a stopped one tells nothing.
+TEST_F(CompileRunnerTest, WhatEachCompileTookIsRemembered) {
+  CompileSession session;
+  EventLog log;
+  log.lastOutput.resize(3);
+  runCompilePlan(plan(2), session, log);
+  CompileTimes times = readCompileTimes(root + "/state/bakeUI");
+  for (const char* name : {"a.map", "b.map", "c.map"}) {
+    EXPECT_TRUE(times.ms.contains(gameDir + "/" + name)) << name;
+  }
+  setenv("BAKE_STANDIN_WAIT_FILE", (root + "/never").c_str(), 1);
+  rememberTimes(root + "/state", {{"a.map", 123456}});
+  CompilePlan stopped = plan(1);
+  stopped.takeStop = stopOnceStarted;
+  startsSeen = 0;
+  stopAfterStarts = 1;
+  CompileSession again;
+  StopCounter stopLog;
+  stopLog.lastOutput.resize(3);
+  runCompilePlan(stopped, again, stopLog);
+  unsetenv("BAKE_STANDIN_WAIT_FILE");
+  times = readCompileTimes(root + "/state/bakeUI");
+  EXPECT_EQ(times.ms.at(gameDir + "/a.map"), 123456u);
+}
+
+// A plan made as it goes, one map a call, each call noted among the events.
+struct OneByOnePlan {
+  std::vector<std::string> names;
+  size_t next = 0;
+  std::vector<std::string>& events;
+  HeldDir& dir;
+  bool operator()(std::vector<StreamedCompile>& maps, size_t& looked,
+                  const std::function<bool()>&) {
+    if (next == names.size()) return false;
+    events.push_back("plan " + names[next]);
+    maps.push_back({{names[next], names[next], &dir, uint32_t(next)}, nullptr});
+    ++looked;
+    return ++next < names.size();
+  }
+};
+
+// The first compile starts before the rest are planned; the records still come in list order.
+TEST_F(CompileRunnerTest, APlanMadeAsItGoesStartsOnItsFirstMaps) {
+  for (const unsigned jobs : {1u, 3u}) {
+    CompileSession session;
+    EventLog log;
+    log.lastOutput.resize(3);
+    CompilePlan streamed;
+    streamed.jobs = jobs;
+    streamed.more = OneByOnePlan{{"a.map", "b.map", "c.map"}, 0, log.events, here};
+    runCompilePlan(streamed, session, log);
+    EXPECT_LT(at(log.events, "start a.map"), at(log.events, "plan b.map")) << jobs;
+    ASSERT_EQ(session.records.size(), 3u);
+    EXPECT_EQ(session.records[2].mapPath, "c.map");
+    EXPECT_EQ(session.planned, 3u);
+  }
+}
+
+static size_t planLooks = 0;
+
+// Ctrl+C once the plan has looked a while.
+static StopRequest stopAfterLooks(StopWhile) {
+  if (planLooks < 3) return StopRequest::None;
+  return StopRequest::Stop;
+}
+
+// A plan that looks and looks and never finds a map: Ctrl+C ends it while it looks, and the
+// batch, stopped, started nothing.
+TEST_F(CompileRunnerTest, CtrlCStopsAPlanWhileItLooks) {
+  planLooks = 0;
+  size_t calls = 0;
+  CompilePlan endless;
+  endless.jobs = 2;
+  endless.takeStop = stopAfterLooks;
+  endless.more = [&](std::vector<StreamedCompile>&, size_t& looked,
+                     const std::function<bool()>& keepGoing) {
+    ++calls;
+    for (;;) {
+      ++looked;
+      ++planLooks;
+      if (!keepGoing()) return true;
+    }
+  };
+  CompileSession session;
+  EventLog log;
+  runCompilePlan(endless, session, log);
+  EXPECT_TRUE(session.stopAsked);
+  EXPECT_EQ(calls, 1u);
+  EXPECT_TRUE(session.records.empty());
+  EXPECT_EQ(log.events, std::vector<std::string>{"done"});
 }

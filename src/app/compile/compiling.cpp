@@ -4,7 +4,9 @@
 
 #include "app/compile/compile_runner.h"
 #include "app/compile/map_compiler.h"
+#include "browser/level_sets.h"
 #include "browser/screen_layout.h"
+#include "browser/tree_maps.h"
 #include "mapfile/level_files.h"
 #include "platform/files/content_hash.h"
 #include "platform/files/file_stamp.h"
@@ -135,16 +137,50 @@ CompilePlan passBatchPlan(Batch& batch, const HeldDir& dir, const std::string& f
   return plan;
 }
 
-void compileMapList(Batch& batch, const std::vector<std::string>& mapPaths, StopCheck stop) {
-  beginCompileCommand(batch.compiles, uint32_t(mapPaths.size()));
-  batch.compiles.wasBatch = true;
-  CompilePlan plan = windowPlan(batch.jobs, batch.steps, stop);
-  plan.maps.reserve(mapPaths.size());
-  for (const std::string& path : mapPaths) {
-    plan.maps.push_back(PlannedCompile{path, lastName(path), nullptr, 0});  // held as it starts
+// How long one call of F8's plan looks at levels before the batch runs on, and how many maps
+// it plans at most.
+static constexpr auto planSlice = std::chrono::milliseconds(20);
+static constexpr size_t mapsPerSlice = 1024;
+static constexpr size_t looksBetweenChecks = 256;
+
+// The next outdated maps of the tree, each by its name in its held directory.
+static bool planOutdated(TreeMaps& tree, const std::string& filterDir,
+                         std::vector<StreamedCompile>& maps, size_t& looked,
+                         const std::function<bool()>& keepGoing) {
+  tree.keepGoing = keepGoing;
+  const auto until = std::chrono::steady_clock::now() + planSlice;
+  TreeMap map;
+  for (size_t n = 1; maps.size() < mapsPerSlice; ++n) {
+    if (n % looksBetweenChecks == 0 &&
+        (!keepGoing() || std::chrono::steady_clock::now() >= until)) {
+      return true;
+    }
+    if (!nextTreeMap(tree, map)) return false;
+    ++looked;
+    const std::string name(map.name);
+    if (!needsCompileIn(*map.in->dir, name)) continue;
+    maps.push_back({{filterDir + map.in->path + name, name, map.in->dir.get(), 0}, map.in->dir});
   }
+  return true;
+}
+
+size_t compileOutdatedTree(Batch& batch, const HeldDir& top, const std::string& filterDir,
+                           const std::string& namePart, MapSelection topMaps, StopCheck stop) {
+  beginCompileCommand(batch.compiles, 0);
+  batch.compiles.wasBatch = true;
+  TreeMaps tree =
+      startTreeMaps(std::make_shared<const HeldDir>(sameDirAgain(top)), namePart, topMaps);
+  CompilePlan plan = windowPlan(batch.jobs, batch.steps, stop);
+  size_t lookedAll = 0;
+  plan.more = [&](std::vector<StreamedCompile>& maps, size_t& looked,
+                  const std::function<bool()>& keepGoing) {
+    const bool more = planOutdated(tree, filterDir, maps, looked, keepGoing);
+    lookedAll = looked;
+    return more;
+  };
   WindowProgress listener(batch.compiles);
   runCompilePlan(plan, batch.compiles, listener);
+  return lookedAll;
 }
 
 // The text a compile is about to read: the map's file and a hash of its bytes.

@@ -10,6 +10,7 @@
 #include "app/compile/progress_line.h"
 #include "app/compile/watching.h"
 #include "browser/level_scan.h"
+#include "browser/map_listing.h"
 
 // A stop the user asked for, noted in the session as a stopped compile is; false for none.
 bool noteStop(CompileSession& session, StopRequest asked);
@@ -37,9 +38,11 @@ bool batchCompiles(BatchKind kind, const LevelRow& row);
 // F2 or F3: every listed map the batch compiles, in list order, reached through dir.
 CompilePlan passBatchPlan(Batch& batch, const HeldDir& dir, const std::string& filterDir,
                           const std::vector<std::string>& listedNames, StopCheck stop);
-// The maps as one batch, in their order, outside any pass (F8): up to -j at once, each goal
-// radius question asked in turn, progress counting them all, Ctrl+C ending it.
-void compileMapList(Batch& batch, const std::vector<std::string>& mapPaths, StopCheck stop);
+// F8, outside any pass: every outdated map of the tree under the filter's directory top (held
+// at filterDir), whose own maps are topMaps, planned as the batch goes; up to -j at once, each
+// goal radius question asked in turn, Ctrl+C ending it, planning too. The levels looked at.
+size_t compileOutdatedTree(Batch& batch, const HeldDir& top, const std::string& filterDir,
+                           const std::string& namePart, MapSelection topMaps, StopCheck stop);
 // Watching's work on one listed map outside a batch: compiles it when it was saved with a text
 // not compiled yet and is outdated, as F3 would, and again when it was saved during that
 // compile; true when it compiled the map.

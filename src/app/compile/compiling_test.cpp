@@ -323,3 +323,38 @@ TEST_F(BatchTest, FourAtOnceShowTheSamePagesAndCompileTheSameMapsAsOneAtATime) {
     EXPECT_NE(readFile(gameDir + "/m07.map").find("0.1375"), std::string::npos);
   }
 }
+
+// Ctrl+C pressed as F8 looks through a tree of up-to-date levels stops it before it reaches the
+// outdated one: told as stopped, in yellow, with nothing compiled and nothing failed.
+TEST_F(BatchTest, CtrlCWhileF8LooksStopsItBeforeAnyCompile) {
+  writeMaps(600);
+  for (int i = 1; i < 600; ++i) writeCompiled(i, mapTime + 60);  // m600 alone is outdated
+  ASSERT_TRUE(startUp(app));
+  press(keyF8);
+  press(keyCtrlC);
+  press(keyEscape);
+  EXPECT_EQ(runCommandLoop(app), 0);
+  EXPECT_TRUE(compileLog().empty());
+  const std::string row = trimmedRow(lastShown(), 37);
+  EXPECT_EQ(row.substr(0, 9), "Stopped: ") << row;
+  Color ink, background;
+  cellColors(lastShown(), 37, 1, ink, background);
+  EXPECT_EQ(ink, colorYellow);
+}
+
+// F8 compiles the outdated maps of the whole tree, the filter directory's own first, each
+// directory's in list order.
+TEST_F(BatchTest, F8CompilesTheOutdatedMapsOfTheWholeTreeInListOrder) {
+  writeMaps(3);
+  writeCompiled(2, mapTime + 60);
+  std::filesystem::create_directories(gameDir + "/set/inner");
+  writeFile(gameDir + "/set/inner/deep.map", "{\n}\n");
+  writeFile(gameDir + "/set/a.map", "{\n}\n");
+  ASSERT_TRUE(startUp(app));
+  runKeys({keyF8});
+  EXPECT_EQ(compileLog(),
+            (std::vector<std::string>{
+                "[bake.exe] [./m01.map] [data]", "[bake.exe] [./m03.map] [data]",
+                "[bake.exe] [./set/a.map] [data]", "[bake.exe] [./set/inner/deep.map] [data]"}));
+  EXPECT_EQ(app.batch.compiles.planned, 4u);
+}

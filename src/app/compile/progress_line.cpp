@@ -7,6 +7,7 @@
 #include "browser/screen_layout.h"
 #include "platform/screen/text_screen.h"
 #include "platform/screen/utf8_cells.h"
+#include "text/grouped_number.h"
 
 // The prefix, the map path cut to leave room for the seconds so far, then the compile's latest
 // output line as far as the width allows.
@@ -41,6 +42,12 @@ std::string parallelProgressLine(const RunnerProgress& progress, size_t width) {
   return progressText(prefix, progress.awaited, width);
 }
 
+std::string planningLine(size_t looked, size_t planned, size_t width) {
+  const std::string line = "Looking for outdated levels: " + groupedNumber(looked) +
+                           " looked at, " + groupedNumber(planned) + " to compile";
+  return line.substr(0, width);
+}
+
 void showProgressLine(const std::string& line) {
   const int work = screen.workPage, visible = screen.visiblePage;
   setPages(visible, visible);
@@ -52,4 +59,8 @@ void WindowProgress::progress(const RunnerProgress& progress) {
   const bool parallel = progress.jobs > 1 && progress.planned > 1;
   showProgressLine(parallel ? parallelProgressLine(progress, size_t(textColumns))
                             : progressLine(session, progress.awaited, size_t(textColumns)));
+}
+
+void WindowProgress::planning(size_t looked, size_t planned) {
+  showProgressLine(planningLine(looked, planned, size_t(textColumns)));
 }

@@ -11,6 +11,8 @@
 std::string progressLine(const CompileSession& session, const CompileRecord& running, size_t width);
 // "Compiling 3 at once, 5 of 12 done: levels/foo.map  2.4 s  " and its latest line.
 std::string parallelProgressLine(const RunnerProgress& progress, size_t width);
+// "Looking for outdated levels: 120,000 looked at, 12 to compile" while a plan is made.
+std::string planningLine(size_t looked, size_t planned, size_t width);
 // Row 37 of the page the user sees, in yellow, whatever the pass is drawing on the other page
 // meanwhile.
 void showProgressLine(const std::string& line);
@@ -20,4 +22,5 @@ struct WindowProgress : CompileListener {
   const CompileSession& session;
   explicit WindowProgress(const CompileSession& compiles) : session(compiles) {}
   void progress(const RunnerProgress& progress) override;
+  void planning(size_t looked, size_t planned) override;
 };
