@@ -159,7 +159,8 @@ static bool planOutdated(TreeMaps& tree, const std::string& filterDir,
     ++looked;
     const std::string name(map.name);
     if (!needsCompileIn(*map.in->dir, name)) continue;
-    maps.push_back({{filterDir + map.in->path + name, name, map.in->dir.get(), 0}, map.in->dir});
+    maps.push_back(
+        {{mapPathIn(filterDir + map.in->path, name), name, map.in->dir.get(), 0}, map.in->dir});
   }
   return true;
 }
