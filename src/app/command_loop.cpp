@@ -46,7 +46,7 @@ static void noteWriters(Watching& watching, const KeptListing& listing,
   watching.beingWritten.clear();
   if (listing.directory != filterDir) return;
   for (const std::string& name : listing.watch.writing) {
-    watching.beingWritten.insert(filterDir + name);
+    watching.beingWritten.insert(mapPathIn(filterDir, name));
   }
 }
 
@@ -67,7 +67,8 @@ static std::vector<std::string> watchListedMaps(App& app, const BrowserView& vie
   // After the listing took the directory's latest events: a close read there is seen now.
   noteWriters(app.watching, *app.memory.listing, shown.filterDir);
   for (const std::string& name : names) {
-    if (watchStep(app.batch, app.watching, shown.dir, shown.filterDir + name, name, takeStopKey)) {
+    const std::string path = mapPathIn(shown.filterDir, name);
+    if (watchStep(app.batch, app.watching, shown.dir, path, name, takeStopKey)) {
       compiled.push_back(name);
     }
   }
@@ -145,6 +146,7 @@ static bool shareNotAnswering(App& app, const std::string& filterDir) {
 static void shareNotAnsweringPass(App& app, const std::string& filterDir) {
   app.shown.listedCount = app.previousCount;  // the selection stays where it was
   app.shown.selectedPath.clear();
+  app.shown.selectedName.clear();
   app.shown.mayCompile = false;
   {
     const ScreenDrawing drawing;

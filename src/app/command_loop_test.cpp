@@ -102,6 +102,7 @@ TEST_F(CommandTableTest, EnterCompilesOnlyWhenTheRowAllowsIt) {
   installCompiler(startDir);
   writeFile("a b.map", "{\n}\n");
   app.shown.selectedPath = "a b.map";
+  app.shown.selectedName = "a b.map";
   app.shown.dir = holdDirectory("");  // as the pass that drew the row left it
   app.shown.mayCompile = false;
   EXPECT_FALSE(dispatchKey(app, keyEnter));
@@ -330,6 +331,7 @@ TEST_F(CommandTableTest, EnterDoesNotCompileInADirectorySwappedSinceThePage) {
   app.filter = "levels/";
   app.shown.filterDir = "levels/";
   app.shown.selectedPath = "levels/a.map";
+  app.shown.selectedName = "a.map";
   app.shown.dir = holdDirectory("levels/");
   app.shown.mayCompile = true;
   std::filesystem::rename("levels", "shown");

@@ -7,13 +7,12 @@
 #include "app/compile/compiling.h"
 #include "app/key_stop.h"
 #include "app/start/settings_file.h"
-#include "browser/level_sets.h"
+#include "browser/level_scan.h"
 #include "browser/screen_layout.h"
 #include "mapfile/deploy_copy.h"
 #include "mapfile/level_files.h"
 #include "mapfile/safe_replace.h"
 #include "platform/files/path_helpers.h"
-#include "platform/files/path_parts.h"
 #include "platform/process/detached_program.h"
 #include "platform/screen/keyboard.h"
 #include "platform/screen/line_input.h"
@@ -77,7 +76,8 @@ static std::string levelToPlay(App& app, bool compiledNow) {
     return absolutePathOf(records.back().deployedTo);
   }
   const std::string compiled = compiledPathOf(app.shown.selectedPath);
-  const DeployResult deployed = deployCopy(app.shown.dir, lastName(compiled), deployDir);
+  const DeployResult deployed =
+      deployCopy(app.shown.dir, compiledPathOf(app.shown.selectedName), deployDir);
   if (deployed.failure.empty()) return absolutePathOf(deployed.path);
   beep();
   tell(app,
@@ -131,7 +131,7 @@ bool playSelected(App& app) {
     if (commandWords(command).empty()) return false;
     saved = savePlayCommand(app, command);
   }
-  const bool compileFirst = levelNeedsCompile(app.shown.selectedPath);
+  const bool compileFirst = needsCompileIn(app.shown.dir, app.shown.selectedName);
   if (compileFirst) {
     compileSelected(app.batch, app.shown, takeStopKey);
     if (app.batch.compiles.quitAsked) return true;

@@ -132,6 +132,20 @@ TEST_F(ProfilesLoopTest, F7PlaysTheCopyDeployedIntoTheGamesDataDirectory) {
   EXPECT_EQ(compileLog().size(), 2u);  // m01 was up to date: played without a compile
 }
 
+// The copy is reached by the selected row's name in the directory shown: a directory whose
+// name ends in a backslash, listed as the filter, still deploys an up-to-date level.
+TEST_F(ProfilesLoopTest, F7DeploysByTheRowsNameWhereTheFilterEndsInABackslash) {
+  configure("lv\\");
+  level("lv\\/m01.map", goodMap, mapTime + 60);
+  writeProfiles("[play]\ndeploy = data/mine\nplay = \"" + game + "\" {}\n");
+  ASSERT_TRUE(startUp(app));
+  runKeys({keyF7});
+  EXPECT_TRUE(compileLog().empty());  // up to date: played as it is
+  ASSERT_EQ(awaitPrograms(1),
+            (std::vector<std::string>{"game|" + realGameDir() + "/data/mine/m01.sol"}));
+  EXPECT_EQ(readFile(gameDir + "/data/mine/m01.sol"), "SOL\n");
+}
+
 TEST_F(ProfilesLoopTest, ADeployThatCannotBeMadeIsToldInRed) {
   configure("./");
   level("m01.map", goodMap);

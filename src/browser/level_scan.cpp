@@ -131,16 +131,6 @@ bool lookAtCompiled(const HeldDir& dir, LevelRow& row) {
   return linked;
 }
 
-LevelRow datedLevelRow(const HeldDir& dir, const std::string& mapFileName) {
-  LevelRow row = namedLevelRow(mapFileName, "");
-  bool linked = false;
-  const FileDate map = dateIn(dir, row.mapFileName, linked);
-  row.mapDate = map.serial;
-  row.mapTime = map.nanoseconds;
-  lookAtCompiled(dir, row);
-  return row;
-}
-
 // Dates a later pass may take again: while the listing's watch has seen no entry of the
 // directory change, and for a second at most, so that a change no watch reports (a write not yet
 // closed, a file changed through a hard link elsewhere) shows by the next key after a pause.
@@ -182,13 +172,14 @@ static bool lookUpRow(const HeldDir& dir, LevelRow& row) {
   return !lookAtCompiled(dir, row) && !linked;
 }
 
-bool needsCompileIn(const HeldDir& dir, const std::string& mapFileName) {
+LevelRow datedLevelRow(const HeldDir& dir, const std::string& mapFileName) {
   LevelRow row = namedLevelRow(mapFileName, "");
-  bool linked = false;
-  const FileDate map = dateIn(dir, row.mapFileName, linked);
-  row.mapDate = map.serial;
-  row.mapTime = map.nanoseconds;
-  lookAtCompiled(dir, row);
+  lookUpRow(dir, row);
+  return row;
+}
+
+bool needsCompileIn(const HeldDir& dir, const std::string& mapFileName) {
+  const LevelRow row = datedLevelRow(dir, mapFileName);
   return !row.compiledExists || compiledOlder(row);
 }
 

@@ -34,7 +34,8 @@ struct BrowserView {
 // A pass that draws no selected row leaves the selection as it was.
 struct BrowserResult {
   uint32_t listedCount = 0;
-  std::string selectedPath;
+  std::string selectedPath;  // shown, and given to the compiler; commands reach the map by name
+  std::string selectedName;  // the selected map's name in dir
   std::string selectionMessage;
   bool mayCompile = false;
   HeldDir dir;            // the filter's directory as the pass found it, which commands then act on
@@ -95,8 +96,12 @@ struct GatheredRows {
   std::vector<LevelRow> rows;
   bool noRoomForCaches = false;  // a count's cache could not be written: the disk is full
 };
+// A listed map's path, joined once where its name is taken from the listing.
+inline std::string mapPathIn(const std::string& filterDir, const std::string& mapFileName) {
+  return filterDir + mapFileName;
+}
 inline std::string mapPathOf(const BrowserResult& shown, const LevelRow& row) {
-  return shown.filterDir + row.mapFileName;
+  return mapPathIn(shown.filterDir, row.mapFileName);
 }
 // Lists the maps under view.filter in dir, the filter's directory held open: every file is
 // looked at through it.

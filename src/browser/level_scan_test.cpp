@@ -337,6 +337,7 @@ TEST_F(LevelScanTest, FilterWithDirectoryListsThatDirectorysMapsWithThePrefix) {
   EXPECT_EQ(nameAt(10), "abd");
   EXPECT_EQ(statusAt(10), "Needs to be compiled");
   EXPECT_EQ(shown.selectedPath, "sub/abd.map");
+  EXPECT_EQ(shown.selectedName, "abd.map");  // what commands reach in the held directory
 }
 
 TEST_F(LevelScanTest, NothingMatchingClearsMayCompileAndDrawsNoRow) {

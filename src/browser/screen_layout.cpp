@@ -104,7 +104,10 @@ void printLevelRow(const LevelRow& row, LevelStatus status, const std::string& a
 void drawPassRow(PagePass& pass, const BrowserView& view, BatchKind batch, const LevelRow& row,
                  bool compiledChanged, BrowserResult& shown) {
   const bool selected = row.index == view.selectedIndex;
-  if (selected) shown.selectedPath = mapPathOf(shown, row);
+  if (selected) {
+    shown.selectedPath = mapPathOf(shown, row);
+    shown.selectedName = row.mapFileName;
+  }
   // The status judges the dates the pass read; only work that changed the compiled file makes
   // it worth a second look, whose date the row then shows. Only then is the row copied.
   const LevelRow* drawn = &row;

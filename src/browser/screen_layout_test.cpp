@@ -100,6 +100,7 @@ TEST_F(ScreenLayoutTest, WholeScreenOfASmallDirectory) {
     }
   }
   EXPECT_EQ(shown.selectedPath, "./beta.map");
+  EXPECT_EQ(shown.selectedName, "beta.map");
   EXPECT_TRUE(shown.mayCompile);
   EXPECT_EQ(pagePixels(0), pagePixels(1));  // the finished page was shown
 }

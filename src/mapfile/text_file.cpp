@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -313,30 +314,6 @@ bool atEnd(TextFile& file) {
   return !refill(file);
 }
 
-std::string readLine(TextFile& file) {
-  std::string line;
-  while (refill(file)) {
-    const char* start = file.buffer.data() + file.bufferPos;
-    const size_t size = file.bufferEnd - file.bufferPos;
-    const void* lf = std::memchr(start, '\n', size);
-    if (lf == nullptr) {
-      line.append(start, size);
-      file.bufferPos = file.bufferEnd;
-      continue;
-    }
-    const size_t length = static_cast<size_t>(static_cast<const char*>(lf) - start);
-    line.append(start, length);
-    file.bufferPos += length + 1;
-    // Up to two CRs before the LF belong to the line end.
-    for (int dropped = 0; dropped < 2 && !line.empty() && line.back() == '\r'; ++dropped) {
-      line.pop_back();
-    }
-    return line;
-  }
-  if (!line.empty() && line.back() == '\r') line.pop_back();  // the file's very last byte
-  return line;
-}
-
 bool readLineUpTo(TextFile& file, size_t most, std::string& line) {
   line.clear();
   while (refill(file)) {
@@ -362,6 +339,12 @@ bool readLineUpTo(TextFile& file, size_t most, std::string& line) {
   }
   if (!line.empty() && line.back() == '\r') line.pop_back();
   return line.size() <= most;
+}
+
+std::string readLine(TextFile& file) {
+  std::string line;
+  readLineUpTo(file, SIZE_MAX - 2, line);  // no bound: the whole line, however long
+  return line;
 }
 
 std::string readToken(TextFile& file) {

@@ -112,10 +112,8 @@ void runCompiler(CompileSession& session, const std::string& mapPath, const Comp
 void compileSelected(Batch& batch, const BrowserResult& shown, StopCheck stop) {
   CompileSession& session = batch.compiles;
   beginCompileCommand(session, 1);
-  const std::string& path = shown.selectedPath;
-  const std::string name =
-      path.starts_with(shown.filterDir) ? path.substr(shown.filterDir.size()) : lastName(path);
-  runOneMap(session, batch.steps, PlannedCompile{path, name, &shown.dir, 0}, stop);
+  runOneMap(session, batch.steps,
+            PlannedCompile{shown.selectedPath, shown.selectedName, &shown.dir, 0}, stop);
   finishCompileCommand(session);
 }
 
@@ -134,7 +132,7 @@ CompilePlan passBatchPlan(Batch& batch, const HeldDir& dir, const std::string& f
     if (batch.kind != BatchKind::All && !batchCompiles(batch.kind, datedLevelRow(dir, name))) {
       continue;
     }
-    plan.maps.push_back(PlannedCompile{filterDir + name, name, &dir, uint32_t(i + 1)});
+    plan.maps.push_back(PlannedCompile{mapPathIn(filterDir, name), name, &dir, uint32_t(i + 1)});
   }
   return plan;
 }
@@ -161,7 +159,8 @@ static bool planOutdated(TreeMaps& tree, const std::string& filterDir,
     ++looked;
     const std::string name(map.name);
     if (!needsCompileIn(*map.in->dir, name)) continue;
-    maps.push_back({{filterDir + map.in->path + name, name, map.in->dir.get(), 0}, map.in->dir});
+    maps.push_back(
+        {{mapPathIn(filterDir + map.in->path, name), name, map.in->dir.get(), 0}, map.in->dir});
   }
   return true;
 }
