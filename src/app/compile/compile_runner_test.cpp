@@ -70,6 +70,18 @@ struct CompileRunnerTest : AppTest {
   static size_t at(const std::vector<std::string>& events, const std::string& event) {
     return size_t(std::find(events.begin(), events.end(), event) - events.begin());
   }
+  // The plan at -j 3, each compile held until all three have started: the events told.
+  std::vector<std::string> eventsAtThreeTogether() {
+    CompileSession session;
+    EventLog log;
+    log.lastOutput.resize(3);
+    log.waitFile = root + "/go";
+    log.startsBeforeRelease = 3;
+    setenv("BAKE_STANDIN_WAIT_FILE", log.waitFile.c_str(), 1);
+    runCompilePlan(plan(3), session, log);
+    unsetenv("BAKE_STANDIN_WAIT_FILE");
+    return log.events;
+  }
 };
 
 // One at a time: each map starts, tells its output and ends before the next starts; each
@@ -102,17 +114,10 @@ TEST_F(CompileRunnerTest, OneAtATimeTellsEveryEventInListOrder) {
 // -j 3: all three run together (none may end before the third has started), and they are still
 // told as ended in list order.
 TEST_F(CompileRunnerTest, ThreeAtOnceStartTogetherAndEndInListOrder) {
-  CompileSession session;
-  EventLog log;
-  log.lastOutput.resize(3);
-  log.waitFile = root + "/go";
-  log.startsBeforeRelease = 3;
-  setenv("BAKE_STANDIN_WAIT_FILE", log.waitFile.c_str(), 1);
-  runCompilePlan(plan(3), session, log);
-  unsetenv("BAKE_STANDIN_WAIT_FILE");
-  EXPECT_EQ(log.events, (std::vector<std::string>{
-                            "start a.map", "start b.map", "start c.map", "end a.map exit status 0",
-                            "end b.map exit status 0", "end c.map exit status 0", "done"}));
+  EXPECT_EQ(eventsAtThreeTogether(),
+            (std::vector<std::string>{"start a.map", "start b.map", "start c.map",
+                                      "end a.map exit status 0", "end b.map exit status 0",
+                                      "end c.map exit status 0", "done"}));
 }
 
 // A stop ends every compile under way, starts nothing more and still ends the batch once.
@@ -164,17 +169,10 @@ static void rememberTimes(const std::string& stateHome,
 // Several at once: the longest known starts first; the rows are still told in list order.
 TEST_F(CompileRunnerTest, SeveralAtOnceStartTheLongestFirst) {
   rememberTimes(root + "/state", {{"a.map", 10}, {"b.map", 300}, {"c.map", 20}});
-  CompileSession session;
-  EventLog log;
-  log.lastOutput.resize(3);
-  log.waitFile = root + "/go";
-  log.startsBeforeRelease = 3;
-  setenv("BAKE_STANDIN_WAIT_FILE", log.waitFile.c_str(), 1);
-  runCompilePlan(plan(3), session, log);
-  unsetenv("BAKE_STANDIN_WAIT_FILE");
-  EXPECT_EQ(log.events, (std::vector<std::string>{
-                            "start b.map", "start c.map", "start a.map", "end a.map exit status 0",
-                            "end b.map exit status 0", "end c.map exit status 0", "done"}));
+  EXPECT_EQ(eventsAtThreeTogether(),
+            (std::vector<std::string>{"start b.map", "start c.map", "start a.map",
+                                      "end a.map exit status 0", "end b.map exit status 0",
+                                      "end c.map exit status 0", "done"}));
 }
 
 // The map that will ask its question is the longest, yet it starts only at its row, once the
