@@ -8,6 +8,7 @@
 #include "browser/map_listing.h"
 #include "platform/files/date_serial.h"
 #include "platform/files/path_helpers.h"
+#include "platform/listing/kept_listing.h"
 #include "platform/screen/text_screen.h"
 #include "platform/screen/utf8_cells.h"
 #include "text/format_using.h"
@@ -169,7 +170,10 @@ static std::string setCountLine(const SetRows& rows) {
 // the sets that fit there, around the selected one, and the count row how to go on.
 static void drawLevelSets(BrowserMemory& memory, const BrowserView& view, BrowserResult& shown) {
   const std::string& filterDir = shown.filterDir;
-  if (mapsMatching(*memory.listing, filterDir, filterDir).count != 0) return;  // a prefix
+  // Maps of its own that the name part leaves out: the filter is a prefix, not a way down. Taken
+  // from the listing this pass read: reading again could see a directory come that the count
+  // row above never showed, and then no change would be left to wake the next pass.
+  if (listedCountOf(*memory.listing) != 0) return;
   const int firstRow = screen.cursorRow;
   const size_t room = firstRow < countRow ? size_t(countRow - firstRow) : 0;
   const std::string namePart = view.filter.substr(filterDir.size());
