@@ -18,7 +18,7 @@
 
 #include "app/app_state.h"
 #include "app/command_loop.h"
-#include "backends/sdl/window_sdl.h"
+#include "backends/x11/window_x11.h"
 #include "bench_inputs.h"
 #include "platform/screen/keyboard.h"
 #include "platform/screen/text_screen.h"
@@ -135,9 +135,9 @@ static void BM_KeyToPresent(benchmark::State& state) {
 }
 BENCHMARK(BM_KeyToPresent)->UseManualTime()->Iterations(400)->Unit(benchmark::kMillisecond);
 
-// Key to present through the real window: the SDL backend under the display in DISPLAY (bench/
-// compare starts an Xvfb), a key queued as the window thread queues one, to the return of SDL's
-// present of the page that shows it, at 1,000 maps. Skipped without a display.
+// Key to present through the real window: the X window on the display in DISPLAY (bench/compare
+// starts an Xvfb), a key queued as the window thread queues one, to the return of the window's
+// put of the page that shows it, at 1,000 maps. Skipped without a display.
 static void BM_KeyToPresentThroughTheWindow(benchmark::State& state) {
   if (std::getenv("DISPLAY") == nullptr) {
     state.SkipWithError("no display: run under Xvfb (bench/compare does)");
@@ -147,7 +147,7 @@ static void BM_KeyToPresentThroughTheWindow(benchmark::State& state) {
   std::filesystem::remove_all(dir);
   makeLevelDir(dir, 1000);
   App app;
-  if (!openBrowserOn(app, sdlWindowBackend(), dir)) {
+  if (!openBrowserOn(app, x11WindowBackend(), dir)) {
     useWindowBackend(nullptr);
     std::filesystem::remove_all(dir);
     state.SkipWithError("the window did not open");
@@ -159,7 +159,7 @@ static void BM_KeyToPresentThroughTheWindow(benchmark::State& state) {
     return screen.shownVersion;
   };
   auto waitForFrameAfter = [](uint64_t version) {
-    while (lastSdlFrameShown().version <= version) std::this_thread::yield();
+    while (x11WindowBackend()->lastFrameShown().version <= version) std::this_thread::yield();
   };
   waitForFrameAfter(0);
   std::mt19937 random(7);
@@ -174,7 +174,7 @@ static void BM_KeyToPresentThroughTheWindow(benchmark::State& state) {
     queueKey(down ? keyDown : keyUp);
     down = !down;
     waitForFrameAfter(before);
-    const double seconds = std::chrono::duration<double>(lastSdlFrameShown().at - queued).count();
+    const double seconds = std::chrono::duration<double>(x11WindowBackend()->lastFrameShown().at - queued).count();
     state.SetIterationTime(seconds);
     latenciesMs.push_back(seconds * 1e3);
   }

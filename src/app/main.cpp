@@ -1,4 +1,4 @@
-// bakeUI: reads the options, then wires the SDL window to the logic.
+// bakeUI: reads the options, then wires the window to the logic.
 #include <cstdio>
 #include <string>
 
@@ -9,8 +9,10 @@
 #include "app/start/start_directory.h"
 #include "app/start/startup.h"
 #include "backends/sdl/window_sdl.h"
+#include "backends/x11/window_x11.h"
 #include "platform/files/standard_streams.h"
 #include "platform/process/clean_end.h"
+#include "platform/screen/first_window.h"
 #include "platform/screen/text_screen.h"
 
 // A usage error or an unusable start directory: the shell's status for a bad invocation.
@@ -41,12 +43,15 @@ int main(int argc, char** argv) {
     return usageStatus;
   }
   if (options.action == CommandLineAction::Compile) return runCompileOption(options);
+  setX11WindowScale(options.scale);
   setSdlWindowScale(options.scale);
   App app;
   app.batch.jobs = unsigned(options.jobs);
   app.commandLineJobs = options.jobsGiven ? unsigned(options.jobs) : 0;
   app.profileAsked = options.profile;
-  useWindowBackend(sdlWindowBackend());
+  // X's own window on an X display; SDL's on any other (it refuses X).
+  static FirstWindowThatOpens window({x11WindowBackend(), sdlWindowBackend()});
+  useWindowBackend(&window);
   // Running blind would leave the user with no way to see or end the program.
   if (!startUp(app)) {
     std::fputs("bakeUI: cannot open a window: no display available\n", stderr);

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "backends/sdl/window_sdl.h"
+#include "backends/x11/window_x11.h"
+#include "platform/screen/first_window.h"
 #include "platform/screen/keyboard.h"
 #include "platform/screen/screenshot.h"
 #include "platform/screen/text_screen.h"
@@ -53,7 +55,8 @@ static std::string hexBytes(const Key& key) {
 int main(int argc, char** argv) {
   bool fullscreen = argc > 1 && std::string(argv[1]) == "--fullscreen";
   const char* pagePath = argc > 1 + fullscreen ? argv[1 + fullscreen] : nullptr;
-  useWindowBackend(sdlWindowBackend());
+  static FirstWindowThatOpens window({x11WindowBackend(), sdlWindowBackend()});  // as the program does
+  useWindowBackend(&window);
   setTitle("bakeUI screen check");
   if (!openScreen(fullscreen)) {
     std::fprintf(stderr, "screen_check: no window could be opened\n");

@@ -3,40 +3,29 @@
 #include "backends/sdl/window_sdl.h"
 
 #include <SDL.h>
-#include <SDL_syswm.h>
-#include <X11/Xlib.h>  // ConnectionNumber, a field of the display: libX11 is SDL's, found at run time
-#include <dlfcn.h>
-#include <poll.h>
 #include <pthread.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <mutex>
-#include <numbers>
 #include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
 
-#include "backends/sdl/library_function.h"
 #include "backends/sdl/sdl_keys.h"
-#include "backends/sdl/x_icon.h"
-#include "backends/sdl/x_put.h"
+#include "backends/sound/beep_tone.h"
 #include "platform/process/clean_end.h"
 #include "platform/screen/app_icon.h"
-#include "platform/screen/cp437.h"
 #include "platform/screen/keyboard.h"
 #include "platform/screen/shown_page.h"
 #include "platform/screen/text_screen.h"
-#include "platform/screen/utf8_cells.h"
+#include "platform/screen/window_caption.h"
 
 // What the logic thread asks of the window thread: flags it sets before it wakes the window
 // thread, which takes them all at each wake.
@@ -47,14 +36,6 @@ struct WindowRequests {
   std::atomic<bool> stop{false};
 };
 static constexpr uint64_t noVersion = ~uint64_t(0);
-
-// Sound is opened at the first beep: most runs never beep, and opening it costs start-up time
-// and a hot-plug thread. Window thread only.
-struct WindowSound {
-  SDL_AudioDeviceID device = 0;
-  bool tried = false;
-  std::vector<int16_t> samples;
-};
 
 enum StartState { starting, started, failed };
 
@@ -68,23 +49,20 @@ struct SdlWindow : WindowBackend {
   void setCaption(const std::string& title) override;
   void present() override;
   void beep() override;
+  FrameShown lastFrameShown() override;
 
   std::thread thread;
   std::atomic<bool> running{false};
   WindowRequests requests;
   std::atomic<uint64_t> postedVersion{noVersion};  // the page version a repaint will show
 
-  // On X the window thread waits in poll() on the display's connection and on wakeFd, which
-  // the logic thread writes; a key then costs no trip through the X server to wake it. Any
-  // other display gets SDL events of wakeEventType instead. Both are set before running.
-  int wakeFd = -1;
-  std::atomic<bool> wakesThroughFd{false};
+  // The logic thread wakes the window thread with an SDL event of this type; set before running.
   Uint32 wakeEventType = 0;
 
   std::mutex captionLock;
   std::string pendingCaption;
 
-  WindowSound sound;
+  BeepTone sound;  // window thread only
 
   // The outcome of opening, handed from the window thread to open().
   std::mutex startLock;
@@ -96,7 +74,7 @@ struct SdlWindow : WindowBackend {
 
   // Written by the window thread after each present, read by benchmarks on theirs.
   std::mutex frameLock;
-  SdlFrameShown frameShown;
+  FrameShown frameShown;
   uint64_t copiedVersion = 0;  // window thread only
 };
 
@@ -106,27 +84,6 @@ static SdlWindow& theWindow() {
   return window;
 }
 
-constexpr int beepHz = 1000;
-constexpr int beepMs = 250;
-constexpr int audioRate = 44100;
-
-// Window captions are UTF-8: a title's UTF-8 characters pass as they are, any other byte is
-// taken as the code page 437 character the screen shows for it.
-static std::string utf8Caption(const std::string& title) {
-  std::string text;
-  for (size_t pos = 0; pos < title.size();) {
-    const TextCell cell = cellAt(title, pos);
-    if (cell.multibyte) {
-      text.append(title, pos, cell.size);
-    } else {
-      const char32_t c = cp437Unicode[static_cast<unsigned char>(title[pos])];
-      text += utf8Of(c == 0 ? U' ' : c);
-    }
-    pos += cell.size;
-  }
-  return text;
-}
-
 static void reportStart(SdlWindow& w, StartState state) {
   std::lock_guard<std::mutex> lock(w.startLock);
   w.startState = state;
@@ -134,20 +91,13 @@ static void reportStart(SdlWindow& w, StartState state) {
 }
 
 static void wakeWindow(SdlWindow& w) {
-  if (w.wakesThroughFd.load()) {
-    const uint64_t one = 1;
-    // Full only if never read.
-    [[maybe_unused]] ssize_t written = write(w.wakeFd, &one, sizeof one);
-    return;
-  }
   SDL_Event event{};
   event.type = w.wakeEventType;
   SDL_PushEvent(&event);
 }
 
-// The page goes onto a surface, only the rows that changed: on X one of bakeUI's own, put by
-// bakeUI alone, elsewhere the window's own; a display whose driver gives a window no surface
-// gets the whole page through a renderer instead.
+// The page goes onto the window's surface, only the rows that changed; a display whose driver
+// gives a window no surface gets the whole page through a renderer instead.
 struct WindowParts {
   SDL_Window* window = nullptr;
   CellPage taken;                       // the visible page as last taken
@@ -159,19 +109,14 @@ struct WindowParts {
   std::vector<PixelRows> bands;         // kept, as rects is, so that a key allocates nothing
   std::vector<SDL_Rect> rects;
   SDL_Surface* lastSurface = nullptr;  // the window surface drawn on last; a new one is blank
-  SDL_Surface* ownSurface = nullptr;   // on X: the window's pixels, the window's size
   SDL_Renderer* renderer = nullptr;    // no window surface only
   SDL_Texture* texture = nullptr;
-  XPutter put;               // on X only
-  bool displayRead = false;  // the last put read in what the display had sent
 };
 
 static void destroyParts(WindowParts& parts) {
-  releaseXPutter(parts.put);
   if (parts.texture) SDL_DestroyTexture(parts.texture);
   if (parts.renderer) SDL_DestroyRenderer(parts.renderer);
   if (parts.shownSurface) SDL_FreeSurface(parts.shownSurface);
-  if (parts.ownSurface) SDL_FreeSurface(parts.ownSurface);
   if (parts.window) SDL_DestroyWindow(parts.window);
   parts = WindowParts();
 }
@@ -189,8 +134,7 @@ static int fittingScale(int wanted) {
   return scale;
 }
 
-// The installed icon's picture, for window managers and task bars; SDL copies the pixels. On X
-// every size is offered once the window is there.
+// The installed icon's picture, for window managers and task bars; SDL copies the pixels.
 static void setWindowIcon(SDL_Window* window) {
   constexpr int size = 48;
   std::vector<uint32_t> pixels = appIconPixels(size);
@@ -223,10 +167,8 @@ static bool createParts(WindowParts& parts, const std::string& title, bool fulls
   return true;
 }
 
-// On X the page reaches the window through bakeUI's own put alone: SDL's window surface would
-// share its pixels with the server through a segment any local user may attach (mode 0777).
 static bool chooseDrawing(WindowParts& parts) {
-  if (putsArgbSurfaces(parts.put) || SDL_GetWindowSurface(parts.window)) return true;
+  if (SDL_GetWindowSurface(parts.window)) return true;
   parts.renderer = SDL_CreateRenderer(parts.window, -1, 0);
   if (!parts.renderer) return false;
   // Drawn the way the surface is: centred at the largest whole factor that fits.
@@ -236,58 +178,6 @@ static bool chooseDrawing(WindowParts& parts) {
   parts.texture = SDL_CreateTexture(parts.renderer, SDL_PIXELFORMAT_ARGB8888,
                                     SDL_TEXTUREACCESS_STREAMING, screenWidth, screenHeight);
   return parts.texture != nullptr;
-}
-
-extern "C" void ignoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
-
-// alsa-lib reports a missing sound card on stderr, the console the compiler prints to; SDL
-// loads the same library, so its handler can be silenced beforehand.
-static void silenceAlsa() {
-  void* alsa = dlopen("libasound.so.2", RTLD_LAZY);
-  if (!alsa) return;
-  using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
-  auto setHandler = reinterpret_cast<int (*)(Handler)>(dlsym(alsa, "snd_lib_error_set_handler"));
-  if (setHandler) setHandler(ignoreAlsaError);
-}
-
-static void openAudio(WindowSound& sound) {
-  silenceAlsa();
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
-  SDL_AudioSpec wanted{};
-  wanted.freq = audioRate;
-  wanted.format = AUDIO_S16SYS;
-  wanted.channels = 1;
-  wanted.samples = 1024;
-  SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
-  if (device == 0) return;
-  const int count = audioRate * beepMs / 1000;
-  const int fade = audioRate / 500;  // 2 ms ramps keep the tone from clicking
-  sound.samples.resize(count);
-  for (int i = 0; i < count; ++i) {
-    double ramp = std::min({1.0, double(i) / fade, double(count - 1 - i) / fade});
-    sound.samples[i] =
-        int16_t(8000 * ramp * std::sin(2 * std::numbers::pi * beepHz * i / audioRate));
-  }
-  SDL_PauseAudioDevice(device, 0);
-  sound.device = device;
-}
-
-static void closeAudio(WindowSound& sound) {
-  if (sound.device) SDL_CloseAudioDevice(sound.device);
-  sound.device = 0;
-  sound.tried = false;
-}
-
-static void soundBeep(WindowSound& sound) {
-  if (!sound.tried) {
-    sound.tried = true;
-    openAudio(sound);
-  }
-  if (sound.device == 0) return;
-  const Uint32 bytes = Uint32(sound.samples.size() * sizeof(int16_t));
-  // Beeps in quick succession do not pile up behind one another.
-  if (SDL_GetQueuedAudioSize(sound.device) > bytes / 4) return;
-  SDL_QueueAudio(sound.device, sound.samples.data(), bytes);
 }
 
 static bool hasInk(const std::vector<uint32_t>& page) {
@@ -302,10 +192,9 @@ static void reportFirstPageShown(FirstPageReport& firstPageReport) {
   firstPageReport = reportDone;
 }
 
-SdlFrameShown lastSdlFrameShown() {
-  SdlWindow& w = theWindow();
-  std::lock_guard<std::mutex> lock(w.frameLock);
-  return w.frameShown;
+FrameShown SdlWindow::lastFrameShown() {
+  std::lock_guard<std::mutex> lock(frameLock);
+  return frameShown;
 }
 
 // Takes the visible page's rows that changed since the last take, the lock held only for that
@@ -338,32 +227,15 @@ static void blitRows(const WindowParts& parts, SDL_Surface* surface, const PageL
     SDL_BlitScaled(parts.shownSurface, &from, surface, &to);
 }
 
-// The surface to draw on: bakeUI's own where its put takes it, made anew at the window's size
-// (and so drawn whole) when that changes; otherwise the window's.
-static SDL_Surface* drawingSurface(WindowParts& parts) {
-  if (!putsArgbSurfaces(parts.put)) return SDL_GetWindowSurface(parts.window);
-  int width = 0, height = 0;
-  SDL_GetWindowSize(parts.window, &width, &height);
-  SDL_Surface*& own = parts.ownSurface;
-  if (own && own->w == width && own->h == height) return own;
-  if (own) SDL_FreeSurface(own);
-  parts.lastSurface = nullptr;  // a new one may have the old one's address
-  own = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
-  return own;
-}
-
-static void sendRects(WindowParts& parts, SDL_Surface* surface,
-                      const std::vector<SDL_Rect>& rects) {
-  parts.displayRead = putRects(parts.put, surface, rects);
-  if (parts.displayRead || surface == parts.ownSurface) return;
+static void sendRects(const WindowParts& parts, const std::vector<SDL_Rect>& rects) {
   SDL_UpdateWindowSurfaceRects(parts.window, rects.data(), int(rects.size()));
 }
 
 // Puts the changed rows on the window, or the whole page with black around it when the window
-// needs all of it drawn (exposed, resized, a surface of its own made anew). A page shrunk into a
+// needs all of it drawn (exposed, resized, a new surface). A page shrunk into a
 // small window is drawn whole each time: rows shrunk one band at a time would not meet evenly.
 static void showOnSurface(WindowParts& parts, bool whole) {
-  SDL_Surface* surface = drawingSurface(parts);
+  SDL_Surface* surface = SDL_GetWindowSurface(parts.window);
   if (!surface) return;
   const PageLayout layout = pageLayoutIn(surface->w, surface->h);
   whole = whole || surface != parts.lastSurface || layout.scale == 0;
@@ -375,7 +247,7 @@ static void showOnSurface(WindowParts& parts, bool whole) {
       SDL_Rect to{layout.left, layout.top, layout.width, layout.height};
       SDL_BlitScaled(parts.shownSurface, &from, surface, &to);
     }
-    sendRects(parts, surface, {{0, 0, surface->w, surface->h}});
+    sendRects(parts, {{0, 0, surface->w, surface->h}});
     return;
   }
   std::vector<SDL_Rect>& rects = parts.rects;
@@ -384,7 +256,7 @@ static void showOnSurface(WindowParts& parts, bool whole) {
     blitRows(parts, surface, layout, rows);
     rects.push_back(placeOfRows(layout, rows));
   }
-  if (!rects.empty()) sendRects(parts, surface, rects);
+  if (!rects.empty()) sendRects(parts, rects);
 }
 
 static void showThroughRenderer(const WindowParts& parts) {
@@ -403,7 +275,7 @@ static void render(SdlWindow& w, WindowParts& parts, bool whole) {
     showOnSurface(parts, whole);
   parts.changed.clear();
   std::lock_guard<std::mutex> lock(w.frameLock);
-  w.frameShown = SdlFrameShown{w.copiedVersion, std::chrono::steady_clock::now()};
+  w.frameShown = FrameShown{w.copiedVersion, std::chrono::steady_clock::now()};
 }
 
 // What the events handled in one wake-up call for.
@@ -428,7 +300,6 @@ static void takeRequests(SdlWindow& w, WindowParts& parts, PendingWork& work) {
 struct EventKeys {
   SdlKeyState state;
   std::vector<Key> keys;
-  bool queued = false;  // by the pump of this round: the logic's repaint for it is due
 };
 
 // Keys go to the logic from inside SDL's pump, as it takes each from the display: the rest of
@@ -439,7 +310,6 @@ static int queueKeysAsTaken(void* data, SDL_Event* event) {
   EventKeys& keys = *static_cast<EventKeys*>(data);
   keysFromEvent(*event, keys.state, keys.keys);
   for (const Key& key : keys.keys) queueKey(key);
-  if (!keys.keys.empty()) keys.queued = true;
   return 0;
 }
 
@@ -466,89 +336,15 @@ static void handleEvent(const SDL_Event& event, PendingWork& work) {
   }
 }
 
-// The X display of SDL's window, when it is on one: the window thread then waits on the
-// connection itself, and asks SDL to read the display only when it has something.
-struct XDisplay {
-  Display* display = nullptr;
-  Window window = 0;
-  int fd = -1;
-  int (*queued)(Display*, int) = nullptr;    // XEventsQueued
-  int (*peek)(Display*, XEvent*) = nullptr;  // XPeekEvent
-  int (*next)(Display*, XEvent*) = nullptr;  // XNextEvent
-  Atom userTime = None;                      // _NET_WM_USER_TIME
-  XPutter put;
-};
-
-static XDisplay xDisplayOf(SDL_Window* window) {
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return {};
-  void* x11 = dlopen("libX11.so.6", RTLD_LAZY);  // SDL's own copy, kept loaded as SDL keeps it
-  if (!x11) return {};
-  XDisplay x;
-  x.display = info.info.x11.display;
-  x.window = info.info.x11.window;
-  x.fd = ConnectionNumber(x.display);
-  Atom (*internAtom)(Display*, const char*, Bool) = nullptr;
-  if (!foundIn(x11, x.queued, "XEventsQueued") || !foundIn(x11, x.peek, "XPeekEvent") ||
-      !foundIn(x11, x.next, "XNextEvent") || !foundIn(x11, internAtom, "XInternAtom"))
-    return {};
-  x.userTime = internAtom(x.display, "_NET_WM_USER_TIME", False);
-  x.put = xPutterOf(x.display, x.window);
-  return x;
-}
-
-// SDL marks the window with the time of every key press; the display's word that the mark
-// changed means nothing to SDL, and taken out here it costs no pump of its own.
-static bool isUserTimeEcho(const XDisplay& x, const XEvent& event) {
-  return event.type == PropertyNotify && event.xproperty.window == x.window &&
-         event.xproperty.atom == x.userTime;
-}
-
-// Whether the display has events SDL has not seen: rendering waits for the display and takes
-// in what came meanwhile, where poll() no longer sees it. One read, where a pump makes several;
-// none after a put of our own, whose flush has just read.
-static bool displayHasPending(const XDisplay& x, WindowParts& parts) {
-  int mode = parts.displayRead ? QueuedAlready : QueuedAfterFlush;
-  parts.displayRead = false;
-  XEvent event;
-  for (; x.queued(x.display, mode) > 0; mode = QueuedAlready) {
-    x.peek(x.display, &event);  // the queue holds one: no read
-    if (!isUserTimeEcho(x, event)) return true;
-    x.next(x.display, &event);
-  }
-  return false;
-}
-
-// Handles every event SDL holds; pumping first, when the display may have some, since every
-// pump asks it again.
-static void drainEvents(bool pump, PendingWork& work) {
-  if (pump) SDL_PumpEvents();
+// Handles every event the display has sent.
+static void drainEvents(PendingWork& work) {
+  SDL_PumpEvents();
   SDL_Event event;
   while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1)
     handleEvent(event, work);
 }
 
-// After a key the display is left unread until the logic's repaint comes, this long at most:
-// SDL marks the window with the time of every key press, and the display's echo of that mark
-// then comes in with the repaint instead of waking the thread once more. Only what comes after
-// a key that shows nothing waits, and no longer than a frame.
-constexpr int repaintDueMs = 10;
-
-// Sleeps until the display or the logic thread has something, and says whether the display
-// may have; an idle window costs no time.
-static bool waitForDisplayOrWake(int wakeFd, const XDisplay& x, bool repaintDue) {
-  pollfd fds[2] = {{wakeFd, POLLIN, 0}, {x.fd, POLLIN, 0}};
-  const int ready = repaintDue ? poll(fds, 1, repaintDueMs) : poll(fds, 2, -1);
-  if (ready <= 0) return true;  // a signal, or no repaint in time: look at everything again
-  if (fds[0].revents & POLLIN) {
-    uint64_t count;
-    [[maybe_unused]] ssize_t got = read(wakeFd, &count, sizeof count);  // resets the count
-  }
-  return fds[1].revents != 0;
-}
-
-// Elsewhere SDL waits; the logic thread's wake-ups come as SDL events.
+// SDL waits; the logic thread's wake-ups come as SDL events.
 static void waitForSdlEvent(PendingWork& work) {
   SDL_Event event;
   if (!SDL_WaitEvent(&event)) {
@@ -558,37 +354,32 @@ static void waitForSdlEvent(PendingWork& work) {
   handleEvent(event, work);
 }
 
-static void serviceWindow(SdlWindow& w, WindowParts& parts, const XDisplay& x) {
+static void serviceWindow(SdlWindow& w, WindowParts& parts) {
   EventKeys keys;
   SDL_AddEventWatch(queueKeysAsTaken, &keys);
   PendingWork work;
   work.copyPage = true;
-  bool displayHasEvents = true;
   for (;;) {
     takeRequests(w, parts, work);
     if (work.stop) break;
     if (work.copyPage) copyVisiblePage(w, parts);
     if (work.copyPage || work.render) render(w, parts, work.render);
-    if (w.firstPageReport == reportDue) reportFirstPageShown(w.firstPageReport);  // waits for X
+    if (w.firstPageReport == reportDue) reportFirstPageShown(w.firstPageReport);
     work = PendingWork();
-    keys.queued = false;
-    drainEvents(x.fd < 0 || displayHasEvents || displayHasPending(x, parts), work);
-    if (work.copyPage || work.render) {
-      displayHasEvents = false;
-      continue;
-    }
-    if (x.fd >= 0)
-      displayHasEvents = waitForDisplayOrWake(w.wakeFd, x, keys.queued);
-    else
-      waitForSdlEvent(work);
+    drainEvents(work);
+    if (work.copyPage || work.render) continue;
+    waitForSdlEvent(work);
   }
   SDL_DelEventWatch(queueKeysAsTaken, &keys);
 }
 
-// SDL's drivers that draw nowhere; left to itself SDL falls back on them without a display.
-static bool showsNothing(const char* driver) {
+// SDL's drivers that draw nowhere, which SDL falls back on without a display, and its X driver,
+// whose window surface is shared with the server through a segment any local user may attach
+// (mode 0777): X displays have a window of their own.
+static bool notOurs(const char* driver) {
   return !driver || SDL_strcasecmp(driver, "offscreen") == 0 ||
-         SDL_strcasecmp(driver, "dummy") == 0 || SDL_strcasecmp(driver, "evdev") == 0;
+         SDL_strcasecmp(driver, "dummy") == 0 || SDL_strcasecmp(driver, "evdev") == 0 ||
+         SDL_strcasecmp(driver, "x11") == 0;
 }
 
 // The drivers that can show a window, in SDL's order. Wayland only where a compositor is named:
@@ -597,7 +388,7 @@ static std::string windowDrivers() {
   std::string list;
   for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
     const char* name = SDL_GetVideoDriver(i);
-    if (showsNothing(name)) continue;
+    if (notOurs(name)) continue;
     if (SDL_strcasecmp(name, "wayland") == 0 && !SDL_getenv("WAYLAND_DISPLAY")) continue;
     if (!list.empty()) list += ',';
     list += name;
@@ -605,13 +396,14 @@ static std::string windowDrivers() {
   return list;
 }
 
-// True when a driver that shows a window is running; an SDL_VIDEODRIVER setting still wins.
+// True when a driver that shows a window, not on X, is running; an SDL_VIDEODRIVER setting
+// still wins unless it names one of those.
 static bool initVideo() {
   std::string drivers = windowDrivers();
   if (drivers.empty()) return false;
   SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
   if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
-  if (!showsNothing(SDL_GetCurrentVideoDriver())) return true;
+  if (!notOurs(SDL_GetCurrentVideoDriver())) return true;
   SDL_Quit();
   return false;
 }
@@ -620,40 +412,33 @@ static void runWindow(SdlWindow& w, std::string title, bool fullscreen) {
   pthread_setname_np(pthread_self(), "window");   // lets tests find it by name
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // Ctrl+C in the console still ends it
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
-  // The window surface goes straight to X; left alone SDL would route it through OpenGL.
-  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");  // rows to the surface, not whole pages
   if (!initVideo()) {
     reportStart(w, failed);
     return;
   }
   WindowParts parts;
   w.wakeEventType = SDL_RegisterEvents(1);
-  if (w.wakeEventType == Uint32(-1) || w.wakeFd < 0 ||
-      !createParts(parts, title, fullscreen, w.openingScale)) {
+  if (w.wakeEventType == Uint32(-1) || !createParts(parts, title, fullscreen, w.openingScale)) {
     destroyParts(parts);
     SDL_Quit();
     reportStart(w, failed);
     return;
   }
-  const XDisplay x = xDisplayOf(parts.window);
-  parts.put = x.put;
-  if (x.display) offerIconSizes(x.display, x.window);
   if (!chooseDrawing(parts)) {
     destroyParts(parts);
     SDL_Quit();
     reportStart(w, failed);
     return;
   }
-  w.wakesThroughFd.store(x.fd >= 0);
   SDL_StartTextInput();
   const char* report = std::getenv("BAKEUI_REPORT_FIRST_PAGE");
   w.firstPageReport = report && std::strcmp(report, "1") == 0 ? reportAwaited : reportOff;
   w.running.store(true);
   reportStart(w, started);
-  serviceWindow(w, parts, x);
+  serviceWindow(w, parts);
   w.running.store(false);
-  w.wakesThroughFd.store(false);
-  closeAudio(w.sound);
+  closeBeepTone(w.sound);
   destroyParts(parts);
   SDL_Quit();
 }
@@ -665,8 +450,6 @@ bool SdlWindow::open(const std::string& title, bool fullscreen) {
   requests.caption.store(false);
   requests.beep.store(false);
   postedVersion.store(noVersion);
-  // Made once and kept: a wake written as a window closes must never reach a reused descriptor.
-  if (wakeFd < 0) wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   {
     std::lock_guard<std::mutex> lock(captionLock);
     pendingCaption = title;

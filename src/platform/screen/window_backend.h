@@ -1,7 +1,17 @@
-// The seam between the text screen and a real window: SDL for the program, headless for tests.
+// The seam between the text screen and a real window: X or SDL for the program, headless for
+// tests.
 #pragma once
+#include <chrono>
+#include <cstdint>
 #include <string>
 #include <vector>
+
+// The last page a window put on its display: the screen's shownVersion it copied and when its
+// put of it returned (benchmarks time a key to it).
+struct FrameShown {
+  uint64_t version = 0;
+  std::chrono::steady_clock::time_point at;
+};
 
 struct WindowBackend {
   virtual ~WindowBackend() = default;
@@ -20,4 +30,6 @@ struct WindowBackend {
   virtual void pumpIfNextIsOneOf(const std::vector<std::string>& /*wanted*/) { pump(); }
   // True when keys arrive through pump() rather than from a thread of the backend's own.
   virtual bool keysComeFromPump() const { return false; }
+  // Any thread: what the window's own thread last put on the display.
+  virtual FrameShown lastFrameShown() { return {}; }
 };

@@ -1,5 +1,5 @@
 // The window's icon on X at every size the installed icons have, for window managers and task
-// bars to pick the one they show; SDL's own icon call offers a single size.
+// bars to pick the one they show.
 #pragma once
 #include <X11/Xlib.h>
 

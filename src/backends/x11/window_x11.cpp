@@ -1,0 +1,560 @@
+// The X window backend. Every Xlib call happens on the window thread; the logic thread only
+// sets request flags and writes the wake descriptor.
+#include "backends/x11/window_x11.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <poll.h>
+#include <pthread.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "backends/sound/beep_tone.h"
+#include "backends/x11/window_frame.h"
+#include "backends/x11/x_icon.h"
+#include "backends/x11/x_keys.h"
+#include "backends/x11/x_put.h"
+#include "platform/process/clean_end.h"
+#include "platform/screen/keyboard.h"
+#include "platform/screen/shown_page.h"
+#include "platform/screen/text_screen.h"
+#include "platform/screen/window_caption.h"
+
+// What the logic thread asks of the window thread: flags it sets before it wakes the window
+// thread, which takes them all at each wake.
+struct XWindowRequests {
+  std::atomic<bool> repaint{false};  // set until the window thread takes the page
+  std::atomic<bool> caption{false};
+  std::atomic<bool> beep{false};
+  std::atomic<bool> stop{false};
+};
+static constexpr uint64_t noVersion = ~uint64_t(0);
+
+enum XStartState { xStarting, xStarted, xFailed };
+
+// Opt-in for bench/compare: BAKEUI_REPORT_FIRST_PAGE=1 prints, on stderr, the wall-clock time
+// at which the first page with anything drawn on it reached the display.
+enum XFirstPageReport { xReportOff, xReportAwaited, xReportDue, xReportDone };
+
+struct X11Window : WindowBackend {
+  bool open(const std::string& title, bool fullscreen) override;
+  void close() override;
+  void setCaption(const std::string& title) override;
+  void present() override;
+  void beep() override;
+  FrameShown lastFrameShown() override;
+
+  std::thread thread;
+  std::atomic<bool> running{false};
+  XWindowRequests requests;
+  std::atomic<uint64_t> postedVersion{noVersion};  // the page version a repaint will show
+  // The window thread waits in poll() on the display's connection and on wakeFd, which the
+  // logic thread writes: a key costs no trip through the X server to wake it.
+  int wakeFd = -1;
+
+  std::mutex captionLock;
+  std::string pendingCaption;
+
+  // The outcome of opening, handed from the window thread to open().
+  std::mutex startLock;
+  std::condition_variable startSignal;
+  XStartState startState = xStarting;
+
+  int openingScale = 1;  // set before open, read by the window thread it starts
+
+  // Written by the window thread after each put, read by benchmarks on theirs.
+  std::mutex frameLock;
+  FrameShown frameShown;
+};
+
+// The one window the program has.
+static X11Window& theWindow() {
+  static X11Window window;
+  return window;
+}
+
+void setX11WindowScale(int scale) {
+  theWindow().openingScale = std::max(scale, 1);
+}
+
+// The atoms the window uses, interned once as it opens.
+struct XAtoms {
+  Atom protocols = None, deleteWindow = None, utf8 = None, netName = None, netIconName = None,
+       netState = None, netFullscreen = None, netPid = None, workArea = None;
+};
+
+// Everything of the window the window thread owns.
+struct XParts {
+  Display* display = nullptr;
+  Window window = 0;
+  Colormap colormap = 0;  // made for a visual that is not the default one
+  XAtoms atoms;
+  XIM inputMethod = nullptr;
+  XIC inputContext = nullptr;
+  KeyMods mods;
+  KeyText keyText;         // kept, as keys is, so that a key allocates nothing
+  std::vector<Key> keys;
+  XPutter put;
+  int width = 0;  // the window's size, as the server last reported it
+  int height = 0;
+  CellPage taken;                  // the visible page as last taken
+  PageRows untaken = allPageRows;  // rows of taken never taken from the screen
+  CellPage shownCells;             // the cells that shown's pixels show
+  std::vector<uint32_t> shown;     // the page's pixels, a whole page from the start
+  std::vector<PixelRows> changed;  // rows of shown not yet on the window
+  std::vector<PixelRows> bands;
+  std::vector<FrameRect> rects;
+  WindowFrame frame;
+  uint64_t copiedVersion = 0;
+  XFirstPageReport firstPageReport = xReportOff;
+};
+
+static void reportStart(X11Window& w, XStartState state) {
+  std::lock_guard<std::mutex> lock(w.startLock);
+  w.startState = state;
+  w.startSignal.notify_all();
+}
+
+static void wakeWindow(X11Window& w) {
+  const uint64_t one = 1;
+  // Full only if never read.
+  [[maybe_unused]] ssize_t written = write(w.wakeFd, &one, sizeof one);
+}
+
+static XAtoms atomsOf(Display* display) {
+  XAtoms a;
+  a.protocols = XInternAtom(display, "WM_PROTOCOLS", False);
+  a.deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
+  a.utf8 = XInternAtom(display, "UTF8_STRING", False);
+  a.netName = XInternAtom(display, "_NET_WM_NAME", False);
+  a.netIconName = XInternAtom(display, "_NET_WM_ICON_NAME", False);
+  a.netState = XInternAtom(display, "_NET_WM_STATE", False);
+  a.netFullscreen = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False);
+  a.netPid = XInternAtom(display, "_NET_WM_PID", False);
+  a.workArea = XInternAtom(display, "_NET_WORKAREA", False);
+  return a;
+}
+
+// The screen's room for windows: the window manager's work area where it names one.
+static void usableSize(Display* display, const XAtoms& atoms, int& width, int& height) {
+  const int screen = DefaultScreen(display);
+  width = DisplayWidth(display, screen);
+  height = DisplayHeight(display, screen);
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, left = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(display, RootWindow(display, screen), atoms.workArea, 0, 4, False,
+                         XA_CARDINAL, &type, &format, &count, &left, &data) == Success &&
+      type == XA_CARDINAL && format == 32 && count == 4) {
+    const long* area = reinterpret_cast<const long*>(data);
+    if (area[2] > 0 && area[3] > 0) {
+      width = int(area[2]);
+      height = int(area[3]);
+    }
+  }
+  if (data) XFree(data);
+}
+
+// The asked factor, or the largest below it at which the window still fits the screen.
+static int fittingScale(int wanted, int usableWidth, int usableHeight) {
+  int scale = wanted;
+  while (scale > 1 && (scale * screenWidth > usableWidth || scale * screenHeight > usableHeight))
+    --scale;
+  return scale;
+}
+
+// A TrueColor visual whose pixels are the page's 0xRRGGBB, the default one where it is.
+static bool pageVisual(Display* display, XVisualInfo& found) {
+  const int screen = DefaultScreen(display);
+  auto fits = [](const XVisualInfo& v) {
+    return v.c_class == TrueColor && (v.depth == 24 || v.depth == 32) &&
+           v.red_mask == 0xFF0000 && v.green_mask == 0x00FF00 && v.blue_mask == 0x0000FF;
+  };
+  XVisualInfo wanted{};
+  wanted.visualid = XVisualIDFromVisual(DefaultVisual(display, screen));
+  int count = 0;
+  XVisualInfo* info = XGetVisualInfo(display, VisualIDMask, &wanted, &count);
+  const bool isDefault = info && count > 0 && fits(info[0]);
+  if (isDefault) found = info[0];
+  if (info) XFree(info);
+  if (isDefault) return true;
+  return XMatchVisualInfo(display, screen, 24, TrueColor, &found) && fits(found);
+}
+
+static void setCaptionOf(const XParts& x, const std::string& title) {
+  const std::string caption = utf8Caption(title);
+  const auto* text = reinterpret_cast<const unsigned char*>(caption.data());
+  const int length = int(caption.size());
+  for (Atom name : {x.atoms.netName, x.atoms.netIconName})
+    XChangeProperty(x.display, x.window, name, x.atoms.utf8, 8, PropModeReplace, text, length);
+  for (Atom name : {Atom(XA_WM_NAME), Atom(XA_WM_ICON_NAME)})
+    XChangeProperty(x.display, x.window, name, x.atoms.utf8, 8, PropModeReplace, text, length);
+}
+
+// What a window manager reads before the window is mapped: who it is, its smallest size (the
+// page's own, unless fullscreen), its close button, fullscreen.
+static void describeWindow(const XParts& x, bool fullscreen, int left, int top) {
+  XSizeHints* size = XAllocSizeHints();
+  XWMHints* wm = XAllocWMHints();
+  XClassHint* names = XAllocClassHint();
+  if (size && wm && names) {
+    size->flags = PPosition | (fullscreen ? 0 : PMinSize);
+    size->x = left;
+    size->y = top;
+    size->min_width = screenWidth;
+    size->min_height = screenHeight;
+    wm->flags = InputHint | StateHint;
+    wm->input = True;
+    wm->initial_state = NormalState;
+    char name[] = "bakeUI";
+    names->res_name = name;
+    names->res_class = name;
+    XSetWMProperties(x.display, x.window, nullptr, nullptr, nullptr, 0, size, wm, names);
+  }
+  XFree(size);
+  XFree(wm);
+  XFree(names);
+  Atom protocols[] = {x.atoms.deleteWindow};
+  XSetWMProtocols(x.display, x.window, protocols, 1);
+  const long pid = long(getpid());
+  XChangeProperty(x.display, x.window, x.atoms.netPid, XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&pid), 1);
+  if (fullscreen)
+    XChangeProperty(x.display, x.window, x.atoms.netState, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&x.atoms.netFullscreen), 1);
+  offerIconSizes(x.display, x.window);
+}
+
+constexpr long windowEvents =
+    ExposureMask | KeyPressMask | StructureNotifyMask | FocusChangeMask;
+
+// An input context where an input method opens (typed characters as the user's method makes
+// them, dead keys and compose included); none, and the layout's own characters, otherwise.
+static void openInputContext(XParts& x) {
+  XSetLocaleModifiers("");
+  x.inputMethod = XOpenIM(x.display, nullptr, nullptr, nullptr);
+  if (!x.inputMethod) return;
+  x.inputContext = XCreateIC(x.inputMethod, XNInputStyle, XIMPreeditNothing | XIMStatusNothing,
+                             XNClientWindow, x.window, XNFocusWindow, x.window, nullptr);
+  if (!x.inputContext) return;
+  long filtered = 0;
+  XGetICValues(x.inputContext, XNFilterEvents, &filtered, nullptr);
+  XSelectInput(x.display, x.window, windowEvents | filtered);
+}
+
+static bool createWindow(XParts& x, const std::string& title, bool fullscreen, int openingScale) {
+  XVisualInfo visual{};
+  if (!pageVisual(x.display, visual)) return false;
+  const int screen = DefaultScreen(x.display);
+  const Window root = RootWindow(x.display, screen);
+  x.atoms = atomsOf(x.display);
+  int usableWidth = 0, usableHeight = 0;
+  usableSize(x.display, x.atoms, usableWidth, usableHeight);
+  const int scale = fittingScale(openingScale, usableWidth, usableHeight);
+  x.width = fullscreen ? DisplayWidth(x.display, screen) : scale * screenWidth;
+  x.height = fullscreen ? DisplayHeight(x.display, screen) : scale * screenHeight;
+  const int left = fullscreen ? 0 : std::max(0, (usableWidth - x.width) / 2);
+  const int top = fullscreen ? 0 : std::max(0, (usableHeight - x.height) / 2);
+  XSetWindowAttributes attributes{};
+  attributes.background_pixel = 0;  // black, in a 0xRRGGBB visual
+  attributes.border_pixel = 0;
+  attributes.event_mask = windowEvents;
+  unsigned long mask = CWBackPixel | CWBorderPixel | CWEventMask;
+  if (visual.visual != DefaultVisual(x.display, screen)) {
+    x.colormap = XCreateColormap(x.display, root, visual.visual, AllocNone);
+    attributes.colormap = x.colormap;
+    mask |= CWColormap;
+  }
+  x.window = XCreateWindow(x.display, root, left, top, unsigned(x.width), unsigned(x.height), 0,
+                           visual.depth, InputOutput, visual.visual, mask, &attributes);
+  if (!x.window) return false;
+  describeWindow(x, fullscreen, left, top);
+  setCaptionOf(x, title);
+  openInputContext(x);
+  x.mods = keyModsOf(x.display);
+  x.put = xPutterOf(x.display, x.window, visual.visual, visual.depth);
+  x.shown.assign(size_t(screenWidth) * screenHeight, colorBlack);
+  x.changed.push_back({0, screenHeight});
+  XMapWindow(x.display, x.window);
+  XFlush(x.display);
+  return x.put.gc != nullptr;
+}
+
+static void destroyWindow(XParts& x) {
+  if (!x.display) return;
+  releaseXPutter(x.put);
+  if (x.inputContext) XDestroyIC(x.inputContext);
+  if (x.inputMethod) XCloseIM(x.inputMethod);
+  if (x.window) XDestroyWindow(x.display, x.window);
+  if (x.colormap) XFreeColormap(x.display, x.colormap);
+  XCloseDisplay(x.display);
+  x = XParts();
+}
+
+static bool hasInk(const std::vector<uint32_t>& page) {
+  return std::any_of(page.begin(), page.end(), [](uint32_t pixel) { return pixel != colorBlack; });
+}
+
+static void reportFirstPageShown(XParts& x) {
+  XSync(x.display, False);  // the page has reached the server
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  std::fprintf(stderr, "bakeUI: first page shown at %lld.%06ld\n",
+               static_cast<long long>(now.tv_sec), now.tv_nsec / 1000);
+  x.firstPageReport = xReportDone;
+}
+
+FrameShown X11Window::lastFrameShown() {
+  std::lock_guard<std::mutex> lock(frameLock);
+  return frameShown;
+}
+
+// Takes the visible page's rows that changed since the last take, the lock held only for that
+// copy, then draws the cells of those rows that changed.
+static void copyVisiblePage(XParts& x) {
+  PageRows rows;
+  {
+    std::lock_guard<std::mutex> lock(screenLock());
+    rows = takeVisibleRowsLocked(x.taken, std::exchange(x.untaken, 0));
+    x.copiedVersion = screen.shownVersion;
+  }
+  takeChangedCells(x.taken, rows, x.shownCells, x.shown, x.bands);
+  x.changed.insert(x.changed.end(), x.bands.begin(), x.bands.end());
+  if (x.firstPageReport == xReportAwaited && hasInk(x.shown)) x.firstPageReport = xReportDue;
+}
+
+// Puts the changed rows on the window, or the whole page with black around it when the window
+// needs all of it drawn (exposed, resized). A page shrunk into a small window is drawn whole
+// each time: rows shrunk one band at a time would not meet evenly.
+static void render(X11Window& w, XParts& x, bool whole) {
+  whole = resizeFrame(x.frame, x.width, x.height) || whole;
+  const PageLayout layout = pageLayoutIn(x.width, x.height);
+  whole = whole || layout.scale == 0;
+  x.rects.clear();
+  if (whole)
+    x.rects.push_back(drawWholePage(x.frame, x.shown, layout));
+  else
+    for (const PixelRows& rows : x.changed)
+      x.rects.push_back(drawPageRows(x.frame, x.shown, layout, rows));
+  if (!x.rects.empty()) putRects(x.put, x.frame, x.rects);
+  x.changed.clear();
+  std::lock_guard<std::mutex> lock(w.frameLock);
+  w.frameShown = FrameShown{x.copiedVersion, std::chrono::steady_clock::now()};
+}
+
+// What the events handled in one wake-up call for.
+struct XPendingWork {
+  bool copyPage = false;
+  bool render = false;
+  bool stop = false;
+};
+
+// Takes what the logic thread asked for since the last wake.
+static void takeRequests(X11Window& w, XParts& x, BeepTone& tone, XPendingWork& work) {
+  if (w.requests.stop.load()) work.stop = true;
+  if (w.requests.repaint.exchange(false)) work.copyPage = true;  // a later change asks anew
+  if (w.requests.beep.exchange(false)) soundBeep(tone);
+  if (w.requests.caption.exchange(false)) {
+    std::lock_guard<std::mutex> lock(w.captionLock);
+    setCaptionOf(x, w.pendingCaption);
+  }
+}
+
+// Through the input context where there is one, else the layout's own symbol and character.
+static void lookUpKey(XKeyEvent& event, void* context, KeyText& text) {
+  const XParts& x = *static_cast<const XParts*>(context);
+  char buffer[64];
+  if (!x.inputContext) {
+    XLookupString(&event, buffer, sizeof buffer, &text.sym, nullptr);
+    text.utf8 = utf8OfSymbol(text.sym);
+    return;
+  }
+  Status status = 0;
+  int length = Xutf8LookupString(x.inputContext, &event, buffer, sizeof buffer - 1, &text.sym,
+                                 &status);
+  if (status == XBufferOverflow) {
+    text.utf8.resize(size_t(length));
+    length = Xutf8LookupString(x.inputContext, &event, text.utf8.data(), length, &text.sym,
+                               &status);
+  } else if (status == XLookupChars || status == XLookupBoth) {
+    text.utf8.assign(buffer, size_t(std::max(length, 0)));
+  }
+  if (status != XLookupKeySym && status != XLookupBoth) text.sym = NoSymbol;
+  if (status == XLookupNone || status == XLookupKeySym) text.utf8.clear();
+}
+
+static void queueKeysOf(XParts& x, XKeyEvent& event) {
+  keysFromKeyPress(event, KeyLookup{lookUpKey, &x}, x.mods, x.keyText, x.keys);
+  for (const Key& key : x.keys) queueKey(key);
+}
+
+static void handleEvent(XParts& x, XEvent& event, XPendingWork& work) {
+  if (XFilterEvent(&event, None)) return;  // the input method's, a part of a composed character
+  switch (event.type) {
+    case KeyPress:
+      queueKeysOf(x, event.xkey);
+      break;
+    case Expose:
+      if (event.xexpose.count == 0) work.render = true;
+      break;
+    case ConfigureNotify:
+      if (event.xconfigure.width != x.width || event.xconfigure.height != x.height) {
+        x.width = event.xconfigure.width;
+        x.height = event.xconfigure.height;
+        work.render = true;
+      }
+      break;
+    case ClientMessage:
+      // The close button is a key for the logic to act on; the window stays.
+      if (event.xclient.message_type == x.atoms.protocols && event.xclient.format == 32 &&
+          Atom(event.xclient.data.l[0]) == x.atoms.deleteWindow)
+        queueKey(keyClose);
+      break;
+    case MappingNotify:  // a new layout: its symbols and modifiers
+      XRefreshKeyboardMapping(&event.xmapping);
+      if (event.xmapping.request != MappingPointer) x.mods = keyModsOf(x.display);
+      break;
+    case FocusIn:
+      if (x.inputContext) XSetICFocus(x.inputContext);
+      break;
+    case FocusOut:
+      if (x.inputContext) XUnsetICFocus(x.inputContext);
+      break;
+    default:
+      break;
+  }
+}
+
+// Handles every event the server has sent, without waiting for more.
+static void drainEvents(XParts& x, XPendingWork& work) {
+  XEvent event;
+  while (XPending(x.display) > 0) {
+    XNextEvent(x.display, &event);
+    handleEvent(x, event, work);
+  }
+}
+
+// Sleeps until the display or the logic thread has something; an idle window costs no time.
+static void waitForDisplayOrWake(int wakeFd, Display* display) {
+  pollfd fds[2] = {{wakeFd, POLLIN, 0}, {ConnectionNumber(display), POLLIN, 0}};
+  if (poll(fds, 2, -1) <= 0) return;  // a signal: look at everything again
+  if (fds[0].revents & POLLIN) {
+    uint64_t count;
+    [[maybe_unused]] ssize_t got = read(wakeFd, &count, sizeof count);  // resets the count
+  }
+}
+
+static void serviceWindow(X11Window& w, XParts& x) {
+  BeepTone tone;
+  XPendingWork work;
+  work.copyPage = true;
+  for (;;) {
+    takeRequests(w, x, tone, work);
+    if (work.stop) break;
+    if (work.copyPage) copyVisiblePage(x);
+    if (work.copyPage || work.render) render(w, x, work.render);
+    if (x.firstPageReport == xReportDue) reportFirstPageShown(x);
+    work = XPendingWork();
+    drainEvents(x, work);
+    if (work.copyPage || work.render) continue;
+    waitForDisplayOrWake(w.wakeFd, x.display);
+  }
+  closeBeepTone(tone);
+}
+
+static void runWindow(X11Window& w, std::string title, bool fullscreen) {
+  pthread_setname_np(pthread_self(), "window");  // lets tests find it by name
+  XParts x;
+  x.display = w.wakeFd < 0 ? nullptr : XOpenDisplay(nullptr);
+  if (!x.display || !createWindow(x, title, fullscreen, w.openingScale)) {
+    destroyWindow(x);
+    reportStart(w, xFailed);
+    return;
+  }
+  const char* report = std::getenv("BAKEUI_REPORT_FIRST_PAGE");
+  x.firstPageReport = report && std::strcmp(report, "1") == 0 ? xReportAwaited : xReportOff;
+  w.running.store(true);
+  reportStart(w, xStarted);
+  serviceWindow(w, x);
+  w.running.store(false);
+  destroyWindow(x);
+}
+
+bool X11Window::open(const std::string& title, bool fullscreen) {
+  close();
+  requests.stop.store(false);
+  requests.repaint.store(false);
+  requests.caption.store(false);
+  requests.beep.store(false);
+  postedVersion.store(noVersion);
+  // Made once and kept: a wake written as a window closes must never reach a reused descriptor.
+  if (wakeFd < 0) wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  {
+    std::lock_guard<std::mutex> lock(captionLock);
+    pendingCaption = title;
+  }
+  startState = xStarting;
+  try {
+    thread = std::thread(runWindow, std::ref(*this), title, fullscreen);
+  } catch (const std::system_error& error) {
+    endForWantOfThread("run the window", error);  // no page, no keys: nothing can go on
+  }
+  std::unique_lock<std::mutex> lock(startLock);
+  startSignal.wait(lock, [this] { return startState != xStarting; });
+  bool opened = startState == xStarted;
+  lock.unlock();
+  if (!opened) thread.join();
+  return opened;
+}
+
+void X11Window::close() {
+  if (!thread.joinable()) return;
+  requests.stop.store(true);
+  running.store(false);
+  wakeWindow(*this);
+  thread.join();
+}
+
+void X11Window::setCaption(const std::string& title) {
+  {
+    std::lock_guard<std::mutex> lock(captionLock);
+    pendingCaption = title;
+  }
+  if (!running.load()) return;
+  requests.caption.store(true);
+  wakeWindow(*this);
+}
+
+// Called with the screen lock held: only flags the change and wakes the window thread. A page
+// shown again unchanged (the NOTICE screen redraws every 10 ms) wakes nothing.
+void X11Window::present() {
+  if (!running.load() || postedVersion.load() == screen.shownVersion) return;
+  postedVersion.store(screen.shownVersion);
+  // A repaint not yet taken copies the page as it is then, this version included.
+  if (!requests.repaint.exchange(true)) wakeWindow(*this);
+}
+
+void X11Window::beep() {
+  if (!running.load()) return;
+  requests.beep.store(true);
+  wakeWindow(*this);
+}
+
+WindowBackend* x11WindowBackend() {
+  return &theWindow();
+}

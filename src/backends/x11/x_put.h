@@ -1,0 +1,30 @@
+// Putting rectangles of the window's frame on an X window without waiting for the server. The
+// pixels go through a shared segment only bakeUI's user may attach (mode 0600), and the server
+// is waited for only if the next put comes before it has read the last one, which a key never
+// does: a key costs no round trip.
+#pragma once
+#include <X11/Xlib.h>
+#include <X11/extensions/XShm.h>
+
+#include <vector>
+
+#include "backends/x11/window_frame.h"
+
+struct XPutter {
+  Display* display = nullptr;
+  Window window = 0;
+  Visual* visual = nullptr;
+  GC gc = nullptr;
+  int depth = 0;
+  XShmSegmentInfo segment{};   // shmid -1 while there is none
+  XImage* shared = nullptr;    // the segment as an image the size of the frame
+  bool sharedRefused = false;  // no shared memory with this server: plain puts instead
+  unsigned long lastPut = 0;   // the request number of the last shared put
+};
+
+// The window must have a 24 or 32-bit TrueColor visual with 0xRRGGBB masks.
+XPutter xPutterOf(Display* display, Window window, Visual* visual, int depth);
+void releaseXPutter(XPutter& x);
+// Puts the rectangles of the frame on the window and flushes, which reads in what the server
+// has sent.
+void putRects(XPutter& x, const WindowFrame& frame, const std::vector<FrameRect>& rects);
