@@ -174,7 +174,8 @@ static void BM_KeyToPresentThroughTheWindow(benchmark::State& state) {
     queueKey(down ? keyDown : keyUp);
     down = !down;
     waitForFrameAfter(before);
-    const double seconds = std::chrono::duration<double>(x11WindowBackend()->lastFrameShown().at - queued).count();
+    const double seconds =
+        std::chrono::duration<double>(x11WindowBackend()->lastFrameShown().at - queued).count();
     state.SetIterationTime(seconds);
     latenciesMs.push_back(seconds * 1e3);
   }

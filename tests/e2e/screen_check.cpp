@@ -55,7 +55,8 @@ static std::string hexBytes(const Key& key) {
 int main(int argc, char** argv) {
   bool fullscreen = argc > 1 && std::string(argv[1]) == "--fullscreen";
   const char* pagePath = argc > 1 + fullscreen ? argv[1 + fullscreen] : nullptr;
-  static FirstWindowThatOpens window({x11WindowBackend(), sdlWindowBackend()});  // as the program does
+  static FirstWindowThatOpens window(
+      {x11WindowBackend(), sdlWindowBackend()});  // as the program does
   useWindowBackend(&window);
   setTitle("bakeUI screen check");
   if (!openScreen(fullscreen)) {

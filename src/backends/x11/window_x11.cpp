@@ -106,7 +106,7 @@ struct XParts {
   XIM inputMethod = nullptr;
   XIC inputContext = nullptr;
   KeyMods mods;
-  KeyText keyText;         // kept, as keys is, so that a key allocates nothing
+  KeyText keyText;  // kept, as keys is, so that a key allocates nothing
   std::vector<Key> keys;
   XPutter put;
   int width = 0;  // the window's size, as the server last reported it
@@ -182,8 +182,8 @@ static int fittingScale(int wanted, int usableWidth, int usableHeight) {
 static bool pageVisual(Display* display, XVisualInfo& found) {
   const int screen = DefaultScreen(display);
   auto fits = [](const XVisualInfo& v) {
-    return v.c_class == TrueColor && (v.depth == 24 || v.depth == 32) &&
-           v.red_mask == 0xFF0000 && v.green_mask == 0x00FF00 && v.blue_mask == 0x0000FF;
+    return v.c_class == TrueColor && (v.depth == 24 || v.depth == 32) && v.red_mask == 0xFF0000 &&
+           v.green_mask == 0x00FF00 && v.blue_mask == 0x0000FF;
   };
   XVisualInfo wanted{};
   wanted.visualid = XVisualIDFromVisual(DefaultVisual(display, screen));
@@ -240,8 +240,7 @@ static void describeWindow(const XParts& x, bool fullscreen, int left, int top) 
   offerIconSizes(x.display, x.window);
 }
 
-constexpr long windowEvents =
-    ExposureMask | KeyPressMask | StructureNotifyMask | FocusChangeMask;
+constexpr long windowEvents = ExposureMask | KeyPressMask | StructureNotifyMask | FocusChangeMask;
 
 // An input context where an input method opens (typed characters as the user's method makes
 // them, dead keys and compose included); none, and the layout's own characters, otherwise.
@@ -385,12 +384,12 @@ static void lookUpKey(XKeyEvent& event, void* context, KeyText& text) {
     return;
   }
   Status status = 0;
-  int length = Xutf8LookupString(x.inputContext, &event, buffer, sizeof buffer - 1, &text.sym,
-                                 &status);
+  int length =
+      Xutf8LookupString(x.inputContext, &event, buffer, sizeof buffer - 1, &text.sym, &status);
   if (status == XBufferOverflow) {
     text.utf8.resize(size_t(length));
-    length = Xutf8LookupString(x.inputContext, &event, text.utf8.data(), length, &text.sym,
-                               &status);
+    length =
+        Xutf8LookupString(x.inputContext, &event, text.utf8.data(), length, &text.sym, &status);
   } else if (status == XLookupChars || status == XLookupBoth) {
     text.utf8.assign(buffer, size_t(std::max(length, 0)));
   }

@@ -16,21 +16,21 @@ struct ExtendedCodes {
 };
 
 static const ExtendedCodes extendedTable[] = {
-    {XK_Up, 72, 72, 141},     {XK_Down, 80, 80, 145},    {XK_Left, 75, 75, 115},
-    {XK_Right, 77, 77, 116},  {XK_Home, 71, 71, 119},    {XK_End, 79, 79, 117},
-    {XK_Prior, 73, 73, 132},  {XK_Next, 81, 81, 118},    {XK_Insert, 82, 82, 146},
-    {XK_Delete, 83, 83, 147}, {XK_F1, 59, 84, 94},       {XK_F2, 60, 85, 95},
-    {XK_F3, 61, 86, 96},      {XK_F4, 62, 87, 97},       {XK_F5, 63, 88, 98},
-    {XK_F6, 64, 89, 99},      {XK_F7, 65, 90, 100},      {XK_F8, 66, 91, 101},
-    {XK_F9, 67, 92, 102},     {XK_F10, 68, 93, 103},     {XK_F11, 133, 135, 137},
+    {XK_Up, 72, 72, 141},     {XK_Down, 80, 80, 145}, {XK_Left, 75, 75, 115},
+    {XK_Right, 77, 77, 116},  {XK_Home, 71, 71, 119}, {XK_End, 79, 79, 117},
+    {XK_Prior, 73, 73, 132},  {XK_Next, 81, 81, 118}, {XK_Insert, 82, 82, 146},
+    {XK_Delete, 83, 83, 147}, {XK_F1, 59, 84, 94},    {XK_F2, 60, 85, 95},
+    {XK_F3, 61, 86, 96},      {XK_F4, 62, 87, 97},    {XK_F5, 63, 88, 98},
+    {XK_F6, 64, 89, 99},      {XK_F7, 65, 90, 100},   {XK_F8, 66, 91, 101},
+    {XK_F9, 67, 92, 102},     {XK_F10, 68, 93, 103},  {XK_F11, 133, 135, 137},
     {XK_F12, 134, 136, 138},
 };
 
 // The keypad's cursor keys, which X gives when Num Lock and Shift agree.
 static const KeySym keypadKeys[][2] = {
-    {XK_KP_Up, XK_Up},       {XK_KP_Down, XK_Down},     {XK_KP_Left, XK_Left},
-    {XK_KP_Right, XK_Right}, {XK_KP_Home, XK_Home},     {XK_KP_End, XK_End},
-    {XK_KP_Prior, XK_Prior}, {XK_KP_Next, XK_Next},     {XK_KP_Insert, XK_Insert},
+    {XK_KP_Up, XK_Up},         {XK_KP_Down, XK_Down}, {XK_KP_Left, XK_Left},
+    {XK_KP_Right, XK_Right},   {XK_KP_Home, XK_Home}, {XK_KP_End, XK_End},
+    {XK_KP_Prior, XK_Prior},   {XK_KP_Next, XK_Next}, {XK_KP_Insert, XK_Insert},
     {XK_KP_Delete, XK_Delete},
 };
 
@@ -96,8 +96,8 @@ static bool typesText(unsigned state, const KeyMods& mods) {
   return !(state & ControlMask) || (state & mods.altGr);
 }
 
-void keysFromKeyPress(XKeyEvent& event, const KeyLookup& lookup, const KeyMods& mods,
-                      KeyText& text, std::vector<Key>& keys) {
+void keysFromKeyPress(XKeyEvent& event, const KeyLookup& lookup, const KeyMods& mods, KeyText& text,
+                      std::vector<Key>& keys) {
   keys.clear();
   text.sym = NoSymbol;
   text.utf8.clear();
@@ -137,8 +137,8 @@ KeyMods keyModsOf(Display* display) {
   if (!map) return KeyMods();
   KeyMods mods;
   mods.alt = modifierBit(display, map, XK_Alt_L, XK_Alt_R) & ~(ShiftMask | ControlMask);
-  mods.altGr = modifierBit(display, map, XK_ISO_Level3_Shift, XK_Mode_switch) &
-               ~(ShiftMask | ControlMask);
+  mods.altGr =
+      modifierBit(display, map, XK_ISO_Level3_Shift, XK_Mode_switch) & ~(ShiftMask | ControlMask);
   mods.altGr &= ~mods.alt;
   XFreeModifiermap(map);
   if (mods.alt == 0) mods.alt = Mod1Mask;

@@ -30,8 +30,8 @@ struct KeyLookup {
 
 // The keys a press gives, in order, in keys (emptied first); a kept vector and text make a key
 // cost no allocation.
-void keysFromKeyPress(XKeyEvent& event, const KeyLookup& lookup, const KeyMods& mods,
-                      KeyText& text, std::vector<Key>& keys);
+void keysFromKeyPress(XKeyEvent& event, const KeyLookup& lookup, const KeyMods& mods, KeyText& text,
+                      std::vector<Key>& keys);
 // The key of a symbol with the state's modifiers; empty for printable keys and ignored ones.
 Key keyOfSymbol(KeySym sym, unsigned state, const KeyMods& mods);
 // The character a symbol types as UTF-8, for a lookup without an input method; empty if none.
