@@ -12,6 +12,10 @@ bool resizeFrame(WindowFrame& frame, int width, int height) {
 
 // Each page pixel repeated, never smoothed, so that the glyphs stay crisp at any factor.
 static void scaleRow(const uint32_t* from, uint32_t* to, int scale) {
+  if (scale == 1) {
+    std::copy_n(from, screenWidth, to);
+    return;
+  }
   for (int x = 0; x < screenWidth; ++x) to = std::fill_n(to, scale, from[x]);
 }
 

@@ -202,8 +202,14 @@ static void setCaptionOf(const XParts& x, const std::string& title) {
   const int length = int(caption.size());
   for (Atom name : {x.atoms.netName, x.atoms.netIconName})
     XChangeProperty(x.display, x.window, name, x.atoms.utf8, 8, PropModeReplace, text, length);
-  for (Atom name : {Atom(XA_WM_NAME), Atom(XA_WM_ICON_NAME)})
-    XChangeProperty(x.display, x.window, name, x.atoms.utf8, 8, PropModeReplace, text, length);
+  // WM_NAME as older readers take it: Latin-1 where it can be, compound text otherwise.
+  char* list[] = {const_cast<char*>(caption.c_str())};
+  XTextProperty property{};
+  if (Xutf8TextListToTextProperty(x.display, list, 1, XStdICCTextStyle, &property) < Success)
+    return;
+  XSetWMName(x.display, x.window, &property);
+  XSetWMIconName(x.display, x.window, &property);
+  XFree(property.value);
 }
 
 // What a window manager reads before the window is mapped: who it is, its smallest size (the
@@ -339,8 +345,9 @@ static void copyVisiblePage(XParts& x) {
 
 // Puts the changed rows on the window, or the whole page with black around it when the window
 // needs all of it drawn (exposed, resized). A page shrunk into a small window is drawn whole
-// each time: rows shrunk one band at a time would not meet evenly.
-static void render(X11Window& w, XParts& x, bool whole) {
+// each time: rows shrunk one band at a time would not meet evenly. True when it put (and so
+// flushed) anything.
+static bool render(X11Window& w, XParts& x, bool whole) {
   whole = resizeFrame(x.frame, x.width, x.height) || whole;
   const PageLayout layout = pageLayoutIn(x.width, x.height);
   whole = whole || layout.scale == 0;
@@ -350,10 +357,11 @@ static void render(X11Window& w, XParts& x, bool whole) {
   else
     for (const PixelRows& rows : x.changed)
       x.rects.push_back(drawPageRows(x.frame, x.shown, layout, rows));
-  if (!x.rects.empty()) putRects(x.put, x.frame, x.rects);
+  const bool put = !x.rects.empty() && putRects(x.put, x.frame, x.rects);
   x.changed.clear();
   std::lock_guard<std::mutex> lock(w.frameLock);
   w.frameShown = FrameShown{x.copiedVersion, std::chrono::steady_clock::now()};
+  return put;
 }
 
 // What the events handled in one wake-up call for.
@@ -439,10 +447,12 @@ static void handleEvent(XParts& x, XEvent& event, XPendingWork& work) {
   }
 }
 
-// Handles every event the server has sent, without waiting for more.
-static void drainEvents(XParts& x, XPendingWork& work) {
+// Handles every event the server has sent, without waiting for more. A put's flush has just
+// read what there was, so after one only Xlib's queue is looked at: no read that finds nothing.
+static void drainEvents(XParts& x, bool justPut, XPendingWork& work) {
   XEvent event;
-  while (XPending(x.display) > 0) {
+  int mode = justPut ? QueuedAlready : QueuedAfterFlush;
+  for (; XEventsQueued(x.display, mode) > 0; mode = QueuedAfterFlush) {
     XNextEvent(x.display, &event);
     handleEvent(x, event, work);
   }
@@ -466,10 +476,10 @@ static void serviceWindow(X11Window& w, XParts& x) {
     takeRequests(w, x, tone, work);
     if (work.stop) break;
     if (work.copyPage) copyVisiblePage(x);
-    if (work.copyPage || work.render) render(w, x, work.render);
+    const bool put = (work.copyPage || work.render) && render(w, x, work.render);
     if (x.firstPageReport == xReportDue) reportFirstPageShown(x);
     work = XPendingWork();
-    drainEvents(x, work);
+    drainEvents(x, put, work);
     if (work.copyPage || work.render) continue;
     waitForDisplayOrWake(w.wakeFd, x.display);
   }

@@ -133,11 +133,12 @@ static void putPlain(const XPutter& x, const WindowFrame& frame,
               unsigned(r.height));
 }
 
-void putRects(XPutter& x, const WindowFrame& frame, const std::vector<FrameRect>& rects) {
-  if (frame.width == 0 || frame.height == 0) return;
+bool putRects(XPutter& x, const WindowFrame& frame, const std::vector<FrameRect>& rects) {
+  if (frame.width == 0 || frame.height == 0) return false;
   if (!x.sharedRefused && sharedFor(x, frame.width, frame.height))
     putShared(x, frame, rects);
   else
     putPlain(x, frame, rects);
   XFlush(x.display);  // reads in what the server has sent, as every flush does
+  return true;
 }

@@ -26,5 +26,5 @@ struct XPutter {
 XPutter xPutterOf(Display* display, Window window, Visual* visual, int depth);
 void releaseXPutter(XPutter& x);
 // Puts the rectangles of the frame on the window and flushes, which reads in what the server
-// has sent.
-void putRects(XPutter& x, const WindowFrame& frame, const std::vector<FrameRect>& rects);
+// has sent; false for an empty frame, which puts nothing.
+bool putRects(XPutter& x, const WindowFrame& frame, const std::vector<FrameRect>& rects);
