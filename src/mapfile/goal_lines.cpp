@@ -6,15 +6,11 @@
 #include <string_view>
 #include <vector>
 
-#include "mapfile/avx2_support.h"
+#include "mapfile/goal_line_starts.h"
 #include "mapfile/safe_replace.h"
 #include "platform/files/data_extent.h"
 #include "platform/files/open_file.h"
 #include "text/quote_text.h"
-
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
 
 namespace {
 
@@ -40,10 +36,6 @@ bool isBlank(char c) {
 }
 
 // Lines of no other first byte are never of a kind: most lines of a map are brush faces.
-bool mayStartKind(char c) {
-  return c == '"' || c == '{' || c == '}' || isBlank(c);
-}
-
 LineKind kindOf(std::string_view content) {
   if (content == oldGoalLine) return LineKind::OldRadius;
   if (content == goalClassLine) return LineKind::GoalClass;
@@ -200,54 +192,6 @@ LineKind lineAt(const MapReader& reader, size_t start, size_t& contentEnd) {
   contentEnd = end;
   if (end - start > longestKindLine) return LineKind::Other;
   return kindOf(std::string_view(data + start, end - start));
-}
-
-// Starts of lines whose first byte may begin a line of a kind, found from pos (where the LF
-// before a start is looked for) up to end; pos is advanced past what was screened. At most
-// capacity starts are given at once.
-size_t likelyStarts(const char* data, size_t& pos, size_t end, uint32_t* starts, size_t capacity);
-
-#if defined(__x86_64__)
-__attribute__((target("avx2"))) size_t likelyStartsWide(const char* data, size_t& pos, size_t end,
-                                                        uint32_t* starts, size_t capacity) {
-  const __m256i lf = _mm256_set1_epi8('\n');
-  const __m256i quote = _mm256_set1_epi8('"');
-  const __m256i open = _mm256_set1_epi8('{');
-  const __m256i close = _mm256_set1_epi8('}');
-  const __m256i space = _mm256_set1_epi8(' ');
-  const __m256i tab = _mm256_set1_epi8('\t');
-  size_t found = 0;
-  // Each block of 32 LFs may give 32 starts; the data holds a readable byte past end.
-  while (pos + 32 <= end && found + 32 <= capacity) {
-    const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + pos));
-    const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + pos + 1));
-    const __m256i likely = _mm256_or_si256(
-        _mm256_or_si256(_mm256_cmpeq_epi8(next, quote), _mm256_cmpeq_epi8(next, open)),
-        _mm256_or_si256(
-            _mm256_or_si256(_mm256_cmpeq_epi8(next, close), _mm256_cmpeq_epi8(next, space)),
-            _mm256_cmpeq_epi8(next, tab)));
-    unsigned mask =
-        unsigned(_mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(here, lf), likely)));
-    while (mask != 0) {
-      starts[found++] = uint32_t(pos + size_t(__builtin_ctz(mask)) + 1);
-      mask &= mask - 1;
-    }
-    pos += 32;
-  }
-  return found;
-}
-
-#endif
-
-size_t likelyStarts(const char* data, size_t& pos, size_t end, uint32_t* starts, size_t capacity) {
-#if defined(__x86_64__)
-  if (avx2Available() && pos + 32 <= end) return likelyStartsWide(data, pos, end, starts, capacity);
-#endif
-  size_t found = 0;
-  for (; pos < end && found < capacity; ++pos) {
-    if (data[pos] == '\n' && mayStartKind(data[pos + 1])) starts[found++] = uint32_t(pos + 1);
-  }
-  return found;
 }
 
 // Calls visit(kind, start, contentEnd) for every line of a kind in the piece held, in order,
