@@ -2,9 +2,8 @@
 // sets request flags and writes the wake descriptor.
 #include "backends/x11/window_x11.h"
 
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
+#include <X11/Xutil.h>  // Xutf8LookupString
 #include <poll.h>
 #include <pthread.h>
 #include <sys/eventfd.h>
@@ -25,14 +24,13 @@
 
 #include "backends/sound/beep_tone.h"
 #include "backends/x11/window_frame.h"
-#include "backends/x11/x_icon.h"
 #include "backends/x11/x_keys.h"
 #include "backends/x11/x_put.h"
+#include "backends/x11/x_window_properties.h"
 #include "platform/process/clean_end.h"
 #include "platform/screen/keyboard.h"
 #include "platform/screen/shown_page.h"
 #include "platform/screen/text_screen.h"
-#include "platform/screen/window_caption.h"
 
 // What the logic thread asks of the window thread: flags it sets before it wakes the window
 // thread, which takes them all at each wake.
@@ -91,12 +89,6 @@ void setX11WindowScale(int scale) {
   theWindow().openingScale = std::max(scale, 1);
 }
 
-// The atoms the window uses, interned once as it opens.
-struct XAtoms {
-  Atom protocols = None, deleteWindow = None, utf8 = None, netName = None, netIconName = None,
-       netState = None, netFullscreen = None, netPid = None, workArea = None;
-};
-
 // Everything of the window the window thread owns.
 struct XParts {
   Display* display = nullptr;
@@ -135,115 +127,12 @@ static void wakeWindow(X11Window& w) {
   [[maybe_unused]] ssize_t written = write(w.wakeFd, &one, sizeof one);
 }
 
-static XAtoms atomsOf(Display* display) {
-  XAtoms a;
-  a.protocols = XInternAtom(display, "WM_PROTOCOLS", False);
-  a.deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
-  a.utf8 = XInternAtom(display, "UTF8_STRING", False);
-  a.netName = XInternAtom(display, "_NET_WM_NAME", False);
-  a.netIconName = XInternAtom(display, "_NET_WM_ICON_NAME", False);
-  a.netState = XInternAtom(display, "_NET_WM_STATE", False);
-  a.netFullscreen = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False);
-  a.netPid = XInternAtom(display, "_NET_WM_PID", False);
-  a.workArea = XInternAtom(display, "_NET_WORKAREA", False);
-  return a;
-}
-
-// The screen's room for windows: the window manager's work area where it names one.
-static void usableSize(Display* display, const XAtoms& atoms, int& width, int& height) {
-  const int screen = DefaultScreen(display);
-  width = DisplayWidth(display, screen);
-  height = DisplayHeight(display, screen);
-  Atom type = None;
-  int format = 0;
-  unsigned long count = 0, left = 0;
-  unsigned char* data = nullptr;
-  if (XGetWindowProperty(display, RootWindow(display, screen), atoms.workArea, 0, 4, False,
-                         XA_CARDINAL, &type, &format, &count, &left, &data) == Success &&
-      type == XA_CARDINAL && format == 32 && count == 4) {
-    const long* area = reinterpret_cast<const long*>(data);
-    if (area[2] > 0 && area[3] > 0) {
-      width = int(area[2]);
-      height = int(area[3]);
-    }
-  }
-  if (data) XFree(data);
-}
-
 // The asked factor, or the largest below it at which the window still fits the screen.
 static int fittingScale(int wanted, int usableWidth, int usableHeight) {
   int scale = wanted;
   while (scale > 1 && (scale * screenWidth > usableWidth || scale * screenHeight > usableHeight))
     --scale;
   return scale;
-}
-
-// A TrueColor visual whose pixels are the page's 0xRRGGBB, the default one where it is.
-static bool pageVisual(Display* display, XVisualInfo& found) {
-  const int screen = DefaultScreen(display);
-  auto fits = [](const XVisualInfo& v) {
-    return v.c_class == TrueColor && (v.depth == 24 || v.depth == 32) && v.red_mask == 0xFF0000 &&
-           v.green_mask == 0x00FF00 && v.blue_mask == 0x0000FF;
-  };
-  XVisualInfo wanted{};
-  wanted.visualid = XVisualIDFromVisual(DefaultVisual(display, screen));
-  int count = 0;
-  XVisualInfo* info = XGetVisualInfo(display, VisualIDMask, &wanted, &count);
-  const bool isDefault = info && count > 0 && fits(info[0]);
-  if (isDefault) found = info[0];
-  if (info) XFree(info);
-  if (isDefault) return true;
-  return XMatchVisualInfo(display, screen, 24, TrueColor, &found) && fits(found);
-}
-
-static void setCaptionOf(const XParts& x, const std::string& title) {
-  const std::string caption = utf8Caption(title);
-  const auto* text = reinterpret_cast<const unsigned char*>(caption.data());
-  const int length = int(caption.size());
-  for (Atom name : {x.atoms.netName, x.atoms.netIconName})
-    XChangeProperty(x.display, x.window, name, x.atoms.utf8, 8, PropModeReplace, text, length);
-  // WM_NAME as older readers take it: Latin-1 where it can be, compound text otherwise.
-  char* list[] = {const_cast<char*>(caption.c_str())};
-  XTextProperty property{};
-  if (Xutf8TextListToTextProperty(x.display, list, 1, XStdICCTextStyle, &property) < Success)
-    return;
-  XSetWMName(x.display, x.window, &property);
-  XSetWMIconName(x.display, x.window, &property);
-  XFree(property.value);
-}
-
-// What a window manager reads before the window is mapped: who it is, its smallest size (the
-// page's own, unless fullscreen), its close button, fullscreen.
-static void describeWindow(const XParts& x, bool fullscreen, int left, int top) {
-  XSizeHints* size = XAllocSizeHints();
-  XWMHints* wm = XAllocWMHints();
-  XClassHint* names = XAllocClassHint();
-  if (size && wm && names) {
-    size->flags = PPosition | (fullscreen ? 0 : PMinSize);
-    size->x = left;
-    size->y = top;
-    size->min_width = screenWidth;
-    size->min_height = screenHeight;
-    wm->flags = InputHint | StateHint;
-    wm->input = True;
-    wm->initial_state = NormalState;
-    char name[] = "bakeUI";
-    names->res_name = name;
-    names->res_class = name;
-    XSetWMProperties(x.display, x.window, nullptr, nullptr, nullptr, 0, size, wm, names);
-  }
-  XFree(size);
-  XFree(wm);
-  XFree(names);
-  Atom protocols[] = {x.atoms.deleteWindow};
-  XSetWMProtocols(x.display, x.window, protocols, 1);
-  const long pid = long(getpid());
-  XChangeProperty(x.display, x.window, x.atoms.netPid, XA_CARDINAL, 32, PropModeReplace,
-                  reinterpret_cast<const unsigned char*>(&pid), 1);
-  if (fullscreen)
-    XChangeProperty(x.display, x.window, x.atoms.netState, XA_ATOM, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(&x.atoms.netFullscreen), 1);
-  offerIconSizes(x.display, x.window);
 }
 
 constexpr long windowEvents = ExposureMask | KeyPressMask | StructureNotifyMask | FocusChangeMask;
@@ -288,8 +177,8 @@ static bool createWindow(XParts& x, const std::string& title, bool fullscreen, i
   x.window = XCreateWindow(x.display, root, left, top, unsigned(x.width), unsigned(x.height), 0,
                            visual.depth, InputOutput, visual.visual, mask, &attributes);
   if (!x.window) return false;
-  describeWindow(x, fullscreen, left, top);
-  setCaptionOf(x, title);
+  describeWindow(x.display, x.window, x.atoms, fullscreen, left, top);
+  setWindowCaption(x.display, x.window, x.atoms, title);
   openInputContext(x);
   x.mods = keyModsOf(x.display);
   x.put = xPutterOf(x.display, x.window, visual.visual, visual.depth);
@@ -378,7 +267,7 @@ static void takeRequests(X11Window& w, XParts& x, BeepTone& tone, XPendingWork& 
   if (w.requests.beep.exchange(false)) soundBeep(tone);
   if (w.requests.caption.exchange(false)) {
     std::lock_guard<std::mutex> lock(w.captionLock);
-    setCaptionOf(x, w.pendingCaption);
+    setWindowCaption(x.display, x.window, x.atoms, w.pendingCaption);
   }
 }
 

@@ -117,7 +117,7 @@ void keysFromKeyPress(XKeyEvent& event, const KeyLookup& lookup, const KeyMods& 
   }
 }
 
-static unsigned modifierBit(Display* display, const XModifierKeymap* map, KeySym wanted1,
+static unsigned modifierBits(Display* display, const XModifierKeymap* map, KeySym wanted1,
                             KeySym wanted2) {
   unsigned bits = 0;
   for (int mod = 0; mod < 8; ++mod)
@@ -136,9 +136,9 @@ KeyMods keyModsOf(Display* display) {
   XModifierKeymap* map = XGetModifierMapping(display);
   if (!map) return KeyMods();
   KeyMods mods;
-  mods.alt = modifierBit(display, map, XK_Alt_L, XK_Alt_R) & ~(ShiftMask | ControlMask);
+  mods.alt = modifierBits(display, map, XK_Alt_L, XK_Alt_R) & ~(ShiftMask | ControlMask);
   mods.altGr =
-      modifierBit(display, map, XK_ISO_Level3_Shift, XK_Mode_switch) & ~(ShiftMask | ControlMask);
+      modifierBits(display, map, XK_ISO_Level3_Shift, XK_Mode_switch) & ~(ShiftMask | ControlMask);
   mods.altGr &= ~mods.alt;
   XFreeModifiermap(map);
   if (mods.alt == 0) mods.alt = Mod1Mask;
