@@ -287,6 +287,7 @@ static void lookUpKey(XKeyEvent& event, void* context, KeyText& text) {
     text.utf8.resize(size_t(length));
     length =
         Xutf8LookupString(x.inputContext, &event, text.utf8.data(), length, &text.sym, &status);
+    text.utf8.resize(size_t(std::max(length, 0)));
   } else if (status == XLookupChars || status == XLookupBoth) {
     text.utf8.assign(buffer, size_t(std::max(length, 0)));
   }
