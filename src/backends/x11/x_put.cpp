@@ -4,12 +4,16 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
+#include <algorithm>
 #include <bit>
+#include <cstdlib>
 #include <cstring>
 
 XPutter xPutterOf(Display* display, Window window, Visual* visual, int depth) {
   XPutter x{display, window, visual};
   x.depth = depth;
+  x.converts = !((depth == 24 || depth == 32) && visual->red_mask == 0xFF0000 &&
+                 visual->green_mask == 0x00FF00 && visual->blue_mask == 0x0000FF);
   x.segment.shmid = -1;
   x.sharedRefused = !XShmQueryExtension(display);
   x.gc = XCreateGC(display, window, 0, nullptr);
@@ -133,9 +137,51 @@ static void putPlain(const XPutter& x, const WindowFrame& frame,
               unsigned(r.height));
 }
 
+// One 8-bit channel at the place and width of its mask.
+static unsigned long channelIn(uint32_t value, unsigned long mask) {
+  const int shift = std::countr_zero(mask);
+  const int bits = std::popcount(mask);
+  const unsigned long scaled = bits >= 8
+                                   ? (value << (bits - 8)) | (value >> (16 - std::min(bits, 16)))
+                                   : value >> (8 - bits);
+  return (scaled << shift) & mask;
+}
+
+static unsigned long visualPixelOf(const Visual* visual, uint32_t rgb) {
+  return channelIn((rgb >> 16) & 0xFF, visual->red_mask) |
+         channelIn((rgb >> 8) & 0xFF, visual->green_mask) |
+         channelIn(rgb & 0xFF, visual->blue_mask);
+}
+
+// Each rectangle converted into an image of the visual's own format, through the connection:
+// a display of another depth is rare, and a plain put copies the pixels anyway.
+static void putConverted(const XPutter& x, const WindowFrame& frame,
+                         const std::vector<FrameRect>& rects) {
+  for (const FrameRect& r : rects) {
+    XImage* image = XCreateImage(x.display, x.visual, unsigned(x.depth), ZPixmap, 0, nullptr,
+                                 unsigned(r.width), unsigned(r.height), 32, 0);
+    if (!image) return;
+    image->data = static_cast<char*>(std::malloc(size_t(image->bytes_per_line) * r.height));
+    if (!image->data) {
+      XDestroyImage(image);
+      return;
+    }
+    for (int y = 0; y < r.height; ++y) {
+      const uint32_t* row = frame.pixels.data() + size_t(r.y + y) * frame.width + r.x;
+      for (int column = 0; column < r.width; ++column)
+        XPutPixel(image, column, y, visualPixelOf(x.visual, row[column]));
+    }
+    XPutImage(x.display, x.window, x.gc, image, 0, 0, r.x, r.y, unsigned(r.width),
+              unsigned(r.height));
+    XDestroyImage(image);  // frees the pixels too
+  }
+}
+
 bool putRects(XPutter& x, const WindowFrame& frame, const std::vector<FrameRect>& rects) {
   if (frame.width == 0 || frame.height == 0) return false;
-  if (!x.sharedRefused && sharedFor(x, frame.width, frame.height))
+  if (x.converts)
+    putConverted(x, frame, rects);
+  else if (!x.sharedRefused && sharedFor(x, frame.width, frame.height))
     putShared(x, frame, rects);
   else
     putPlain(x, frame, rects);

@@ -20,9 +20,11 @@ struct XPutter {
   XImage* shared = nullptr;    // the segment as an image the size of the frame
   bool sharedRefused = false;  // no shared memory with this server: plain puts instead
   unsigned long lastPut = 0;   // the request number of the last shared put
+  bool converts = false;       // the visual's pixels are not 0xRRGGBB: each put converts
 };
 
-// The window must have a 24 or 32-bit TrueColor visual with 0xRRGGBB masks.
+// The window must have a TrueColor visual; one of 24 or 32 bits with 0xRRGGBB masks takes the
+// frame's pixels as they are.
 XPutter xPutterOf(Display* display, Window window, Visual* visual, int depth);
 void releaseXPutter(XPutter& x);
 // Puts the rectangles of the frame on the window and flushes, which reads in what the server

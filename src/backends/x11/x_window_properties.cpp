@@ -55,7 +55,9 @@ bool pageVisual(Display* display, XVisualInfo& found) {
   if (isDefault) found = info[0];
   if (info) XFree(info);
   if (isDefault) return true;
-  return XMatchVisualInfo(display, screen, 24, TrueColor, &found) && fits(found);
+  if (XMatchVisualInfo(display, screen, 24, TrueColor, &found) && fits(found)) return true;
+  // A display of another depth (16 bits, as VNC servers often run): its own visual, converted.
+  return XMatchVisualInfo(display, screen, DefaultDepth(display, screen), TrueColor, &found);
 }
 
 void setWindowCaption(Display* display, Window window, const XAtoms& atoms,

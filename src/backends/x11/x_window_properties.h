@@ -16,7 +16,8 @@ struct XAtoms {
 XAtoms atomsOf(Display* display);
 // The screen's room for windows: the window manager's work area where it names one.
 void usableSize(Display* display, const XAtoms& atoms, int& width, int& height);
-// A TrueColor visual whose pixels are the page's 0xRRGGBB, the default one where it is.
+// A TrueColor visual whose pixels are the page's 0xRRGGBB, the default one where it is; on a
+// display that has none, a TrueColor visual of its own depth, whose pixels the puts convert.
 bool pageVisual(Display* display, XVisualInfo& found);
 // The caption as _NET_WM_NAME (UTF-8) and as WM_NAME, for the window and its icon.
 void setWindowCaption(Display* display, Window window, const XAtoms& atoms,
