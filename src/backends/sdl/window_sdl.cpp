@@ -3,41 +3,24 @@
 #include "backends/sdl/window_sdl.h"
 
 #include <SDL.h>
-#include <pthread.h>
 
 #include <algorithm>
-#include <atomic>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <mutex>
-#include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "backends/sdl/sdl_keys.h"
 #include "backends/sound/beep_tone.h"
-#include "platform/process/clean_end.h"
 #include "platform/screen/app_icon.h"
 #include "platform/screen/keyboard.h"
 #include "platform/screen/shown_page.h"
 #include "platform/screen/text_screen.h"
 #include "platform/screen/window_caption.h"
-
-// What the logic thread asks of the window thread: flags it sets before it wakes the window
-// thread, which takes them all at each wake.
-struct WindowRequests {
-  std::atomic<bool> repaint{false};  // set until the window thread takes the page
-  std::atomic<bool> caption{false};
-  std::atomic<bool> beep{false};
-  std::atomic<bool> stop{false};
-};
-static constexpr uint64_t noVersion = ~uint64_t(0);
-
-enum StartState { starting, started, failed };
+#include "platform/screen/window_thread.h"
 
 // Opt-in for bench/compare: BAKEUI_REPORT_FIRST_PAGE=1 prints, on stderr, the wall-clock time
 // at which the first page with anything drawn on it reached the display.
@@ -51,31 +34,17 @@ struct SdlWindow : WindowBackend {
   void beep() override;
   FrameShown lastFrameShown() override;
 
-  std::thread thread;
-  std::atomic<bool> running{false};
-  WindowRequests requests;
-  std::atomic<uint64_t> postedVersion{noVersion};  // the page version a repaint will show
+  WindowThread link;
 
   // The logic thread wakes the window thread with an SDL event of this type; set before running.
   Uint32 wakeEventType = 0;
 
-  std::mutex captionLock;
-  std::string pendingCaption;
-
   BeepTone sound;  // window thread only
 
-  // The outcome of opening, handed from the window thread to open().
-  std::mutex startLock;
-  std::condition_variable startSignal;
-  StartState startState = starting;
-
   int openingScale = 1;  // set before open, read by the window thread it starts
+  bool openingFullscreen = false;
   FirstPageReport firstPageReport = reportOff;  // window thread only
-
-  // Written by the window thread after each present, read by benchmarks on theirs.
-  std::mutex frameLock;
-  FrameShown frameShown;
-  uint64_t copiedVersion = 0;  // window thread only
+  uint64_t copiedVersion = 0;                   // window thread only
 };
 
 // The one window the program has.
@@ -84,15 +53,9 @@ static SdlWindow& theWindow() {
   return window;
 }
 
-static void reportStart(SdlWindow& w, StartState state) {
-  std::lock_guard<std::mutex> lock(w.startLock);
-  w.startState = state;
-  w.startSignal.notify_all();
-}
-
-static void wakeWindow(SdlWindow& w) {
+static void wakeWindow(void* window) {
   SDL_Event event{};
-  event.type = w.wakeEventType;
+  event.type = static_cast<SdlWindow*>(window)->wakeEventType;
   SDL_PushEvent(&event);
 }
 
@@ -193,8 +156,7 @@ static void reportFirstPageShown(FirstPageReport& firstPageReport) {
 }
 
 FrameShown SdlWindow::lastFrameShown() {
-  std::lock_guard<std::mutex> lock(frameLock);
-  return frameShown;
+  return lastFrameShownBy(link);
 }
 
 // Takes the visible page's rows that changed since the last take, the lock held only for that
@@ -274,8 +236,7 @@ static void render(SdlWindow& w, WindowParts& parts, bool whole) {
   else
     showOnSurface(parts, whole);
   parts.changed.clear();
-  std::lock_guard<std::mutex> lock(w.frameLock);
-  w.frameShown = FrameShown{w.copiedVersion, std::chrono::steady_clock::now()};
+  noteFrameShown(w.link, w.copiedVersion);
 }
 
 // What the events handled in one wake-up call for.
@@ -287,12 +248,13 @@ struct PendingWork {
 
 // Takes what the logic thread asked for since the last wake.
 static void takeRequests(SdlWindow& w, WindowParts& parts, PendingWork& work) {
-  if (w.requests.stop.load()) work.stop = true;
-  if (w.requests.repaint.exchange(false)) work.copyPage = true;  // a later change asks anew
-  if (w.requests.beep.exchange(false)) soundBeep(w.sound);
-  if (w.requests.caption.exchange(false)) {
-    std::lock_guard<std::mutex> lock(w.captionLock);
-    SDL_SetWindowTitle(parts.window, utf8Caption(w.pendingCaption).c_str());
+  WindowThread& link = w.link;
+  if (link.stop.load()) work.stop = true;
+  if (link.repaint.exchange(false)) work.copyPage = true;  // a later change asks anew
+  if (link.beep.exchange(false)) soundBeep(w.sound);
+  if (link.caption.exchange(false)) {
+    std::lock_guard<std::mutex> lock(link.captionLock);
+    SDL_SetWindowTitle(parts.window, utf8Caption(link.pendingCaption).c_str());
   }
 }
 
@@ -408,36 +370,29 @@ static bool initVideo() {
   return false;
 }
 
-static void runWindow(SdlWindow& w, std::string title, bool fullscreen) {
-  pthread_setname_np(pthread_self(), "window");   // lets tests find it by name
+static void runWindow(WindowThread& link, void* context, const std::string& title) {
+  SdlWindow& w = *static_cast<SdlWindow*>(context);
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // Ctrl+C in the console still ends it
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");  // rows to the surface, not whole pages
   if (!initVideo()) {
-    reportStart(w, failed);
+    reportWindowStart(link, WindowStart::failed);
     return;
   }
   WindowParts parts;
   w.wakeEventType = SDL_RegisterEvents(1);
-  if (w.wakeEventType == Uint32(-1) || !createParts(parts, title, fullscreen, w.openingScale)) {
+  if (w.wakeEventType == Uint32(-1) ||
+      !createParts(parts, title, w.openingFullscreen, w.openingScale) || !chooseDrawing(parts)) {
     destroyParts(parts);
     SDL_Quit();
-    reportStart(w, failed);
-    return;
-  }
-  if (!chooseDrawing(parts)) {
-    destroyParts(parts);
-    SDL_Quit();
-    reportStart(w, failed);
+    reportWindowStart(link, WindowStart::failed);
     return;
   }
   SDL_StartTextInput();
   const char* report = std::getenv("BAKEUI_REPORT_FIRST_PAGE");
   w.firstPageReport = report && std::strcmp(report, "1") == 0 ? reportAwaited : reportOff;
-  w.running.store(true);
-  reportStart(w, started);
+  reportWindowStart(link, WindowStart::started);
   serviceWindow(w, parts);
-  w.running.store(false);
   closeBeepTone(w.sound);
   destroyParts(parts);
   SDL_Quit();
@@ -445,60 +400,27 @@ static void runWindow(SdlWindow& w, std::string title, bool fullscreen) {
 
 bool SdlWindow::open(const std::string& title, bool fullscreen) {
   close();
-  requests.stop.store(false);
-  requests.repaint.store(false);
-  requests.caption.store(false);
-  requests.beep.store(false);
-  postedVersion.store(noVersion);
-  {
-    std::lock_guard<std::mutex> lock(captionLock);
-    pendingCaption = title;
-  }
-  startState = starting;
-  try {
-    thread = std::thread(runWindow, std::ref(*this), title, fullscreen);
-  } catch (const std::system_error& error) {
-    endForWantOfThread("run the window", error);  // no page, no keys: nothing can go on
-  }
-  std::unique_lock<std::mutex> lock(startLock);
-  startSignal.wait(lock, [this] { return startState != starting; });
-  bool opened = startState == started;
-  lock.unlock();
-  if (!opened) thread.join();
-  return opened;
+  link.wake = wakeWindow;
+  link.wakeContext = this;
+  openingFullscreen = fullscreen;
+  return startWindowThread(link, title, runWindow, this);
 }
 
 void SdlWindow::close() {
-  if (!thread.joinable()) return;
-  requests.stop.store(true);
-  running.store(false);
-  wakeWindow(*this);
-  thread.join();
+  stopWindowThread(link);
 }
 
 void SdlWindow::setCaption(const std::string& title) {
-  {
-    std::lock_guard<std::mutex> lock(captionLock);
-    pendingCaption = title;
-  }
-  if (!running.load()) return;
-  requests.caption.store(true);
-  wakeWindow(*this);
+  requestCaption(link, title);
 }
 
-// Called with the screen lock held: only flags the change and wakes the window thread. A page
-// shown again unchanged (the NOTICE screen redraws every 10 ms) wakes nothing.
+// Called with the screen lock held: only flags the change and wakes the window thread.
 void SdlWindow::present() {
-  if (!running.load() || postedVersion.load() == screen.shownVersion) return;
-  postedVersion.store(screen.shownVersion);
-  // A repaint not yet taken copies the page as it is then, this version included.
-  if (!requests.repaint.exchange(true)) wakeWindow(*this);
+  requestRepaint(link);
 }
 
 void SdlWindow::beep() {
-  if (!running.load()) return;
-  requests.beep.store(true);
-  wakeWindow(*this);
+  requestBeep(link);
 }
 
 WindowBackend* sdlWindowBackend() {

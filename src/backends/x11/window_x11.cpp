@@ -5,20 +5,15 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>  // Xutf8LookupString
 #include <poll.h>
-#include <pthread.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <mutex>
-#include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -27,22 +22,10 @@
 #include "backends/x11/x_keys.h"
 #include "backends/x11/x_put.h"
 #include "backends/x11/x_window_properties.h"
-#include "platform/process/clean_end.h"
 #include "platform/screen/keyboard.h"
 #include "platform/screen/shown_page.h"
 #include "platform/screen/text_screen.h"
-
-// What the logic thread asks of the window thread: flags it sets before it wakes the window
-// thread, which takes them all at each wake.
-struct XWindowRequests {
-  std::atomic<bool> repaint{false};  // set until the window thread takes the page
-  std::atomic<bool> caption{false};
-  std::atomic<bool> beep{false};
-  std::atomic<bool> stop{false};
-};
-static constexpr uint64_t noVersion = ~uint64_t(0);
-
-enum XStartState { xStarting, xStarted, xFailed };
+#include "platform/screen/window_thread.h"
 
 // Opt-in for bench/compare: BAKEUI_REPORT_FIRST_PAGE=1 prints, on stderr, the wall-clock time
 // at which the first page with anything drawn on it reached the display.
@@ -56,27 +39,13 @@ struct X11Window : WindowBackend {
   void beep() override;
   FrameShown lastFrameShown() override;
 
-  std::thread thread;
-  std::atomic<bool> running{false};
-  XWindowRequests requests;
-  std::atomic<uint64_t> postedVersion{noVersion};  // the page version a repaint will show
+  WindowThread link;
   // The window thread waits in poll() on the display's connection and on wakeFd, which the
   // logic thread writes: a key costs no trip through the X server to wake it.
   int wakeFd = -1;
 
-  std::mutex captionLock;
-  std::string pendingCaption;
-
-  // The outcome of opening, handed from the window thread to open().
-  std::mutex startLock;
-  std::condition_variable startSignal;
-  XStartState startState = xStarting;
-
   int openingScale = 1;  // set before open, read by the window thread it starts
-
-  // Written by the window thread after each put, read by benchmarks on theirs.
-  std::mutex frameLock;
-  FrameShown frameShown;
+  bool openingFullscreen = false;
 };
 
 // The one window the program has.
@@ -115,16 +84,11 @@ struct XParts {
   XFirstPageReport firstPageReport = xReportOff;
 };
 
-static void reportStart(X11Window& w, XStartState state) {
-  std::lock_guard<std::mutex> lock(w.startLock);
-  w.startState = state;
-  w.startSignal.notify_all();
-}
-
-static void wakeWindow(X11Window& w) {
+static void wakeWindow(void* window) {
   const uint64_t one = 1;
   // Full only if never read.
-  [[maybe_unused]] ssize_t written = write(w.wakeFd, &one, sizeof one);
+  [[maybe_unused]] ssize_t written =
+      write(static_cast<X11Window*>(window)->wakeFd, &one, sizeof one);
 }
 
 // The asked factor, or the largest below it at which the window still fits the screen.
@@ -214,8 +178,7 @@ static void reportFirstPageShown(XParts& x) {
 }
 
 FrameShown X11Window::lastFrameShown() {
-  std::lock_guard<std::mutex> lock(frameLock);
-  return frameShown;
+  return lastFrameShownBy(link);
 }
 
 // Takes the visible page's rows that changed since the last take, the lock held only for that
@@ -236,7 +199,7 @@ static void copyVisiblePage(XParts& x) {
 // needs all of it drawn (exposed, resized). A page shrunk into a small window is drawn whole
 // each time: rows shrunk one band at a time would not meet evenly. True when it put (and so
 // flushed) anything.
-static bool render(X11Window& w, XParts& x, bool whole) {
+static bool render(WindowThread& w, XParts& x, bool whole) {
   whole = resizeFrame(x.frame, x.width, x.height) || whole;
   const PageLayout layout = pageLayoutIn(x.width, x.height);
   whole = whole || layout.scale == 0;
@@ -248,8 +211,7 @@ static bool render(X11Window& w, XParts& x, bool whole) {
       x.rects.push_back(drawPageRows(x.frame, x.shown, layout, rows));
   const bool put = !x.rects.empty() && putRects(x.put, x.frame, x.rects);
   x.changed.clear();
-  std::lock_guard<std::mutex> lock(w.frameLock);
-  w.frameShown = FrameShown{x.copiedVersion, std::chrono::steady_clock::now()};
+  noteFrameShown(w, x.copiedVersion);
   return put;
 }
 
@@ -261,11 +223,11 @@ struct XPendingWork {
 };
 
 // Takes what the logic thread asked for since the last wake.
-static void takeRequests(X11Window& w, XParts& x, BeepTone& tone, XPendingWork& work) {
-  if (w.requests.stop.load()) work.stop = true;
-  if (w.requests.repaint.exchange(false)) work.copyPage = true;  // a later change asks anew
-  if (w.requests.beep.exchange(false)) soundBeep(tone);
-  if (w.requests.caption.exchange(false)) {
+static void takeRequests(WindowThread& w, XParts& x, BeepTone& tone, XPendingWork& work) {
+  if (w.stop.load()) work.stop = true;
+  if (w.repaint.exchange(false)) work.copyPage = true;  // a later change asks anew
+  if (w.beep.exchange(false)) soundBeep(tone);
+  if (w.caption.exchange(false)) {
     std::lock_guard<std::mutex> lock(w.captionLock);
     setWindowCaption(x.display, x.window, x.atoms, w.pendingCaption);
   }
@@ -358,7 +320,8 @@ static void waitForDisplayOrWake(int wakeFd, Display* display) {
   }
 }
 
-static void serviceWindow(X11Window& w, XParts& x) {
+static void serviceWindow(X11Window& window, XParts& x) {
+  WindowThread& w = window.link;
   BeepTone tone;
   XPendingWork work;
   work.copyPage = true;
@@ -371,87 +334,52 @@ static void serviceWindow(X11Window& w, XParts& x) {
     work = XPendingWork();
     drainEvents(x, put, work);
     if (work.copyPage || work.render) continue;
-    waitForDisplayOrWake(w.wakeFd, x.display);
+    waitForDisplayOrWake(window.wakeFd, x.display);
   }
   closeBeepTone(tone);
 }
 
-static void runWindow(X11Window& w, std::string title, bool fullscreen) {
-  pthread_setname_np(pthread_self(), "window");  // lets tests find it by name
+static void runWindow(WindowThread& w, void* context, const std::string& title) {
+  X11Window& window = *static_cast<X11Window*>(context);
   XParts x;
-  x.display = w.wakeFd < 0 ? nullptr : XOpenDisplay(nullptr);
-  if (!x.display || !createWindow(x, title, fullscreen, w.openingScale)) {
+  x.display = window.wakeFd < 0 ? nullptr : XOpenDisplay(nullptr);
+  if (!x.display || !createWindow(x, title, window.openingFullscreen, window.openingScale)) {
     destroyWindow(x);
-    reportStart(w, xFailed);
+    reportWindowStart(w, WindowStart::failed);
     return;
   }
   const char* report = std::getenv("BAKEUI_REPORT_FIRST_PAGE");
   x.firstPageReport = report && std::strcmp(report, "1") == 0 ? xReportAwaited : xReportOff;
-  w.running.store(true);
-  reportStart(w, xStarted);
-  serviceWindow(w, x);
-  w.running.store(false);
+  reportWindowStart(w, WindowStart::started);
+  serviceWindow(window, x);
   destroyWindow(x);
 }
 
 bool X11Window::open(const std::string& title, bool fullscreen) {
   close();
-  requests.stop.store(false);
-  requests.repaint.store(false);
-  requests.caption.store(false);
-  requests.beep.store(false);
-  postedVersion.store(noVersion);
   // Made once and kept: a wake written as a window closes must never reach a reused descriptor.
   if (wakeFd < 0) wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  {
-    std::lock_guard<std::mutex> lock(captionLock);
-    pendingCaption = title;
-  }
-  startState = xStarting;
-  try {
-    thread = std::thread(runWindow, std::ref(*this), title, fullscreen);
-  } catch (const std::system_error& error) {
-    endForWantOfThread("run the window", error);  // no page, no keys: nothing can go on
-  }
-  std::unique_lock<std::mutex> lock(startLock);
-  startSignal.wait(lock, [this] { return startState != xStarting; });
-  bool opened = startState == xStarted;
-  lock.unlock();
-  if (!opened) thread.join();
-  return opened;
+  link.wake = wakeWindow;
+  link.wakeContext = this;
+  openingFullscreen = fullscreen;
+  return startWindowThread(link, title, runWindow, this);
 }
 
 void X11Window::close() {
-  if (!thread.joinable()) return;
-  requests.stop.store(true);
-  running.store(false);
-  wakeWindow(*this);
-  thread.join();
+  stopWindowThread(link);
 }
 
 void X11Window::setCaption(const std::string& title) {
-  {
-    std::lock_guard<std::mutex> lock(captionLock);
-    pendingCaption = title;
-  }
-  if (!running.load()) return;
-  requests.caption.store(true);
-  wakeWindow(*this);
+  requestCaption(link, title);
 }
 
-// Called with the screen lock held: only flags the change and wakes the window thread. A page
-// shown again unchanged (the NOTICE screen redraws every 10 ms) wakes nothing.
+// Called with the screen lock held: only flags the change and wakes the window thread.
 void X11Window::present() {
-  if (!running.load() || postedVersion.load() == screen.shownVersion) return;
-  postedVersion.store(screen.shownVersion);
-  // A repaint not yet taken copies the page as it is then, this version included.
-  if (!requests.repaint.exchange(true)) wakeWindow(*this);
+  requestRepaint(link);
 }
 
 void X11Window::beep() {
-  if (!running.load()) return;
-  requests.beep.store(true);
-  wakeWindow(*this);
+  requestBeep(link);
 }
 
 WindowBackend* x11WindowBackend() {
