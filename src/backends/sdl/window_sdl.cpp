@@ -5,10 +5,7 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <ctime>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -16,15 +13,12 @@
 #include "backends/sdl/sdl_keys.h"
 #include "backends/sound/beep_tone.h"
 #include "platform/screen/app_icon.h"
+#include "platform/screen/first_page_report.h"
 #include "platform/screen/keyboard.h"
 #include "platform/screen/shown_page.h"
 #include "platform/screen/text_screen.h"
 #include "platform/screen/window_caption.h"
 #include "platform/screen/window_thread.h"
-
-// Opt-in for bench/compare: BAKEUI_REPORT_FIRST_PAGE=1 prints, on stderr, the wall-clock time
-// at which the first page with anything drawn on it reached the display.
-enum FirstPageReport { reportOff, reportAwaited, reportDue, reportDone };
 
 struct SdlWindow : WindowBackend {
   bool open(const std::string& title, bool fullscreen) override;
@@ -43,8 +37,8 @@ struct SdlWindow : WindowBackend {
 
   int openingScale = 1;  // set before open, read by the window thread it starts
   bool openingFullscreen = false;
-  FirstPageReport firstPageReport = reportOff;  // window thread only
-  uint64_t copiedVersion = 0;                   // window thread only
+  FirstPageReport firstPageReport = FirstPageReport::off;  // window thread only
+  uint64_t copiedVersion = 0;                              // window thread only
 };
 
 // The one window the program has.
@@ -143,18 +137,6 @@ static bool chooseDrawing(WindowParts& parts) {
   return parts.texture != nullptr;
 }
 
-static bool hasInk(const std::vector<uint32_t>& page) {
-  return std::any_of(page.begin(), page.end(), [](uint32_t pixel) { return pixel != colorBlack; });
-}
-
-static void reportFirstPageShown(FirstPageReport& firstPageReport) {
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  std::fprintf(stderr, "bakeUI: first page shown at %lld.%06ld\n",
-               static_cast<long long>(now.tv_sec), now.tv_nsec / 1000);
-  firstPageReport = reportDone;
-}
-
 FrameShown SdlWindow::lastFrameShown() {
   return lastFrameShownBy(link);
 }
@@ -170,7 +152,7 @@ static void copyVisiblePage(SdlWindow& w, WindowParts& parts) {
   }
   takeChangedCells(parts.taken, rows, parts.shownCells, parts.shown, parts.bands);
   parts.changed.insert(parts.changed.end(), parts.bands.begin(), parts.bands.end());
-  if (w.firstPageReport == reportAwaited && hasInk(parts.shown)) w.firstPageReport = reportDue;
+  notePageTaken(w.firstPageReport, parts.shown);
 }
 
 // Pixels repeated, never smoothed, so that the glyphs stay crisp at any factor.
@@ -326,7 +308,7 @@ static void serviceWindow(SdlWindow& w, WindowParts& parts) {
     if (work.stop) break;
     if (work.copyPage) copyVisiblePage(w, parts);
     if (work.copyPage || work.render) render(w, parts, work.render);
-    if (w.firstPageReport == reportDue) reportFirstPageShown(w.firstPageReport);
+    if (w.firstPageReport == FirstPageReport::due) reportFirstPageShown(w.firstPageReport);
     work = PendingWork();
     drainEvents(work);
     if (work.copyPage || work.render) continue;
@@ -389,8 +371,7 @@ static void runWindow(WindowThread& link, void* context, const std::string& titl
     return;
   }
   SDL_StartTextInput();
-  const char* report = std::getenv("BAKEUI_REPORT_FIRST_PAGE");
-  w.firstPageReport = report && std::strcmp(report, "1") == 0 ? reportAwaited : reportOff;
+  w.firstPageReport = firstPageReportAsked();
   reportWindowStart(link, WindowStart::started);
   serviceWindow(w, parts);
   closeBeepTone(w.sound);

@@ -9,10 +9,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <ctime>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -22,14 +18,11 @@
 #include "backends/x11/x_keys.h"
 #include "backends/x11/x_put.h"
 #include "backends/x11/x_window_properties.h"
+#include "platform/screen/first_page_report.h"
 #include "platform/screen/keyboard.h"
 #include "platform/screen/shown_page.h"
 #include "platform/screen/text_screen.h"
 #include "platform/screen/window_thread.h"
-
-// Opt-in for bench/compare: BAKEUI_REPORT_FIRST_PAGE=1 prints, on stderr, the wall-clock time
-// at which the first page with anything drawn on it reached the display.
-enum XFirstPageReport { xReportOff, xReportAwaited, xReportDue, xReportDone };
 
 struct X11Window : WindowBackend {
   bool open(const std::string& title, bool fullscreen) override;
@@ -81,7 +74,7 @@ struct XParts {
   std::vector<FrameRect> rects;
   WindowFrame frame;
   uint64_t copiedVersion = 0;
-  XFirstPageReport firstPageReport = xReportOff;
+  FirstPageReport firstPageReport = FirstPageReport::off;
 };
 
 static void wakeWindow(void* window) {
@@ -164,19 +157,6 @@ static void destroyWindow(XParts& x) {
   x = XParts();
 }
 
-static bool hasInk(const std::vector<uint32_t>& page) {
-  return std::any_of(page.begin(), page.end(), [](uint32_t pixel) { return pixel != colorBlack; });
-}
-
-static void reportFirstPageShown(XParts& x) {
-  XSync(x.display, False);  // the page has reached the server
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  std::fprintf(stderr, "bakeUI: first page shown at %lld.%06ld\n",
-               static_cast<long long>(now.tv_sec), now.tv_nsec / 1000);
-  x.firstPageReport = xReportDone;
-}
-
 FrameShown X11Window::lastFrameShown() {
   return lastFrameShownBy(link);
 }
@@ -192,7 +172,7 @@ static void copyVisiblePage(XParts& x) {
   }
   takeChangedCells(x.taken, rows, x.shownCells, x.shown, x.bands);
   x.changed.insert(x.changed.end(), x.bands.begin(), x.bands.end());
-  if (x.firstPageReport == xReportAwaited && hasInk(x.shown)) x.firstPageReport = xReportDue;
+  notePageTaken(x.firstPageReport, x.shown);
 }
 
 // Puts the changed rows on the window, or the whole page with black around it when the window
@@ -330,7 +310,10 @@ static void serviceWindow(X11Window& window, XParts& x) {
     if (work.stop) break;
     if (work.copyPage) copyVisiblePage(x);
     const bool put = (work.copyPage || work.render) && render(w, x, work.render);
-    if (x.firstPageReport == xReportDue) reportFirstPageShown(x);
+    if (x.firstPageReport == FirstPageReport::due) {
+      XSync(x.display, False);  // the page has reached the server
+      reportFirstPageShown(x.firstPageReport);
+    }
     work = XPendingWork();
     drainEvents(x, put, work);
     if (work.copyPage || work.render) continue;
@@ -348,8 +331,7 @@ static void runWindow(WindowThread& w, void* context, const std::string& title) 
     reportWindowStart(w, WindowStart::failed);
     return;
   }
-  const char* report = std::getenv("BAKEUI_REPORT_FIRST_PAGE");
-  x.firstPageReport = report && std::strcmp(report, "1") == 0 ? xReportAwaited : xReportOff;
+  x.firstPageReport = firstPageReportAsked();
   reportWindowStart(w, WindowStart::started);
   serviceWindow(window, x);
   destroyWindow(x);
