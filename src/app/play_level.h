@@ -16,7 +16,7 @@ struct PlayOutcome {
 inline constexpr const char* playFileName = "play.ini";
 
 // The path from the working directory made absolute, its "./" parts left out.
-std::string absolutePathOf(const std::string& path);
+std::string absolutePathOf(const std::string& given);
 // What "{}" stands for: the absolute path of the map's compiled level.
 std::string absoluteCompiledPath(const std::string& mapPath);
 // Asks for the command when play.ini has none, compiles as Enter does when the level is not up

@@ -2,8 +2,10 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "browser/level_sets.h"
 #include "testing/app_test.h"
@@ -147,6 +149,13 @@ TEST_F(CompileOptionTest, ControlBytesOfNamesAreEscapedInItsOwnLinesButNotInTheC
   EXPECT_NE(err.find("compiling levels/e\x1b[2Jx.map"), std::string::npos) << err;
 }
 
+// The tree made over to another user, as `chown -R` would, without a shell.
+static void chownTree(const std::string& top, uid_t uid, gid_t gid) {
+  ASSERT_EQ(lchown(top.c_str(), uid, gid), 0) << top;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(top))
+    ASSERT_EQ(lchown(entry.path().c_str(), uid, gid), 0) << entry.path();
+}
+
 TEST_F(CompileOptionTest, DirectoriesItCouldNotReadOrWalkAreNamedAndFailTheRun) {
   installCompiler(gameDir);
   chmod(root.c_str(), 0755);  // the other user reaches the game's directory
@@ -161,7 +170,7 @@ TEST_F(CompileOptionTest, DirectoriesItCouldNotReadOrWalkAreNamedAndFailTheRun) 
   // is shut out of the directory by its mode alone.
   const bool asRoot = geteuid() == 0;
   if (asRoot) {
-    ASSERT_EQ(system(("chown -R 65534:65534 '" + gameDir + "'").c_str()), 0);
+    chownTree(gameDir, 65534, 65534);
   }
   chmod((gameDir + "/levels/locked").c_str(), 0);
   unsetenv("BAKE_STANDIN_LOG");  // not the other user's to write

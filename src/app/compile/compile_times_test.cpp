@@ -75,8 +75,9 @@ TEST_F(CompileTimesTest, AGarbledLogIsIgnoredAndRebuilt) {
   const std::string header = "bakeUI compile times 1\n";
   const std::string cases[] = {
       "",
-      "\x7f"
-      "ELF\x02\x01\x01\0\0\0garbage",
+      std::string("\x7f"
+                  "ELF\x02\x01\x01\0\0\0garbage",
+                  17),                            // NULs included
       "bakeUI compile times 2\n120\t/g/a.map\n",  // another format
       header + "12x\t/g/a.map\n",
       header + "120 /g/a.map\n",

@@ -94,7 +94,8 @@ static bool readJobs(const std::string& value, Profile& profile) {
     profile.jobsCores = true;
     return true;
   }
-  if (value.empty() || value.size() > 3 || value.find_first_not_of("0123456789") != value.npos)
+  if (value.empty() || value.size() > 3 ||
+      value.find_first_not_of("0123456789") != std::string::npos)
     return false;
   const int jobs = std::atoi(value.c_str());
   if (jobs < 1 || jobs > maxJobs) return false;

@@ -54,7 +54,7 @@ TEST_F(ProfilesTest, SectionsInTheirOrderWithTheirKeysAndComments) {
   EXPECT_EQ(profiles.list[2].name, "bare");              // a section without keys is a profile too
   EXPECT_EQ(profiles.list[3].options, "--debug --csv");  // a line that goes on the one above
   EXPECT_EQ(profiles.list[3].play, "second");
-  EXPECT_EQ(activeProfile(profiles), &profiles.list[0]);
+  EXPECT_EQ(activeProfile(profiles), profiles.list.data());
 }
 
 TEST_F(ProfilesTest, NoFileGivesNoProfileAndNoProblem) {

@@ -161,7 +161,9 @@ static void putConverted(const XPutter& x, const WindowFrame& frame,
     XImage* image = XCreateImage(x.display, x.visual, unsigned(x.depth), ZPixmap, 0, nullptr,
                                  unsigned(r.width), unsigned(r.height), 32, 0);
     if (!image) return;
-    image->data = static_cast<char*>(std::malloc(size_t(image->bytes_per_line) * r.height));
+    // XDestroyImage frees the pixels with free().
+    const size_t bytes = size_t(image->bytes_per_line) * size_t(r.height);
+    image->data = static_cast<char*>(std::malloc(bytes));  // NOLINT(*-no-malloc)
     if (!image->data) {
       XDestroyImage(image);
       return;
