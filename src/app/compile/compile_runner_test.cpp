@@ -82,6 +82,21 @@ struct CompileRunnerTest : AppTest {
     unsetenv("BAKE_STANDIN_WAIT_FILE");
     return log.events;
   }
+  // The plan at -j jobs, each compile running until stopped, Ctrl+C once that many have
+  // started: the events told, the session's records in session.
+  std::vector<std::string> eventsStoppedAfterStarts(unsigned jobs, size_t starts,
+                                                    CompileSession& session) {
+    setenv("BAKE_STANDIN_WAIT_FILE", (root + "/never").c_str(), 1);
+    CompilePlan stopped = plan(jobs);
+    stopped.takeStop = stopOnceStarted;
+    startsSeen = 0;
+    stopAfterStarts = starts;
+    StopCounter log;
+    log.lastOutput.resize(3);
+    runCompilePlan(stopped, session, log);
+    unsetenv("BAKE_STANDIN_WAIT_FILE");
+    return log.events;
+  }
 };
 
 // One at a time: each map starts, tells its output and ends before the next starts; each
@@ -122,18 +137,10 @@ TEST_F(CompileRunnerTest, ThreeAtOnceStartTogetherAndEndInListOrder) {
 
 // A stop ends every compile under way, starts nothing more and still ends the batch once.
 TEST_F(CompileRunnerTest, StopEndsWhatRunsAndStartsNoMore) {
-  setenv("BAKE_STANDIN_WAIT_FILE", (root + "/never").c_str(), 1);  // each one runs until stopped
-  CompilePlan two = plan(2);
-  two.takeStop = stopOnceStarted;
-  startsSeen = 0;
-  stopAfterStarts = 2;
   CompileSession session;
-  StopCounter log;
-  log.lastOutput.resize(3);
-  runCompilePlan(two, session, log);
-  unsetenv("BAKE_STANDIN_WAIT_FILE");
-  EXPECT_EQ(log.events, (std::vector<std::string>{"start a.map", "start b.map", "end a.map stopped",
-                                                  "end b.map stopped", "done"}));
+  EXPECT_EQ(eventsStoppedAfterStarts(2, 2, session),
+            (std::vector<std::string>{"start a.map", "start b.map", "end a.map stopped",
+                                      "end b.map stopped", "done"}));
   EXPECT_TRUE(session.stopAsked);
   EXPECT_FALSE(session.quitAsked);
   EXPECT_EQ(session.records.size(), 2u);
@@ -201,17 +208,9 @@ TEST_F(CompileRunnerTest, WhatEachCompileTookIsRemembered) {
   for (const char* name : {"a.map", "b.map", "c.map"}) {
     EXPECT_TRUE(times.ms.contains(gameDir + "/" + name)) << name;
   }
-  setenv("BAKE_STANDIN_WAIT_FILE", (root + "/never").c_str(), 1);
   rememberTimes(root + "/state", {{"a.map", 123456}});
-  CompilePlan stopped = plan(1);
-  stopped.takeStop = stopOnceStarted;
-  startsSeen = 0;
-  stopAfterStarts = 1;
   CompileSession again;
-  StopCounter stopLog;
-  stopLog.lastOutput.resize(3);
-  runCompilePlan(stopped, again, stopLog);
-  unsetenv("BAKE_STANDIN_WAIT_FILE");
+  eventsStoppedAfterStarts(1, 1, again);
   times = readCompileTimes(root + "/state/bakeUI");
   EXPECT_EQ(times.ms.at(gameDir + "/a.map"), 123456u);
 }
